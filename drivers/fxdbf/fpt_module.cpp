@@ -1,0 +1,35 @@
+#include "drivers/fxdbf/fpt_module.h"
+
+#include "engine/driver_module.h"
+
+namespace cf {
+
+MethodTable __fptSuper;
+
+Status __fptSysName(Area*, char* name) {
+    writeSysName(name, "FXDBF");
+    return kSuccess;
+}
+
+const MethodTable& __fptOwnTable() {
+    static const MethodTable own = [] {
+        MethodTable t;
+        t.set<Slot::SysName>(&__fptSysName);
+        return t;
+    }();
+    return own;
+}
+
+int _FPTINIT(const ModuleRecord*) {
+    return 1;
+}
+
+Status __FPTGETFUNCTABLE(uint16_t* count, MethodTable* table) {
+    return driverGetFuncTable(count, table, __fptOwnTable(), __fptSuper, "DBF");
+}
+
+int __FPTWEP(int) {
+    return driverWep("DBF");
+}
+
+}  // namespace cf

@@ -1,0 +1,73 @@
+#include "engine/error_channel.h"
+
+#include <cstdio>
+
+#include "platform/env.h"
+
+namespace cf {
+namespace {
+
+struct Channel {
+    bool firstWrite = true;
+    std::string directory;  // empty: the program's own
+    MessageBoxService service;
+};
+
+Channel& channel() {
+    static Channel c;
+    return c;
+}
+
+void appendToLog(std::string_view text) {
+    platform::Env& env = platform::env();
+    Channel& c = channel();
+    const std::string path = errorLogPath();
+    platform::Handle h;
+    if (c.firstWrite) {
+        // The log holds the texts of the latest run only.
+        c.firstWrite = false;
+        h = env.create(path);
+    } else {
+        h = env.open(path, platform::Access::ReadWrite, platform::Share::Shared);
+    }
+    if (h == platform::kInvalidHandle) return;  // the text is only shown
+    uint64_t end = 0;
+    if (env.size(h, &end)) env.write(h, end, text.data(), text.size());
+    env.close(h);
+}
+
+}  // namespace
+
+MessageBoxService setMessageBoxService(MessageBoxService service) {
+    MessageBoxService previous = std::move(channel().service);
+    channel().service = std::move(service);
+    return previous;
+}
+
+void showMessageBox(std::string_view text, std::string_view title, uint32_t flags) {
+    if (channel().service) {
+        channel().service(text, title, flags);
+        return;
+    }
+    std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(title.size()), title.data(),
+                 static_cast<int>(text.size()), text.data());
+}
+
+void errorChannelWrite(std::string_view text) {
+    appendToLog(text);
+    if (text != "\r\n") showMessageBox(text, "Error", kMessageBoxChannel);
+}
+
+std::string errorLogPath() {
+    const Channel& c = channel();
+    std::string dir = c.directory.empty() ? platform::env().programDirectory() : c.directory;
+    if (!dir.empty() && dir.back() != '/') dir += '/';
+    return dir + "Error.txt";
+}
+
+void setErrorLogDirectoryForTesting(const std::string& directory) {
+    channel().directory = directory;
+    channel().firstWrite = true;
+}
+
+}  // namespace cf

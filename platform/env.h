@@ -1,0 +1,112 @@
+// The one interface through which the program reaches the operating system: files with
+// share modes, byte-range locks, temporary files, names of this machine and user, sleeping,
+// the program's own directory and the end of the process.
+//
+// Every failing call records an operating-system code, read back with lastError(). The codes
+// are the ones the error messages of the table engine expect, whatever the real system says:
+//
+//   2 file not found        3 path not found       5 access denied
+//   32 sharing violation    33 lock violation      80 file exists      112 disk full
+//   158 unlock of a range that is not locked
+//
+// Any other failure keeps a stable code of its own (kOtherErrorBase + errno).
+//
+// Share modes do not exist on Linux; they are emulated with an open-file-description lock on
+// one byte at kShareLockOffset, far beyond every offset that the file formats use: exclusive
+// use holds a write lock there, shared and read-only use a read lock. Byte-range locks are
+// open-file-description locks too, so two handles of one process exclude each other exactly
+// as two processes do.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace cf::platform {
+
+using Handle = int32_t;
+inline constexpr Handle kInvalidHandle = -1;
+
+inline constexpr uint64_t kShareLockOffset = uint64_t{1} << 62;
+
+// Operating-system codes carried by the error reports.
+inline constexpr uint16_t kOsFileNotFound = 2;
+inline constexpr uint16_t kOsPathNotFound = 3;
+inline constexpr uint16_t kOsAccessDenied = 5;
+inline constexpr uint16_t kOsSharingViolation = 32;
+inline constexpr uint16_t kOsLockViolation = 33;
+inline constexpr uint16_t kOsFileExists = 80;
+inline constexpr uint16_t kOsDiskFull = 112;
+// Unlock of a range that this handle does not hold (the code Windows gives for it).
+inline constexpr uint16_t kOsNotLocked = 158;
+inline constexpr uint16_t kOtherErrorBase = 20000;
+
+enum class Access : uint8_t { ReadOnly, ReadWrite };
+enum class Share : uint8_t {
+    Exclusive,  // no other open of the file succeeds while this handle is open
+    Shared,     // other shared and read-only opens coexist
+};
+
+class Env {
+public:
+    virtual ~Env() = default;
+
+    // Creates the file (emptying it when it exists) for reading and writing; a file just
+    // created is held exclusively.
+    virtual Handle create(const std::string& path) = 0;
+    // Opens an existing file. A refusal by another handle's share mode fails with code 32.
+    virtual Handle open(const std::string& path, Access access, Share share) = 0;
+    virtual bool close(Handle h) = 0;
+
+    // Positioned transfer; answer the number of bytes moved (a short read at the end of the
+    // file is no failure), or -1 on failure.
+    virtual int64_t read(Handle h, uint64_t offset, void* buffer, size_t length) = 0;
+    virtual int64_t write(Handle h, uint64_t offset, const void* data, size_t length) = 0;
+
+    virtual bool size(Handle h, uint64_t* size) = 0;
+    virtual bool truncate(Handle h, uint64_t size) = 0;
+    // Commits written data to the disk.
+    virtual bool commit(Handle h) = 0;
+
+    // Exclusive byte-range lock, never waiting; on a read-only handle a read lock is taken.
+    // As on the file systems these formats come from, a handle cannot lock a range that
+    // overlaps one it already holds, and unlock releases exactly a range that was locked.
+    virtual bool lock(Handle h, uint64_t offset, uint64_t length) = 0;
+    virtual bool unlock(Handle h, uint64_t offset, uint64_t length) = 0;
+
+    virtual bool remove(const std::string& path) = 0;
+    virtual bool exists(const std::string& path) = 0;
+
+    // Creates an empty temporary file (prefix "tmp", mode 0600) in $TMPDIR or /tmp and
+    // answers its path, or an empty text on failure.
+    virtual std::string createTempFile() = 0;
+
+    // Directory of the program's own executable, with a trailing "/".
+    virtual std::string programDirectory() = 0;
+    virtual std::string currentDirectory() = 0;
+    virtual std::string machineName() = 0;
+    // Empty when the system cannot tell.
+    virtual std::string userName() = 0;
+    virtual void sleepMilliseconds(uint32_t ms) = 0;
+
+    // The code of the latest failed call of this interface.
+    virtual uint16_t lastError() = 0;
+    virtual void setLastError(uint16_t code) = 0;
+};
+
+// The environment in force: the real one unless a test installed another.
+Env& env();
+// Installs a replacement (a test double); nullptr restores the real environment.
+void setEnv(Env* replacement);
+Env& posixEnv();
+
+// Maps errno to the codes above. The one place where this conversion happens.
+uint16_t osCodeFromErrno(int err, const std::string& path = {});
+
+// Process-level services that are not files.
+[[noreturn]] void exitProcess(int code);
+// Calls handler on SIGSEGV, SIGBUS, SIGILL and SIGFPE, on an alternate stack. The handler
+// must end the process.
+void installFatalSignalHandler(void (*handler)(int signal));
+
+}  // namespace cf::platform

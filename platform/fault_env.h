@@ -1,0 +1,104 @@
+// An environment for tests that makes chosen calls fail, so that the drivers can be shown to
+// lose nothing when a read, a write or a lock goes wrong. It wraps another environment (the
+// real one unless told otherwise) and forwards every call to it except the one it spoils.
+//
+//   FaultEnv faults;
+//   cf::platform::setEnv(&faults);
+//   faults.failWriteAt(3, kOsDiskFull);   // the third write from now fails with code 112
+//   ... run the code under test ...
+//   cf::platform::setEnv(nullptr);
+//
+// Each fault counts its own kind of call from 1, starting when it is armed, and strikes once;
+// arming with n = 0 disarms. A failed read, write or lock reaches nothing: the wrapped
+// environment never sees the call. The error code of a fault is kept by the wrapped
+// environment, so lastError() reads the same through both.
+#pragma once
+
+#include "platform/env.h"
+
+namespace cf::platform {
+
+class FaultEnv : public Env {
+public:
+    // Calls of each kind that went through this environment, spoiled ones included.
+    struct Counts {
+        uint64_t creates = 0;
+        uint64_t opens = 0;
+        uint64_t closes = 0;
+        uint64_t reads = 0;
+        uint64_t writes = 0;
+        uint64_t truncates = 0;
+        uint64_t commits = 0;
+        uint64_t locks = 0;
+        uint64_t unlocks = 0;
+    };
+
+    explicit FaultEnv(Env& base = posixEnv()) : base_(base) {}
+
+    // The n-th read, write or lock from now fails with the code.
+    void failReadAt(uint64_t n, uint16_t code = kOsAccessDenied);
+    void failWriteAt(uint64_t n, uint16_t code = kOsDiskFull);
+    void failLockAt(uint64_t n, uint16_t code = kOsLockViolation);
+
+    // The n-th read from now moves only part of what it asks for (see shortLength).
+    void shortReadAt(uint64_t n);
+    // Every read is short, until switched off.
+    void setShortReads(bool always) { shortReadsAlways_ = always; }
+    // The n-th write from now writes only part of its data and answers that count, with
+    // code 112 as when the disk fills during a write.
+    void shortWriteAt(uint64_t n);
+    void setShortWrites(bool always) { shortWritesAlways_ = always; }
+
+    // Disarms every fault; the counts stay.
+    void disarm();
+    const Counts& counts() const { return counts_; }
+    void resetCounts() { counts_ = {}; }
+
+    // How much a short transfer of length bytes moves: half, but at least one byte, since a
+    // read of nothing would look like the end of the file.
+    static size_t shortLength(size_t length) { return length < 2 ? length : length / 2; }
+
+    Handle create(const std::string& path) override;
+    Handle open(const std::string& path, Access access, Share share) override;
+    bool close(Handle h) override;
+    int64_t read(Handle h, uint64_t offset, void* buffer, size_t length) override;
+    int64_t write(Handle h, uint64_t offset, const void* data, size_t length) override;
+    bool size(Handle h, uint64_t* size) override { return base_.size(h, size); }
+    bool truncate(Handle h, uint64_t size) override;
+    bool commit(Handle h) override;
+    bool lock(Handle h, uint64_t offset, uint64_t length) override;
+    bool unlock(Handle h, uint64_t offset, uint64_t length) override;
+    bool remove(const std::string& path) override { return base_.remove(path); }
+    bool exists(const std::string& path) override { return base_.exists(path); }
+    std::string createTempFile() override { return base_.createTempFile(); }
+    std::string programDirectory() override { return base_.programDirectory(); }
+    std::string currentDirectory() override { return base_.currentDirectory(); }
+    std::string machineName() override { return base_.machineName(); }
+    std::string userName() override { return base_.userName(); }
+    void sleepMilliseconds(uint32_t ms) override { base_.sleepMilliseconds(ms); }
+    uint16_t lastError() override { return base_.lastError(); }
+    void setLastError(uint16_t code) override { base_.setLastError(code); }
+
+private:
+    // A fault armed for the call whose count reaches `at`; at == 0 means disarmed.
+    struct Fault {
+        uint64_t at = 0;
+        uint16_t code = 0;
+    };
+    // Arms fault for the n-th call from now of the kind counted by `count`.
+    static void arm(Fault& fault, uint64_t count, uint64_t n, uint16_t code);
+    // True once, for the call that brings `count` to the armed number.
+    static bool strikes(Fault& fault, uint64_t count);
+
+    Env& base_;
+    Counts counts_;
+    Fault readFault_;
+    Fault writeFault_;
+    Fault lockFault_;
+    Fault shortRead_;
+    Fault shortWrite_;
+    bool shortReadsAlways_ = false;
+    bool shortWritesAlways_ = false;
+};
+
+}  // namespace cf::platform

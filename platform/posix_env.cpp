@@ -1,0 +1,241 @@
+// Files, share modes and byte-range locks of the POSIX environment.
+#include "platform/posix_env.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "platform/ofd_lock.h"
+
+namespace cf::platform {
+
+namespace {
+
+// Descriptors of this layer are not inherited by programs that the catalogue starts: a
+// child holding a copy would keep every lock of the file alive.
+constexpr int kOpenFlags = O_CLOEXEC;
+
+int retryOpen(const std::string& path, int flags, mode_t mode = 0) {
+    int fd;
+    do {
+        fd = ::open(path.c_str(), flags | kOpenFlags, mode);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// The system refuses a writable descriptor for a file that may only be read.
+bool isWriteRefusal(int err) {
+    return err == EACCES || err == EPERM || err == EROFS || err == ETXTBSY;
+}
+
+// Byte-range locks stay below the share byte: a range reaching it would turn this handle's
+// share lock into a byte-range lock (locks of one open file description merge), and its
+// unlock would drop the share mode.
+bool isLockableRange(uint64_t offset, uint64_t length) {
+    return length != 0 && offset < kShareLockOffset && length <= kShareLockOffset - offset;
+}
+
+bool isAddressable(uint64_t offset, uint64_t length) {
+    return offset <= kMaxFileOffset && length <= kMaxFileOffset - offset;
+}
+
+}  // namespace
+
+bool PosixEnv::fail(int err, const std::string& path) {
+    lastError_ = osCodeFromErrno(err, path);
+    return false;
+}
+
+int64_t PosixEnv::failTransfer(int err) {
+    fail(err);
+    return -1;
+}
+
+bool PosixEnv::failWith(uint16_t code) {
+    lastError_ = code;
+    return false;
+}
+
+OpenFile* PosixEnv::find(Handle h) {
+    OpenFile* file = files_.find(h);
+    if (file == nullptr) fail(EBADF);
+    return file;
+}
+
+Handle PosixEnv::admit(const OpenFile& file, ShareLock kind, const std::string& path) {
+    if (const int err = takeShareLock(file.fd, kind); err != 0) {
+        ::close(file.fd);
+        const uint16_t code = osCodeFromErrno(err, path);
+        // A lock refused on the share byte is another handle's share mode saying no.
+        failWith(code == kOsLockViolation ? kOsSharingViolation : code);
+        return kInvalidHandle;
+    }
+    return files_.add(file);
+}
+
+Handle PosixEnv::create(const std::string& path) {
+    // No O_TRUNC: the file is emptied only once its share lock is held, so a create that
+    // another handle refuses leaves that handle's file as it was.
+    const int fd = retryOpen(path, O_RDWR | O_CREAT, 0666);
+    if (fd < 0) {
+        fail(errno, path);
+        return kInvalidHandle;
+    }
+    const Handle h = admit(OpenFile{fd, Access::ReadWrite, true, {}}, ShareLock::Write, path);
+    if (h == kInvalidHandle) return kInvalidHandle;
+    if (::ftruncate(fd, 0) != 0) {
+        fail(errno, path);
+        ::close(fd);
+        files_.erase(h);
+        return kInvalidHandle;
+    }
+    return h;
+}
+
+Handle PosixEnv::open(const std::string& path, Access access, Share share) {
+    const bool exclusive = share == Share::Exclusive;
+    int fd = -1;
+    bool writable = false;
+    if (access == Access::ReadWrite || exclusive) {
+        fd = retryOpen(path, O_RDWR);
+        writable = fd >= 0;
+        if (fd < 0 && !(access == Access::ReadOnly && isWriteRefusal(errno))) {
+            fail(errno, path);
+            return kInvalidHandle;
+        }
+    }
+    if (fd < 0) {
+        fd = retryOpen(path, O_RDONLY);
+        if (fd < 0) {
+            fail(errno, path);
+            return kInvalidHandle;
+        }
+    }
+    const ShareLock kind = exclusive && writable ? ShareLock::Write : ShareLock::Read;
+    return admit(OpenFile{fd, access, writable, {}}, kind, path);
+}
+
+bool PosixEnv::close(Handle h) {
+    OpenFile* file = find(h);
+    if (file == nullptr) return false;
+    const int fd = file->fd;
+    files_.erase(h);
+    // The descriptor is gone even when close reports an error (also EINTR, on Linux), and
+    // with it the share lock and every byte-range lock of the handle.
+    if (::close(fd) != 0) return fail(errno);
+    return true;
+}
+
+int64_t PosixEnv::read(Handle h, uint64_t offset, void* buffer, size_t length) {
+    OpenFile* file = find(h);
+    if (file == nullptr) return -1;
+    if (!isAddressable(offset, length)) return failTransfer(EINVAL);
+    auto* bytes = static_cast<unsigned char*>(buffer);
+    size_t done = 0;
+    while (done < length) {
+        const ssize_t n =
+            ::pread(file->fd, bytes + done, length - done, static_cast<off_t>(offset + done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return failTransfer(errno);
+        }
+        if (n == 0) break;  // end of file
+        done += static_cast<size_t>(n);
+    }
+    return static_cast<int64_t>(done);
+}
+
+int64_t PosixEnv::write(Handle h, uint64_t offset, const void* data, size_t length) {
+    OpenFile* file = find(h);
+    if (file == nullptr) return -1;
+    if (file->access == Access::ReadOnly) return failTransfer(EACCES);
+    if (!isAddressable(offset, length)) return failTransfer(EINVAL);
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    size_t done = 0;
+    while (done < length) {
+        const ssize_t n =
+            ::pwrite(file->fd, bytes + done, length - done, static_cast<off_t>(offset + done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return failTransfer(errno);
+        }
+        // A regular file moves nothing only when there is no room left.
+        if (n == 0) return failTransfer(ENOSPC);
+        done += static_cast<size_t>(n);
+    }
+    return static_cast<int64_t>(done);
+}
+
+bool PosixEnv::size(Handle h, uint64_t* size) {
+    OpenFile* file = find(h);
+    if (file == nullptr) return false;
+    struct stat status {};
+    if (::fstat(file->fd, &status) != 0) return fail(errno);
+    *size = static_cast<uint64_t>(status.st_size);
+    return true;
+}
+
+bool PosixEnv::truncate(Handle h, uint64_t size) {
+    OpenFile* file = find(h);
+    if (file == nullptr) return false;
+    if (file->access == Access::ReadOnly) return fail(EACCES);
+    if (size > kMaxFileOffset) return fail(EINVAL);
+    while (::ftruncate(file->fd, static_cast<off_t>(size)) != 0) {
+        if (errno != EINTR) return fail(errno);
+    }
+    return true;
+}
+
+bool PosixEnv::commit(Handle h) {
+    OpenFile* file = find(h);
+    if (file == nullptr) return false;
+    // The data and the size; the times of the file need not reach the disk.
+    if (::fdatasync(file->fd) != 0) return fail(errno);
+    return true;
+}
+
+bool PosixEnv::lock(Handle h, uint64_t offset, uint64_t length) {
+    OpenFile* file = find(h);
+    if (file == nullptr) return false;
+    if (!isLockableRange(offset, length)) return fail(EINVAL);
+    const ByteRange range{offset, length};
+    // The system would merge an overlapping lock into the one held; the file systems these
+    // formats come from refuse it, and the lock protocols between programs rely on that.
+    for (const ByteRange& held : file->held) {
+        if (held.overlaps(range)) return failWith(kOsLockViolation);
+    }
+    file->held.reserve(file->held.size() + 1);
+    const short type = file->fdWritable ? F_WRLCK : F_RDLCK;
+    if (const int err = setOfdLock(file->fd, type, offset, length); err != 0) return fail(err);
+    file->held.push_back(range);
+    return true;
+}
+
+bool PosixEnv::unlock(Handle h, uint64_t offset, uint64_t length) {
+    OpenFile* file = find(h);
+    if (file == nullptr) return false;
+    const ByteRange range{offset, length};
+    auto it = std::find(file->held.begin(), file->held.end(), range);
+    // The system would release any part of any range without complaint; only a range that
+    // this handle locked, exactly as locked, may be released.
+    if (it == file->held.end()) return failWith(kOsNotLocked);
+    if (const int err = setOfdLock(file->fd, F_UNLCK, offset, length); err != 0) return fail(err);
+    file->held.erase(it);
+    return true;
+}
+
+bool PosixEnv::remove(const std::string& path) {
+    if (::unlink(path.c_str()) != 0) return fail(errno, path);
+    return true;
+}
+
+bool PosixEnv::exists(const std::string& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) return fail(errno, path);
+    return true;
+}
+
+}  // namespace cf::platform

@@ -1,0 +1,51 @@
+#include "engine/error_channel.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/engine_fixture.h"
+
+namespace cf {
+namespace {
+
+using ErrorChannelTest = test::EngineTest;
+
+TEST_F(ErrorChannelTest, AppendsEveryTextAndEmptiesTheLogAtTheFirstWrite) {
+    test::writeFile(dir_.file("Error.txt"), "previous run");
+    errorChannelWrite("uno");
+    EXPECT_EQ(errorLog(), "uno");
+    errorChannelWrite("\r\n");
+    errorChannelWrite(std::string("dos\0tres", 8));
+    EXPECT_EQ(errorLog(), std::string("uno\r\ndos\0tres", 13));
+}
+
+TEST_F(ErrorChannelTest, ShowsEveryTextButCrLfInAStopBox) {
+    errorChannelWrite("uno");
+    errorChannelWrite("\r\n");
+    errorChannelWrite("\r\n\r\n");
+    errorChannelWrite("dos\r\n");
+    ASSERT_EQ(boxes_.size(), 3u);
+    EXPECT_EQ(boxes_[0].text, "uno");
+    EXPECT_EQ(boxes_[1].text, "\r\n\r\n");
+    EXPECT_EQ(boxes_[2].text, "dos\r\n");
+    for (const auto& b : boxes_) {
+        EXPECT_EQ(b.title, "Error");
+        EXPECT_EQ(b.flags, kMessageBoxChannel);
+    }
+}
+
+TEST_F(ErrorChannelTest, TextIsOnlyShownWhenTheLogCannotBeWritten) {
+    setErrorLogDirectoryForTesting(dir_.file("no/such/dir"));
+    errorChannelWrite("solo en pantalla");
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].text, "solo en pantalla");
+}
+
+TEST_F(ErrorChannelTest, LogLivesBesideTheProgramUnlessATestMovesIt) {
+    EXPECT_EQ(errorLogPath(), dir_.path() + "/Error.txt");
+    setErrorLogDirectoryForTesting("");
+    const std::string path = errorLogPath();
+    EXPECT_NE(path.find("/tests/engine/Error.txt"), std::string::npos) << path;
+}
+
+}  // namespace
+}  // namespace cf

@@ -1,0 +1,207 @@
+// The fault-injecting environment: the n-th read, write or lock fails with the chosen code,
+// short transfers, counts, and installing it as the environment in force.
+#include <numeric>
+
+#include "platform/fault_env.h"
+#include "test_support.h"
+
+namespace cf::platform::test {
+namespace {
+
+enum class Kind { Read, Write, Lock };
+
+const char* kindName(Kind kind) {
+    switch (kind) {
+        case Kind::Read:
+            return "read";
+        case Kind::Write:
+            return "write";
+        case Kind::Lock:
+            return "lock";
+    }
+    return "?";
+}
+
+class FaultEnvTest : public PlatformTest {
+protected:
+    void SetUp() override {
+        PlatformTest::SetUp();
+        file_ = path("table.dbf");
+        writeFile(file_, kOriginal);
+        h_ = faults_.open(file_, Access::ReadWrite, Share::Shared);
+        ASSERT_NE(h_, kInvalidHandle);
+    }
+    void TearDown() override {
+        faults_.close(h_);
+        setEnv(nullptr);
+        PlatformTest::TearDown();
+    }
+
+    // Call number i (from 1) of a kind; each touches its own byte or range.
+    bool call(Kind kind, int i) {
+        const uint64_t at = static_cast<uint64_t>(i);
+        char c = 0;
+        switch (kind) {
+            case Kind::Read:
+                return faults_.read(h_, at, &c, 1) == 1 && c == kOriginal[at];
+            case Kind::Write:
+                c = static_cast<char>('a' + i);
+                return faults_.write(h_, at, &c, 1) == 1;
+            case Kind::Lock:
+                return faults_.lock(h_, 1000000000ull + at, 1);
+        }
+        return false;
+    }
+    void arm(Kind kind, uint64_t n, uint16_t code) {
+        switch (kind) {
+            case Kind::Read:
+                return faults_.failReadAt(n, code);
+            case Kind::Write:
+                return faults_.failWriteAt(n, code);
+            case Kind::Lock:
+                return faults_.failLockAt(n, code);
+        }
+    }
+
+    static inline const std::string kOriginal = "0123456789ABCDEF";
+    FaultEnv faults_;
+    std::string file_;
+    Handle h_ = kInvalidHandle;
+};
+
+struct FaultCase {
+    Kind kind;
+    uint64_t n;
+    uint16_t code;
+};
+
+TEST_F(FaultEnvTest, TheNthCallFailsOnceWithTheCode) {
+    const FaultCase cases[] = {
+        {Kind::Read, 1, kOsAccessDenied}, {Kind::Read, 3, 23},
+        {Kind::Write, 1, kOsDiskFull},    {Kind::Write, 4, kOsAccessDenied},
+        {Kind::Lock, 2, kOsLockViolation}, {Kind::Lock, 5, kOsSharingViolation},
+    };
+    for (const FaultCase& c : cases) {
+        SCOPED_TRACE(std::string(kindName(c.kind)) + " " + std::to_string(c.n));
+        writeFile(file_, kOriginal);
+        faults_.disarm();
+        // calls before the arming do not count towards n
+        ASSERT_TRUE(call(c.kind, 9));
+        arm(c.kind, c.n, c.code);
+        for (int i = 1; i <= 6; ++i) {
+            SCOPED_TRACE(i);
+            const bool ok = call(c.kind, i);
+            EXPECT_EQ(ok, static_cast<uint64_t>(i) != c.n);
+            if (!ok) {
+                EXPECT_EQ(faults_.lastError(), c.code);
+            }
+        }
+        if (c.kind == Kind::Write) {
+            // the failed write reached nothing; every other one did
+            const std::string after = readFile(file_);
+            for (size_t i = 1; i <= 6; ++i) {
+                EXPECT_EQ(after[i], i == c.n ? kOriginal[i] : static_cast<char>('a' + i)) << i;
+            }
+        }
+        if (c.kind == Kind::Lock) {
+            for (int i = 1; i <= 6; ++i) faults_.unlock(h_, 1000000000ull + i, 1);
+            faults_.unlock(h_, 1000000000ull + 9, 1);
+        }
+    }
+}
+
+TEST_F(FaultEnvTest, ArmingWithZeroAndDisarmLeaveCallsAlone) {
+    faults_.failReadAt(2);
+    faults_.failReadAt(0);
+    faults_.failWriteAt(1);
+    faults_.failLockAt(1);
+    faults_.shortReadAt(1);
+    faults_.setShortWrites(true);
+    faults_.disarm();
+    for (int i = 1; i <= 3; ++i) {
+        EXPECT_TRUE(call(Kind::Read, i));
+        EXPECT_TRUE(call(Kind::Write, i));
+        EXPECT_TRUE(call(Kind::Lock, i));
+    }
+}
+
+TEST_F(FaultEnvTest, ShortReadMovesHalfOfWhatWasAsked) {
+    faults_.shortReadAt(2);
+    std::string buffer(10, '?');
+    EXPECT_EQ(faults_.read(h_, 0, buffer.data(), 10), 10);
+    EXPECT_EQ(faults_.read(h_, 2, buffer.data(), 10), 5);
+    EXPECT_EQ(buffer.substr(0, 5), kOriginal.substr(2, 5));
+    EXPECT_EQ(faults_.read(h_, 0, buffer.data(), 10), 10);
+}
+
+TEST_F(FaultEnvTest, EveryReadShortStillDeliversAllBytesToALoopingReader) {
+    faults_.setShortReads(true);
+    std::string gathered(kOriginal.size(), '?');
+    size_t done = 0;
+    int reads = 0;
+    while (done < gathered.size()) {
+        const size_t remaining = gathered.size() - done;
+        const int64_t n = faults_.read(h_, done, gathered.data() + done, remaining);
+        ASSERT_GT(n, 0);
+        EXPECT_EQ(static_cast<size_t>(n), remaining < 2 ? remaining : remaining / 2);
+        done += static_cast<size_t>(n);
+        ++reads;
+    }
+    EXPECT_EQ(gathered, kOriginal);
+    EXPECT_GT(reads, 1);
+}
+
+TEST_F(FaultEnvTest, ShortWriteWritesHalfAndReportsDiskFull) {
+    ASSERT_TRUE(faults_.truncate(h_, 0));
+    faults_.shortWriteAt(1);
+    EXPECT_EQ(faults_.write(h_, 0, "abcdefghij", 10), 5);
+    EXPECT_EQ(faults_.lastError(), kOsDiskFull);
+    EXPECT_EQ(readFile(file_), "abcde");
+    EXPECT_EQ(faults_.write(h_, 5, "fghij", 5), 5);
+    EXPECT_EQ(readFile(file_), "abcdefghij");
+}
+
+TEST_F(FaultEnvTest, CountsEveryCallOfEachKind) {
+    faults_.resetCounts();
+    faults_.failWriteAt(1);
+    for (int i = 1; i <= 3; ++i) call(Kind::Read, i);
+    for (int i = 1; i <= 2; ++i) call(Kind::Write, i);
+    call(Kind::Lock, 1);
+    faults_.unlock(h_, 1000000001ull, 1);
+    faults_.commit(h_);
+    faults_.truncate(h_, 16);
+    const Handle second = faults_.open(file_, Access::ReadOnly, Share::Shared);
+    faults_.close(second);
+    const FaultEnv::Counts& n = faults_.counts();
+    EXPECT_EQ(n.reads, 3u);
+    EXPECT_EQ(n.writes, 2u) << "the spoiled write counts too";
+    EXPECT_EQ(n.locks, 1u);
+    EXPECT_EQ(n.unlocks, 1u);
+    EXPECT_EQ(n.commits, 1u);
+    EXPECT_EQ(n.truncates, 1u);
+    EXPECT_EQ(n.opens, 1u);
+    EXPECT_EQ(n.closes, 1u);
+    EXPECT_EQ(n.creates, 0u);
+}
+
+TEST_F(FaultEnvTest, ErrorsOfTheWrappedEnvironmentShowThroughIt) {
+    EXPECT_EQ(faults_.open(path("missing.dbf"), Access::ReadOnly, Share::Shared),
+              kInvalidHandle);
+    EXPECT_EQ(faults_.lastError(), kOsFileNotFound);
+    EXPECT_EQ(posixEnv().lastError(), kOsFileNotFound);
+}
+
+TEST_F(FaultEnvTest, InstalledItIsTheEnvironmentInForce) {
+    EXPECT_EQ(&env(), &posixEnv());
+    setEnv(&faults_);
+    EXPECT_EQ(&env(), &faults_);
+    faults_.failReadAt(1, 77);
+    char c;
+    EXPECT_EQ(env().read(h_, 0, &c, 1), -1);
+    EXPECT_EQ(env().lastError(), 77);
+    setEnv(nullptr);
+    EXPECT_EQ(&env(), &posixEnv());
+}
+
+}  // namespace
+}  // namespace cf::platform::test

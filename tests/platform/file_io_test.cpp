@@ -1,0 +1,186 @@
+// Positioned reads and writes, size, truncation, commit, removal, and handles that are no
+// longer open.
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "test_support.h"
+
+namespace cf::platform::test {
+namespace {
+
+class FileIoTest : public PlatformTest {
+protected:
+    Handle createFile(const std::string& name) {
+        const Handle h = fs().create(path(name));
+        EXPECT_NE(h, kInvalidHandle) << fs().lastError();
+        return h;
+    }
+};
+
+std::string everyByteValue() {
+    std::string bytes;
+    for (int i = 0; i < 256; ++i) bytes.push_back(static_cast<char>(i));
+    return bytes;
+}
+
+TEST_F(FileIoTest, EveryByteValueRoundTrips) {
+    // 0x00 ends C strings and 0x1A ends ".dbt" memos: neither may end a transfer.
+    const std::string bytes = everyByteValue() + everyByteValue();
+    const Handle h = createFile("all.bin");
+    ASSERT_EQ(fs().write(h, 0, bytes.data(), bytes.size()), static_cast<int64_t>(bytes.size()));
+    std::string back(bytes.size(), '?');
+    ASSERT_EQ(fs().read(h, 0, back.data(), back.size()), static_cast<int64_t>(bytes.size()));
+    EXPECT_EQ(back, bytes);
+    fs().close(h);
+    EXPECT_EQ(readFile(path("all.bin")), bytes);
+}
+
+struct Piece {
+    uint64_t offset;
+    std::string bytes;
+};
+
+TEST_F(FileIoTest, WritesLandAtTheirOffsetsAndGapsReadAsZeros) {
+    const Piece pieces[] = {
+        {0, "HEAD"},
+        {1000, std::string("\x1A\0\x1A", 3)},
+        {513, "rec"},
+        // beyond 4 GiB: offsets must not be cut to 32 bits
+        {4294967300ull, "far"},
+    };
+    const Handle h = createFile("pieces.bin");
+    uint64_t end = 0;
+    for (const Piece& p : pieces) {
+        ASSERT_EQ(fs().write(h, p.offset, p.bytes.data(), p.bytes.size()),
+                  static_cast<int64_t>(p.bytes.size()));
+        end = std::max(end, p.offset + p.bytes.size());
+    }
+    for (const Piece& p : pieces) {
+        SCOPED_TRACE(p.offset);
+        std::string back(p.bytes.size(), '?');
+        ASSERT_EQ(fs().read(h, p.offset, back.data(), back.size()),
+                  static_cast<int64_t>(back.size()));
+        EXPECT_EQ(back, p.bytes);
+    }
+    std::string gap(100, '?');
+    ASSERT_EQ(fs().read(h, 4, gap.data(), gap.size()), 100);
+    EXPECT_EQ(gap, std::string(100, '\0'));
+    uint64_t size = 0;
+    ASSERT_TRUE(fs().size(h, &size));
+    EXPECT_EQ(size, end);
+    fs().close(h);
+}
+
+struct ReadCase {
+    uint64_t offset;
+    size_t length;
+    int64_t moved;
+};
+
+TEST_F(FileIoTest, ReadsAtTheEndMoveWhatThereIs) {
+    writeFile(path("ten.bin"), "0123456789");
+    const Handle h = fs().open(path("ten.bin"), Access::ReadOnly, Share::Shared);
+    ASSERT_NE(h, kInvalidHandle);
+    const ReadCase cases[] = {
+        {0, 10, 10}, {8, 10, 2}, {9, 1, 1}, {10, 5, 0}, {100, 5, 0}, {3, 0, 0},
+    };
+    for (const ReadCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.offset) + "+" + std::to_string(c.length));
+        std::string back(c.length, '?');
+        EXPECT_EQ(fs().read(h, c.offset, back.data(), c.length), c.moved);
+        const size_t moved = static_cast<size_t>(std::max<int64_t>(c.moved, 0));
+        EXPECT_EQ(back.substr(0, moved), std::string("0123456789").substr(c.offset < 10 ? c.offset : 10, moved));
+    }
+    fs().close(h);
+}
+
+TEST_F(FileIoTest, TruncateCutsAndExtendsAndCommitSucceeds) {
+    const Handle h = createFile("cut.bin");
+    const std::string bytes(100, 'x');
+    ASSERT_EQ(fs().write(h, 0, bytes.data(), bytes.size()), 100);
+    ASSERT_TRUE(fs().truncate(h, 40));
+    uint64_t size = 0;
+    ASSERT_TRUE(fs().size(h, &size));
+    EXPECT_EQ(size, 40u);
+    EXPECT_EQ(readFile(path("cut.bin")), std::string(40, 'x'));
+    ASSERT_TRUE(fs().truncate(h, 60));
+    EXPECT_EQ(readFile(path("cut.bin")), std::string(40, 'x') + std::string(20, '\0'));
+    EXPECT_TRUE(fs().commit(h));
+    fs().close(h);
+}
+
+TEST_F(FileIoTest, ReadOnlyHandleRefusesChanges) {
+    writeFile(path("ro.bin"), "keep");
+    const Handle h = fs().open(path("ro.bin"), Access::ReadOnly, Share::Shared);
+    ASSERT_NE(h, kInvalidHandle);
+    EXPECT_EQ(fs().write(h, 0, "gone", 4), -1);
+    EXPECT_EQ(fs().lastError(), kOsAccessDenied);
+    EXPECT_FALSE(fs().truncate(h, 0));
+    EXPECT_EQ(fs().lastError(), kOsAccessDenied);
+    fs().close(h);
+    EXPECT_EQ(readFile(path("ro.bin")), "keep");
+}
+
+// Every operation on a handle, answering whether it succeeded.
+struct HandleOperation {
+    const char* name;
+    bool (*run)(Env& e, Handle h);
+};
+
+const HandleOperation kHandleOperations[] = {
+    {"read", [](Env& e, Handle h) { char c; return e.read(h, 0, &c, 1) >= 0; }},
+    {"write", [](Env& e, Handle h) { return e.write(h, 0, "s", 1) >= 0; }},
+    {"size", [](Env& e, Handle h) { uint64_t s; return e.size(h, &s); }},
+    {"truncate", [](Env& e, Handle h) { return e.truncate(h, 0); }},
+    {"commit", [](Env& e, Handle h) { return e.commit(h); }},
+    {"lock", [](Env& e, Handle h) { return e.lock(h, 5, 1); }},
+    {"unlock", [](Env& e, Handle h) { return e.unlock(h, 5, 1); }},
+    {"close", [](Env& e, Handle h) { return e.close(h); }},
+};
+
+TEST_F(FileIoTest, HandlesThatAreNotOpenFailEveryOperation) {
+    const Handle closed = createFile("old.bin");
+    ASSERT_TRUE(fs().close(closed));
+    // The system hands the freed descriptor to the next open: the stale handle must not
+    // reach that file.
+    writeFile(path("new.bin"), "new file");
+    const Handle current = fs().open(path("new.bin"), Access::ReadWrite, Share::Shared);
+    ASSERT_NE(current, kInvalidHandle);
+    EXPECT_NE(current, closed);
+    ASSERT_TRUE(fs().lock(current, 5, 1));
+
+    const Handle stale[] = {closed, kInvalidHandle, 0, current + 1000};
+    for (const Handle h : stale) {
+        for (const HandleOperation& op : kHandleOperations) {
+            SCOPED_TRACE(std::string(op.name) + " on handle " + std::to_string(h));
+            fs().setLastError(0);
+            EXPECT_FALSE(op.run(fs(), h));
+            EXPECT_EQ(fs().lastError(), kOtherErrorBase + EBADF);
+        }
+    }
+    EXPECT_EQ(readFile(path("new.bin")), "new file");
+    EXPECT_TRUE(fs().unlock(current, 5, 1)) << "a stale unlock released the current lock";
+    EXPECT_TRUE(fs().close(current));
+}
+
+TEST_F(FileIoTest, RemoveAndExists) {
+    const std::string file = path("gone.bin");
+    EXPECT_FALSE(fs().exists(file));
+    EXPECT_EQ(fs().lastError(), kOsFileNotFound);
+    fs().close(createFile("gone.bin"));
+    EXPECT_TRUE(fs().exists(file));
+    EXPECT_TRUE(fs().remove(file));
+    struct stat status {};
+    EXPECT_NE(::stat(file.c_str(), &status), 0);
+    EXPECT_FALSE(fs().exists(file));
+    EXPECT_FALSE(fs().remove(file));
+    EXPECT_EQ(fs().lastError(), kOsFileNotFound);
+    EXPECT_FALSE(fs().remove(path("no_dir/gone.bin")));
+    EXPECT_EQ(fs().lastError(), kOsPathNotFound);
+    EXPECT_FALSE(fs().exists(path("no_dir/gone.bin")));
+    EXPECT_EQ(fs().lastError(), kOsPathNotFound);
+}
+
+}  // namespace
+}  // namespace cf::platform::test
