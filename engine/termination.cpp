@@ -1,5 +1,6 @@
 #include "engine/termination.h"
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,15 @@ void internalError(uint32_t number) {
     errorChannelWrite(errorCodeText(number));
     errorChannelWrite("\r\n");
     orderlyTermination(1);
+}
+
+void installMemoryExhaustedHandler() {
+    std::set_new_handler([] {
+        // Reporting needs a little memory of its own; should even that fail, the allocation
+        // fails as usual instead of coming back here.
+        std::set_new_handler(nullptr);
+        internalError(5304);
+    });
 }
 
 void initializationFailed() {

@@ -26,6 +26,9 @@ void setEngineShutdown(std::function<void()> shutdown);
 // termination with exit code 1.
 [[noreturn]] void internalError(uint32_t number);
 
+// Memory exhausted while running: unrecoverable internal error 5304.
+void installMemoryExhaustedHandler();
+
 // Writes "Initialization errors" and ends with exit code 1.
 [[noreturn]] void initializationFailed();
 

@@ -13,8 +13,12 @@ Env& posixEnv() {
     return *real;
 }
 
-Env& env() { return installed != nullptr ? *installed : posixEnv(); }
+Env& env() {
+    return installed != nullptr ? *installed : posixEnv();
+}
 
-void setEnv(Env* replacement) { installed = replacement; }
+void setEnv(Env* replacement) {
+    installed = replacement;
+}
 
 }  // namespace cf::platform

@@ -2,28 +2,29 @@
 
 namespace cf::platform {
 
-void FaultEnv::arm(Fault& fault, uint64_t count, uint64_t n, uint16_t code) {
-    fault.at = n == 0 ? 0 : count + n;
-    fault.code = code;
+bool FaultEnv::strikes(Fault& fault) {
+    return fault.countdown != 0 && --fault.countdown == 0;
 }
 
-bool FaultEnv::strikes(Fault& fault, uint64_t count) {
-    if (fault.at == 0 || fault.at != count) return false;
-    fault.at = 0;
-    return true;
+void FaultEnv::failReadAt(uint64_t n, uint16_t code) {
+    readFault_ = {n, code};
 }
-
-void FaultEnv::failReadAt(uint64_t n, uint16_t code) { arm(readFault_, counts_.reads, n, code); }
 
 void FaultEnv::failWriteAt(uint64_t n, uint16_t code) {
-    arm(writeFault_, counts_.writes, n, code);
+    writeFault_ = {n, code};
 }
 
-void FaultEnv::failLockAt(uint64_t n, uint16_t code) { arm(lockFault_, counts_.locks, n, code); }
+void FaultEnv::failLockAt(uint64_t n, uint16_t code) {
+    lockFault_ = {n, code};
+}
 
-void FaultEnv::shortReadAt(uint64_t n) { arm(shortRead_, counts_.reads, n, 0); }
+void FaultEnv::shortReadAt(uint64_t n) {
+    shortRead_ = {n, 0};
+}
 
-void FaultEnv::shortWriteAt(uint64_t n) { arm(shortWrite_, counts_.writes, n, 0); }
+void FaultEnv::shortWriteAt(uint64_t n) {
+    shortWrite_ = {n, 0};
+}
 
 void FaultEnv::disarm() {
     readFault_ = writeFault_ = lockFault_ = shortRead_ = shortWrite_ = Fault{};
@@ -47,24 +48,25 @@ bool FaultEnv::close(Handle h) {
 
 int64_t FaultEnv::read(Handle h, uint64_t offset, void* buffer, size_t length) {
     ++counts_.reads;
-    if (strikes(readFault_, counts_.reads)) {
+    // Every armed fault of the kind counts this call, whichever of them strikes.
+    const bool fails = strikes(readFault_);
+    const bool shortOne = strikes(shortRead_);
+    if (fails) {
         base_.setLastError(readFault_.code);
         return -1;
     }
-    // Evaluate both, so that a one-shot short read armed for this call is used up even
-    // while every read is short.
-    const bool shortOne = strikes(shortRead_, counts_.reads);
     if (shortOne || shortReadsAlways_) length = shortLength(length);
     return base_.read(h, offset, buffer, length);
 }
 
 int64_t FaultEnv::write(Handle h, uint64_t offset, const void* data, size_t length) {
     ++counts_.writes;
-    if (strikes(writeFault_, counts_.writes)) {
+    const bool fails = strikes(writeFault_);
+    const bool shortOne = strikes(shortWrite_);
+    if (fails) {
         base_.setLastError(writeFault_.code);
         return -1;
     }
-    const bool shortOne = strikes(shortWrite_, counts_.writes);
     if (!shortOne && !shortWritesAlways_) return base_.write(h, offset, data, length);
     const int64_t written = base_.write(h, offset, data, shortLength(length));
     if (written >= 0) base_.setLastError(kOsDiskFull);
@@ -83,7 +85,7 @@ bool FaultEnv::commit(Handle h) {
 
 bool FaultEnv::lock(Handle h, uint64_t offset, uint64_t length) {
     ++counts_.locks;
-    if (strikes(lockFault_, counts_.locks)) {
+    if (strikes(lockFault_)) {
         base_.setLastError(lockFault_.code);
         return false;
     }

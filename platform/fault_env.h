@@ -80,15 +80,13 @@ public:
     void setLastError(uint16_t code) override { base_.setLastError(code); }
 
 private:
-    // A fault armed for the call whose count reaches `at`; at == 0 means disarmed.
+    // A fault armed for the call that brings `countdown` to 0; 0 means disarmed.
     struct Fault {
-        uint64_t at = 0;
+        uint64_t countdown = 0;
         uint16_t code = 0;
     };
-    // Arms fault for the n-th call from now of the kind counted by `count`.
-    static void arm(Fault& fault, uint64_t count, uint64_t n, uint16_t code);
-    // True once, for the call that brings `count` to the armed number.
-    static bool strikes(Fault& fault, uint64_t count);
+    // Counts one call of the fault's kind; true for the call the fault was armed for.
+    static bool strikes(Fault& fault);
 
     Env& base_;
     Counts counts_;

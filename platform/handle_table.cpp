@@ -3,7 +3,8 @@
 namespace cf::platform {
 
 Handle HandleTable::add(const OpenFile& file) {
-    while (files_.count(next_) != 0) next_ = next_ == INT32_MAX ? 1 : next_ + 1;
+    while (files_.count(next_) != 0)
+        next_ = next_ == INT32_MAX ? 1 : next_ + 1;
     const Handle h = next_;
     next_ = next_ == INT32_MAX ? 1 : next_ + 1;
     files_.emplace(h, file);
@@ -15,6 +16,8 @@ OpenFile* HandleTable::find(Handle h) {
     return it == files_.end() ? nullptr : &it->second;
 }
 
-void HandleTable::erase(Handle h) { files_.erase(h); }
+void HandleTable::erase(Handle h) {
+    files_.erase(h);
+}
 
 }  // namespace cf::platform

@@ -31,8 +31,7 @@ bool parentDirectoryExists(const std::string& path) {
 uint16_t osCodeFromErrno(int err, const std::string& path) {
     switch (err) {
         case ENOENT:
-            return path.empty() || parentDirectoryExists(path) ? kOsFileNotFound
-                                                               : kOsPathNotFound;
+            return path.empty() || parentDirectoryExists(path) ? kOsFileNotFound : kOsPathNotFound;
         case ENOTDIR:
             return kOsPathNotFound;
         case EACCES:

@@ -19,7 +19,8 @@ std::string PosixEnv::createTempFile() {
     const char* fromEnvironment = std::getenv("TMPDIR");
     std::string directory =
         fromEnvironment != nullptr && *fromEnvironment != '\0' ? fromEnvironment : "/tmp";
-    while (directory.size() > 1 && directory.back() == '/') directory.pop_back();
+    while (directory.size() > 1 && directory.back() == '/')
+        directory.pop_back();
     std::string path = directory + "/tmpXXXXXX";
     const int fd = ::mkstemp(path.data());
     if (fd < 0) {
@@ -97,7 +98,8 @@ void PosixEnv::sleepMilliseconds(uint32_t ms) {
     wanted.tv_sec = static_cast<time_t>(ms / 1000);
     wanted.tv_nsec = static_cast<long>(ms % 1000) * 1000000L;
     struct timespec remaining {};
-    while (::nanosleep(&wanted, &remaining) != 0 && errno == EINTR) wanted = remaining;
+    while (::nanosleep(&wanted, &remaining) != 0 && errno == EINTR)
+        wanted = remaining;
 }
 
 }  // namespace cf::platform

@@ -25,7 +25,7 @@ void installFatalSignalHandler(void (*handler)(int signal)) {
     // own. Made once and kept: the handler may run at any moment until the end.
     static const size_t stackSize = std::max<size_t>(SIGSTKSZ, 64 * 1024);
     static char* const stack = new char[stackSize];
-    stack_t alternate {};
+    stack_t alternate{};
     alternate.ss_sp = stack;
     alternate.ss_size = stackSize;
     ::sigaltstack(&alternate, nullptr);
@@ -34,7 +34,8 @@ void installFatalSignalHandler(void (*handler)(int signal)) {
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_ONSTACK;
-    for (const int signal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE}) ::sigaction(signal, &action, nullptr);
+    for (const int signal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE})
+        ::sigaction(signal, &action, nullptr);
 }
 
 }  // namespace cf::platform

@@ -145,7 +145,8 @@ TEST_F(ByteLockTest, LockOfAnotherProcessHoldsUntilThatProcessEnds) {
     ::waitpid(pid, &status, 0);
     EXPECT_TRUE(fs().lock(mine, all.offset + 500, 1));
     fs().close(mine);
-    for (int fd : {toParent[0], toParent[1], toChild[0], toChild[1]}) ::close(fd);
+    for (int fd : {toParent[0], toParent[1], toChild[0], toChild[1]})
+        ::close(fd);
 }
 
 struct OverlapCase {

@@ -77,8 +77,8 @@ struct FaultCase {
 
 TEST_F(FaultEnvTest, TheNthCallFailsOnceWithTheCode) {
     const FaultCase cases[] = {
-        {Kind::Read, 1, kOsAccessDenied}, {Kind::Read, 3, 23},
-        {Kind::Write, 1, kOsDiskFull},    {Kind::Write, 4, kOsAccessDenied},
+        {Kind::Read, 1, kOsAccessDenied},  {Kind::Read, 3, 23},
+        {Kind::Write, 1, kOsDiskFull},     {Kind::Write, 4, kOsAccessDenied},
         {Kind::Lock, 2, kOsLockViolation}, {Kind::Lock, 5, kOsSharingViolation},
     };
     for (const FaultCase& c : cases) {
@@ -104,7 +104,8 @@ TEST_F(FaultEnvTest, TheNthCallFailsOnceWithTheCode) {
             }
         }
         if (c.kind == Kind::Lock) {
-            for (int i = 1; i <= 6; ++i) faults_.unlock(h_, 1000000000ull + i, 1);
+            for (int i = 1; i <= 6; ++i)
+                faults_.unlock(h_, 1000000000ull + i, 1);
             faults_.unlock(h_, 1000000000ull + 9, 1);
         }
     }
@@ -132,6 +133,28 @@ TEST_F(FaultEnvTest, ShortReadMovesHalfOfWhatWasAsked) {
     EXPECT_EQ(faults_.read(h_, 2, buffer.data(), 10), 5);
     EXPECT_EQ(buffer.substr(0, 5), kOriginal.substr(2, 5));
     EXPECT_EQ(faults_.read(h_, 0, buffer.data(), 10), 10);
+}
+
+TEST_F(FaultEnvTest, FaultsOfOneKindCountTheSameCalls) {
+    faults_.failReadAt(1);
+    faults_.shortReadAt(2);
+    faults_.failWriteAt(2);
+    faults_.shortWriteAt(1);
+    std::string buffer(10, '?');
+    EXPECT_EQ(faults_.read(h_, 0, buffer.data(), 10), -1);
+    EXPECT_EQ(faults_.read(h_, 0, buffer.data(), 10), 5);
+    EXPECT_EQ(faults_.read(h_, 0, buffer.data(), 10), 10);
+    EXPECT_EQ(faults_.write(h_, 0, "abcdefghij", 10), 5);
+    EXPECT_EQ(faults_.write(h_, 0, "abcdefghij", 10), -1);
+    EXPECT_EQ(faults_.write(h_, 0, "abcdefghij", 10), 10);
+}
+
+TEST_F(FaultEnvTest, FaultsDoNotStrikeAgainAfterTheCountsAreReset) {
+    faults_.failLockAt(1, 99);
+    EXPECT_FALSE(call(Kind::Lock, 1));
+    faults_.resetCounts();
+    EXPECT_TRUE(call(Kind::Lock, 1));
+    EXPECT_EQ(faults_.counts().locks, 1u);
 }
 
 TEST_F(FaultEnvTest, EveryReadShortStillDeliversAllBytesToALoopingReader) {
@@ -164,8 +187,10 @@ TEST_F(FaultEnvTest, ShortWriteWritesHalfAndReportsDiskFull) {
 TEST_F(FaultEnvTest, CountsEveryCallOfEachKind) {
     faults_.resetCounts();
     faults_.failWriteAt(1);
-    for (int i = 1; i <= 3; ++i) call(Kind::Read, i);
-    for (int i = 1; i <= 2; ++i) call(Kind::Write, i);
+    for (int i = 1; i <= 3; ++i)
+        call(Kind::Read, i);
+    for (int i = 1; i <= 2; ++i)
+        call(Kind::Write, i);
     call(Kind::Lock, 1);
     faults_.unlock(h_, 1000000001ull, 1);
     faults_.commit(h_);
@@ -185,8 +210,7 @@ TEST_F(FaultEnvTest, CountsEveryCallOfEachKind) {
 }
 
 TEST_F(FaultEnvTest, ErrorsOfTheWrappedEnvironmentShowThroughIt) {
-    EXPECT_EQ(faults_.open(path("missing.dbf"), Access::ReadOnly, Share::Shared),
-              kInvalidHandle);
+    EXPECT_EQ(faults_.open(path("missing.dbf"), Access::ReadOnly, Share::Shared), kInvalidHandle);
     EXPECT_EQ(faults_.lastError(), kOsFileNotFound);
     EXPECT_EQ(posixEnv().lastError(), kOsFileNotFound);
 }

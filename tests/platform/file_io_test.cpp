@@ -20,7 +20,8 @@ protected:
 
 std::string everyByteValue() {
     std::string bytes;
-    for (int i = 0; i < 256; ++i) bytes.push_back(static_cast<char>(i));
+    for (int i = 0; i < 256; ++i)
+        bytes.push_back(static_cast<char>(i));
     return bytes;
 }
 
@@ -90,7 +91,8 @@ TEST_F(FileIoTest, ReadsAtTheEndMoveWhatThereIs) {
         std::string back(c.length, '?');
         EXPECT_EQ(fs().read(h, c.offset, back.data(), c.length), c.moved);
         const size_t moved = static_cast<size_t>(std::max<int64_t>(c.moved, 0));
-        EXPECT_EQ(back.substr(0, moved), std::string("0123456789").substr(c.offset < 10 ? c.offset : 10, moved));
+        EXPECT_EQ(back.substr(0, moved),
+                  std::string("0123456789").substr(c.offset < 10 ? c.offset : 10, moved));
     }
     fs().close(h);
 }
@@ -129,9 +131,17 @@ struct HandleOperation {
 };
 
 const HandleOperation kHandleOperations[] = {
-    {"read", [](Env& e, Handle h) { char c; return e.read(h, 0, &c, 1) >= 0; }},
+    {"read",
+     [](Env& e, Handle h) {
+         char c;
+         return e.read(h, 0, &c, 1) >= 0;
+     }},
     {"write", [](Env& e, Handle h) { return e.write(h, 0, "s", 1) >= 0; }},
-    {"size", [](Env& e, Handle h) { uint64_t s; return e.size(h, &s); }},
+    {"size",
+     [](Env& e, Handle h) {
+         uint64_t s;
+         return e.size(h, &s);
+     }},
     {"truncate", [](Env& e, Handle h) { return e.truncate(h, 0); }},
     {"commit", [](Env& e, Handle h) { return e.commit(h); }},
     {"lock", [](Env& e, Handle h) { return e.lock(h, 5, 1); }},

@@ -52,8 +52,7 @@ TEST_F(OsCodesTest, MissingFileInTheCurrentDirectoryIsFileNotFound) {
 
 TEST_F(OsCodesTest, APlainFileOnTheWayIsPathNotFound) {
     writeFile(path("plain"), "x");
-    EXPECT_EQ(fs().open(path("plain/inner.dbf"), Access::ReadOnly, Share::Shared),
-              kInvalidHandle);
+    EXPECT_EQ(fs().open(path("plain/inner.dbf"), Access::ReadOnly, Share::Shared), kInvalidHandle);
     EXPECT_EQ(fs().lastError(), kOsPathNotFound);
 }
 

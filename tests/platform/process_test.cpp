@@ -42,6 +42,9 @@ void printThenExit(const std::string& outputFile) {
     std::atexit(writeAtExitMarker);
     std::printf("from printf, ");  // no newline: still in the buffer at the exit
     std::cout << "from cout";
+    if (FILE* log = std::fopen((outputFile + ".log").c_str(), "w")) {
+        std::fputs("from a stream of its own", log);  // fully buffered, never flushed here
+    }
     exitProcess(7);
 }
 
@@ -49,6 +52,7 @@ TEST_F(ProcessTest, ExitProcessWritesPendingOutputAndSkipsExitHandlers) {
     const std::string output = path("stdout.txt");
     EXPECT_EQ(exitCodeOf(printThenExit, output), 7);
     EXPECT_EQ(readFile(output), "from printf, from cout");
+    EXPECT_EQ(readFile(output + ".log"), "from a stream of its own");
     // Exit handlers and static destructors would run after the engine was shut down.
     EXPECT_NE(::access((output + ".atexit").c_str(), F_OK), 0);
 }
@@ -56,7 +60,7 @@ TEST_F(ProcessTest, ExitProcessWritesPendingOutputAndSkipsExitHandlers) {
 // Ends the process with 100 + the signal when the handler runs on the alternate stack, with
 // the signal alone when it does not.
 void reportStack(int signal) {
-    stack_t current {};
+    stack_t current{};
     ::sigaltstack(nullptr, &current);
     ::_exit((current.ss_flags & SS_ONSTACK) != 0 ? 100 + signal : signal);
 }

@@ -143,10 +143,9 @@ TEST_F(ShareModeTest, RefusedOpensLeaveTheHoldersShareModeInForce) {
         EXPECT_EQ(openAs(fs(), file, mode), kInvalidHandle);
         EXPECT_EQ(fs().lastError(), kOsSharingViolation);
     }
-    EXPECT_EQ(runInChild([&] {
-                  return std::to_string(openAs(posixEnv(), file, Mode::SharedReadOnly));
-              }),
-              std::to_string(kInvalidHandle));
+    EXPECT_EQ(
+        runInChild([&] { return std::to_string(openAs(posixEnv(), file, Mode::SharedReadOnly)); }),
+        std::to_string(kInvalidHandle));
     EXPECT_TRUE(fs().close(holder));
 }
 
@@ -213,8 +212,7 @@ TEST_F(ShareModeTest, ExclusiveReadOnlyOpenOfAFileThatMayOnlyBeRead) {
         char buffer[32] = {};
         if (h == kInvalidHandle) {
             failure = "open failed with " + std::to_string(e.lastError());
-        } else if (e.read(h, 0, buffer, sizeof buffer) !=
-                   static_cast<int64_t>(kContents.size())) {
+        } else if (e.read(h, 0, buffer, sizeof buffer) != static_cast<int64_t>(kContents.size())) {
             failure = "read failed";
         } else if (e.write(h, 0, "x", 1) != -1 || e.lastError() != kOsAccessDenied) {
             failure = "write was not refused with access denied";

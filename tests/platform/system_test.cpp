@@ -39,8 +39,12 @@ private:
     std::optional<std::string> old_;
 };
 
-std::string directoryOf(const std::string& path) { return path.substr(0, path.rfind('/')); }
-std::string nameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+std::string directoryOf(const std::string& path) {
+    return path.substr(0, path.rfind('/'));
+}
+std::string nameOf(const std::string& path) {
+    return path.substr(path.rfind('/') + 1);
+}
 
 class SystemTest : public PlatformTest {};
 
@@ -50,7 +54,8 @@ struct TempDirCase {
 };
 
 TEST_F(SystemTest, TempFileIsPrivateEmptyAndNamedTmpInTmpDir) {
-    const mode_t oldMask = ::umask(0);  // the mode must not depend on the umask
+    // A umask that takes even the owner's write bit must not change the mode.
+    const mode_t oldMask = ::umask(0277);
     const TempDirCase cases[] = {{"@", ""}, {"@", "/"}, {"@", "//"}, {nullptr, ""}, {"", ""}};
     for (const TempDirCase& c : cases) {
         std::optional<std::string> value;

@@ -1,0 +1,83 @@
+#include "engine/number_text.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace cf {
+namespace {
+
+// Rounds to `decimals` places with halves away from zero. Values near a half in binary
+// (2.675 is 2.67499999...) are taken as the half that their decimal text shows.
+std::string roundedDigits(double value, int decimals) {
+    char buffer[512];
+    // 17 significant digits show the decimal value that the double stands for.
+    std::snprintf(buffer, sizeof buffer, "%.*f", decimals + 3, std::fabs(value));
+    std::string text(buffer);
+    const size_t point = text.find('.');
+    std::string digits = text.substr(0, point) + text.substr(point + 1);
+    const size_t keep = point + static_cast<size_t>(decimals);
+    const bool roundUp = digits[keep] >= '5';
+    digits.resize(keep);
+    if (roundUp) {
+        size_t i = digits.size();
+        while (i > 0) {
+            --i;
+            if (digits[i] == '9') {
+                digits[i] = '0';
+            } else {
+                ++digits[i];
+                break;
+            }
+            if (i == 0) digits.insert(digits.begin(), '1');
+        }
+        if (digits.empty()) digits = "1";
+    }
+    const size_t intDigits = digits.size() - static_cast<size_t>(decimals);
+    std::string out = intDigits == 0 ? "0" : digits.substr(0, intDigits);
+    // Drop leading zeros of the integer part but keep one.
+    size_t nz = 0;
+    while (nz + 1 < out.size() && out[nz] == '0') ++nz;
+    out.erase(0, nz);
+    if (decimals > 0) out += "." + digits.substr(intDigits);
+    return out;
+}
+
+}  // namespace
+
+std::optional<std::string> numberToText(double value, int width, int decimals) {
+    if (width <= 0 || decimals < 0 || !std::isfinite(value)) return std::nullopt;
+    if (decimals > 250 || std::fabs(value) >= 1e300) return std::nullopt;
+    std::string text = roundedDigits(value, decimals);
+    bool zero = true;
+    for (char c : text)
+        if (c >= '1' && c <= '9') zero = false;
+    if (value < 0 && !zero) text.insert(text.begin(), '-');
+    if (static_cast<int>(text.size()) > width) return std::nullopt;
+    return std::string(static_cast<size_t>(width) - text.size(), ' ') + text;
+}
+
+std::string numberToTextOrStars(double value, int width, int decimals) {
+    if (auto text = numberToText(value, width, decimals)) return *text;
+    return std::string(static_cast<size_t>(width > 0 ? width : 0), '*');
+}
+
+double numberFromText(std::string_view s, bool* integral) {
+    size_t i = 0;
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+    bool negative = false;
+    if (i < s.size() && s[i] == '-') negative = true, ++i;
+    std::string digits;
+    bool point = false;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') digits += s[i++];
+    if (i < s.size() && s[i] == '.') {
+        point = true;
+        digits += s[i++];
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9') digits += s[i++];
+    }
+    if (integral) *integral = !point;
+    if (digits.empty() || digits == ".") return 0.0;
+    const double v = std::strtod(digits.c_str(), nullptr);
+    return negative ? -v : v;
+}
+
+}  // namespace cf

@@ -1,0 +1,23 @@
+// Numbers as decimal text, as numeric fields store them and STR shows them: right-aligned in
+// the width with leading blanks, an optional "-", the integer digits and, with decimals, "."
+// and exactly that many digits, rounded with halves away from zero.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace cf {
+
+// The text in exactly `width` characters, or nullopt when it does not fit.
+std::optional<std::string> numberToText(double value, int width, int decimals);
+// As above, filling the width with "*" when the text does not fit.
+std::string numberToTextOrStars(double value, int width, int decimals);
+
+// Reads a number as numeric fields hold it: leading blanks and tabs skipped, an optional
+// "-", digits, an optional "." and digits; the first other character ends it; no digits
+// read as 0. Answers the value and tells whether it is integral with no decimal point.
+double numberFromText(std::string_view text, bool* integral = nullptr);
+
+}  // namespace cf
