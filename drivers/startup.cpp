@@ -26,6 +26,7 @@ void programStartupWith(const std::function<void()>& initialiseRuntime) {
     } catch (const std::exception&) {
         initializationFailed();
     }
+    installMemoryExhaustedHandler();
     ERRORSYS();
 }
 

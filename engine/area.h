@@ -133,24 +133,29 @@ struct OrderInfo {
     Value result;
 };
 
+// Creation conditions of the next index order, read by position from ORDCONDSET's
+// arguments (orderConditionFromArgs).
 struct OrderCondInfo {
-    bool active = false;
     Value forText;
     Value forCondition;
+    bool all = false;
     Value whileCondition;
     Value evalCondition;
-    int32_t step = 0;
+    int32_t every = 0;
     int32_t startRecord = 0;
-    int32_t nextCount = 0;
-    int32_t record = 0;
+    int32_t nextCount = -1;  // -1: not given
+    int32_t record = -1;     // -1: not given
     bool rest = false;
     bool descending = false;
-    bool all = false;
     bool additive = false;
-    bool useCurrent = false;
     bool custom = false;
-    bool noOptimize = false;
+    bool conditionsGiven = false;
 };
+
+// Positions: 1 FOR text, 2 FOR evaluator, 3 all, 4 WHILE evaluator, 5 EVAL evaluator,
+// 6 EVERY interval, 7 start record, 8 NEXT count, 9 record number, 10 rest, 11 descending,
+// 13 additive, 15 custom; 12 and 14 are not read.
+OrderCondInfo orderConditionFromArgs(const Array& args);
 
 struct OrderCreateInfo {
     OrderCondInfo* condition = nullptr;

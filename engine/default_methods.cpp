@@ -35,8 +35,47 @@ MethodTable buildDefaultTable() {
     MethodTable t;
     for (int slot = 0; slot < kSlotCount; ++slot)
         t.setRaw(slot, unsupportedEntry(slot));
+    t.set<Slot::Bof>(&_waBof);
+    t.set<Slot::Eof>(&_waEof);
+    t.set<Slot::Found>(&_waFound);
+    t.set<Slot::Skip>(&_waSkip);
+    t.set<Slot::SkipFilter>(&_waSkipFilter);
+    t.set<Slot::AddField>(&_waAddField);
+    t.set<Slot::CreateFields>(&_waCreateFields);
+    t.set<Slot::FieldCount>(&_waFieldCount);
+    t.set<Slot::FieldInfo>(&_waFieldInfo);
+    t.set<Slot::FieldName>(&_waFieldName);
+    t.set<Slot::RecInfo>(&_waRecInfo);
+    t.set<Slot::SetFieldExtent>(&_waSetFieldExtent);
+    t.set<Slot::Alias>(&_waAlias);
+    t.set<Slot::Close>(&_waClose);
+    // Creating only binds the work area, exactly as opening does.
+    t.set<Slot::Create>(&_waOpen);
+    t.set<Slot::Info>(&_waInfo);
+    t.set<Slot::New>(&_waNew);
+    t.set<Slot::Open>(&_waOpen);
+    t.set<Slot::Release>(&_waRelease);
+    t.set<Slot::StructSize>(&_waStructSize);
+    t.set<Slot::DbEval>(&_waDbEval);
+    t.set<Slot::Trans>(&_waTrans);
+    t.set<Slot::TransRec>(&_waTransRec);
+    t.set<Slot::ChildEnd>(&_waChildEnd);
+    t.set<Slot::ChildStart>(&_waChildStart);
+    t.set<Slot::SyncChildren>(&_waSyncChildren);
+    t.set<Slot::ClearRel>(&_waClearRel);
+    t.set<Slot::RelArea>(&_waRelArea);
+    t.set<Slot::RelEval>(&_waRelEval);
+    t.set<Slot::RelText>(&_waRelText);
+    t.set<Slot::SetRel>(&_waSetRel);
     t.set<Slot::OrderInfo>(&_waNull);
+    t.set<Slot::ClearFilter>(&_waClearFilter);
+    t.set<Slot::ClearLocate>(&_waClearLocate);
+    t.set<Slot::FilterText>(&_waFilterText);
+    t.set<Slot::SetFilter>(&_waSetFilter);
+    t.set<Slot::SetLocate>(&_waSetLocate);
+    t.set<Slot::Compile>(&_waCompile);
     t.set<Slot::Error>(&_waError);
+    t.set<Slot::EvalBlock>(&_waEvalBlock);
     return t;
 }
 

@@ -20,10 +20,16 @@ WorkAreas& table() {
 
 }  // namespace
 
-Area* currentArea() { return table().areas[table().current]; }
-uint16_t currentAreaNumber() { return table().current; }
+Area* currentArea() {
+    return table().areas[table().current];
+}
+uint16_t currentAreaNumber() {
+    return table().current;
+}
 
-Area* areaByNumber(uint16_t n) { return n >= 1 && n <= kMaxAreas ? table().areas[n] : nullptr; }
+Area* areaByNumber(uint16_t n) {
+    return n >= 1 && n <= kMaxAreas ? table().areas[n] : nullptr;
+}
 
 void setAreaEntry(uint16_t n, Area* area) {
     if (n >= 1 && n <= kMaxAreas) table().areas[n] = area;
@@ -47,6 +53,8 @@ uint16_t areaOfAlias(std::string_view alias) {
     return e ? e->aliasArea : 0;
 }
 
-void workAreasReset() { table() = WorkAreas(); }
+void workAreasReset() {
+    table() = WorkAreas();
+}
 
 }  // namespace cf

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <set>
 
 #include "engine/error_launch.h"
@@ -32,15 +33,35 @@ TEST(MethodTable, SlotsKeepTheirOrderAndNames) {
     EXPECT_EQ(static_cast<int>(Slot::Unlock), 83);
 }
 
-TEST(DefaultTable, HoldsNullForOrderInfoErrorForErrorAndUnsupportedElsewhere) {
+template <class F>
+AnyOperation op(F f) {
+    return reinterpret_cast<AnyOperation>(f);
+}
+
+TEST(DefaultTable, HoldsTheDefaultBodiesAndUnsupportedElsewhere) {
+    const std::map<int, AnyOperation> defaults = {
+        {0, op(&_waBof)},           {1, op(&_waEof)},           {2, op(&_waFound)},
+        {8, op(&_waSkip)},          {9, op(&_waSkipFilter)},    {11, op(&_waAddField)},
+        {13, op(&_waCreateFields)}, {16, op(&_waFieldCount)},   {18, op(&_waFieldInfo)},
+        {19, op(&_waFieldName)},    {30, op(&_waRecInfo)},      {32, op(&_waSetFieldExtent)},
+        {33, op(&_waAlias)},        {34, op(&_waClose)},        {35, op(&_waOpen)},
+        {36, op(&_waInfo)},         {37, op(&_waNew)},          {38, op(&_waOpen)},
+        {39, op(&_waRelease)},      {40, op(&_waStructSize)},   {42, op(&_waDbEval)},
+        {46, op(&_waTrans)},        {47, op(&_waTransRec)},     {49, op(&_waChildEnd)},
+        {50, op(&_waChildStart)},   {52, op(&_waSyncChildren)}, {53, op(&_waClearRel)},
+        {55, op(&_waRelArea)},      {56, op(&_waRelEval)},      {57, op(&_waRelText)},
+        {58, op(&_waSetRel)},       {67, op(&_waNull)},         {68, op(&_waClearFilter)},
+        {69, op(&_waClearLocate)},  {72, op(&_waFilterText)},   {74, op(&_waSetFilter)},
+        {75, op(&_waSetLocate)},    {78, op(&_waCompile)},      {79, op(&_waError)},
+        {80, op(&_waEvalBlock)},
+    };
     for (int slot = 0; slot < kSlotCount; ++slot) {
-        const AnyOperation op = __waFuncTable.raw(slot);
-        if (slot == static_cast<int>(Slot::OrderInfo))
-            EXPECT_EQ(op, reinterpret_cast<AnyOperation>(&_waNull));
-        else if (slot == static_cast<int>(Slot::Error))
-            EXPECT_EQ(op, reinterpret_cast<AnyOperation>(&_waError));
+        const AnyOperation entry = __waFuncTable.raw(slot);
+        auto it = defaults.find(slot);
+        if (it != defaults.end())
+            EXPECT_EQ(entry, it->second) << slotName(slot);
         else
-            EXPECT_TRUE(isUnsupportedEntry(slot, op)) << slot;
+            EXPECT_TRUE(isUnsupportedEntry(slot, entry)) << slotName(slot);
     }
 }
 
@@ -51,7 +72,7 @@ Status testSysName(Area*, char* name) {
 }
 
 class DefaultMethodsTest : public test::EngineTest {
-  protected:
+protected:
     void SetUp() override {
         EngineTest::SetUp();
         table_ = __waFuncTable;
@@ -66,10 +87,9 @@ class DefaultMethodsTest : public test::EngineTest {
 
 TEST_F(DefaultMethodsTest, UnsupportedRaisesGenCode30WithTheDriversName) {
     bool flag = true;
-    std::string text;
-    EXPECT_EQ(call<Slot::Bof>(&area_, &flag), kFailure);
+    EXPECT_EQ(call<Slot::Deleted>(&area_, &flag), kFailure);
     EXPECT_EQ(call<Slot::Goto>(&area_, uint32_t{5}), kFailure);
-    EXPECT_EQ(call<Slot::FilterText>(&area_, &text), kFailure);
+    EXPECT_EQ(call<Slot::Seek>(&area_, true, Value::string("K"), false), kFailure);
     EXPECT_EQ(call<Slot::Reserved91>(&area_), kFailure);
     ASSERT_EQ(seen_.size(), 4u);
     for (const ErrorObject& e : seen_) {

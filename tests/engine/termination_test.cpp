@@ -90,6 +90,28 @@ TEST_F(TerminationDeathTest, UnrecoverableInternalError) {
     EXPECT_EQ(errorLog(), "\r\n  Error no recuperable 1255: Error interno\r\n");
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+#define CF_UNDER_ADDRESS_SANITIZER 1
+#endif
+
+TEST_F(TerminationDeathTest, MemoryExhaustedIsUnrecoverable) {
+#ifdef CF_UNDER_ADDRESS_SANITIZER
+    GTEST_SKIP() << "the address sanitizer's allocator reports such a request itself";
+#else
+    EXPECT_EXIT(
+        {
+            installMemoryExhaustedHandler();
+            CallContext context("TPRINCIPAL:FICHARECNUE", 7);
+            volatile size_t huge = size_t{1} << 50;
+            char* p = new char[huge];
+            p[0] = 1;
+        },
+        ::testing::ExitedWithCode(1), "");
+    EXPECT_EQ(errorLog(),
+              "\r\nTPRINCIPAL:FICHARECNUE (7)  Error no recuperable 5304: Error interno\r\n");
+#endif
+}
+
 TEST_F(TerminationDeathTest, InitializationErrors) {
     EXPECT_EXIT(initializationFailed(), ::testing::ExitedWithCode(1), "");
     EXPECT_EQ(errorLog(), "\r\n\r\nInitialization errors\r\n");
