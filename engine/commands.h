@@ -91,6 +91,10 @@ Value DBINFO(const Value& kind = {}, const Value& newValue = {});
 Value DBORDERINFO(const Value& kind = {}, const Value& bag = {}, const Value& order = {},
                   const Value& newValue = {});
 
+// The structure of the current table: one list {name, type letter, length, decimals} per
+// field, empty with no table.
+Value DBSTRUCT();
+
 // Index orders.
 bool ORDLISTADD(const Value& bag = {}, const Value& order = {});
 bool ORDLISTCLEAR();

@@ -34,6 +34,19 @@ Value DBORDERINFO(const Value& kind, const Value& bag, const Value& order, const
     return info.result;
 }
 
+Value DBSTRUCT() {
+    Array fields;
+    Area* area = currentArea();
+    uint16_t count = 0;
+    if (area) call<Slot::FieldCount>(area, &count);
+    for (uint16_t i = 1; i <= count; ++i) {
+        Array f(4);
+        for (uint16_t kind = 1; kind <= 4; ++kind) call<Slot::FieldInfo>(area, i, kind, &f[kind - 1]);
+        fields.push_back(Value::array(std::move(f)));
+    }
+    return Value::array(std::move(fields));
+}
+
 Value FIELDGET(const Value& name, const Value& alias) {
     Value out;
     if (!name.isString()) return out;

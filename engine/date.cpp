@@ -5,7 +5,9 @@
 namespace cf {
 namespace {
 
-bool isLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool isLeap(int y) {
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 
 int daysInMonth(int y, int m) {
     static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -85,7 +87,8 @@ std::string dateToText(int32_t julian, std::string_view format) {
     for (size_t i = 0; i < format.size();) {
         const char f = static_cast<char>(format[i] | 0x20);
         size_t run = 1;
-        while (i + run < format.size() && static_cast<char>(format[i + run] | 0x20) == f) ++run;
+        while (i + run < format.size() && static_cast<char>(format[i + run] | 0x20) == f)
+            ++run;
         if (f == 'd' || f == 'm' || f == 'y') {
             if (julian <= 0) {
                 out.append(run, ' ');
@@ -107,7 +110,8 @@ int32_t dateFromText(std::string_view text, std::string_view format) {
     for (size_t i = 0; i < format.size();) {
         const char f = static_cast<char>(format[i] | 0x20);
         size_t run = 1;
-        while (i + run < format.size() && static_cast<char>(format[i + run] | 0x20) == f) ++run;
+        while (i + run < format.size() && static_cast<char>(format[i + run] | 0x20) == f)
+            ++run;
         if (f == 'd' || f == 'm' || f == 'y') {
             const int v = digitsAt(text, pos, run);
             if (v < 0) return 0;

@@ -17,9 +17,11 @@ std::map<std::string, std::unique_ptr<NameEntry>>& entries() {
 
 std::string normaliseName(std::string_view text) {
     size_t start = 0;
-    while (start < text.size() && text[start] == ' ') ++start;
+    while (start < text.size() && text[start] == ' ')
+        ++start;
     size_t end = start;
-    while (end < text.size() && text[end] != ' ' && end - start < kMaxNameLength) ++end;
+    while (end < text.size() && text[end] != ' ' && end - start < kMaxNameLength)
+        ++end;
     std::string name(text.substr(start, end - start));
     for (char& c : name)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 0x20);
@@ -42,7 +44,9 @@ NameEntry* nameEntry(std::string_view text) {
     return slot.get();
 }
 
-void clearNameEntries() { entries().clear(); }
+void clearNameEntries() {
+    entries().clear();
+}
 
 FieldDesc* fieldInArea(const NameEntry* entry, uint16_t areaNo) {
     for (FieldDesc* f = entry ? entry->fields : nullptr; f; f = f->nextSameName)

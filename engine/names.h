@@ -13,8 +13,8 @@ struct FieldDesc;
 
 struct NameEntry {
     std::string name;
-    uint16_t aliasArea = 0;        // the work area whose alias this is, 0 when none
-    FieldDesc* fields = nullptr;   // fields bearing this name, most recently opened first
+    uint16_t aliasArea = 0;       // the work area whose alias this is, 0 when none
+    FieldDesc* fields = nullptr;  // fields bearing this name, most recently opened first
 };
 
 inline constexpr size_t kMaxNameLength = 58;

@@ -36,7 +36,8 @@ std::string roundedDigits(double value, int decimals) {
     std::string out = intDigits == 0 ? "0" : digits.substr(0, intDigits);
     // Drop leading zeros of the integer part but keep one.
     size_t nz = 0;
-    while (nz + 1 < out.size() && out[nz] == '0') ++nz;
+    while (nz + 1 < out.size() && out[nz] == '0')
+        ++nz;
     out.erase(0, nz);
     if (decimals > 0) out += "." + digits.substr(intDigits);
     return out;
@@ -63,16 +64,19 @@ std::string numberToTextOrStars(double value, int width, int decimals) {
 
 double numberFromText(std::string_view s, bool* integral) {
     size_t i = 0;
-    while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t'))
+        ++i;
     bool negative = false;
     if (i < s.size() && s[i] == '-') negative = true, ++i;
     std::string digits;
     bool point = false;
-    while (i < s.size() && s[i] >= '0' && s[i] <= '9') digits += s[i++];
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9')
+        digits += s[i++];
     if (i < s.size() && s[i] == '.') {
         point = true;
         digits += s[i++];
-        while (i < s.size() && s[i] >= '0' && s[i] <= '9') digits += s[i++];
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9')
+            digits += s[i++];
     }
     if (integral) *integral = !point;
     if (digits.empty() || digits == ".") return 0.0;

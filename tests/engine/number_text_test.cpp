@@ -1,0 +1,55 @@
+#include "engine/number_text.h"
+
+#include <gtest/gtest.h>
+
+namespace cf {
+namespace {
+
+TEST(NumberText, RightAlignedRoundedHalvesAwayFromZero) {
+    struct Case {
+        double value;
+        int width, decimals;
+        const char* text;  // nullptr: does not fit
+    };
+    const Case cases[] = {
+        {1.5, 5, 0, "    2"},       {2.5, 3, 0, "  3"},       {-1.5, 4, 0, "  -2"},
+        {12345, 4, 0, nullptr},     {1234, 4, 0, "1234"},     {-123, 4, 0, "-123"},
+        {-1234, 4, 0, nullptr},     {3.14159, 6, 2, "  3.14"}, {2.675, 5, 2, " 2.68"},
+        {0.005, 5, 2, " 0.01"},     {-0.004, 5, 2, " 0.00"},  {0, 10, 0, "         0"},
+        {99.995, 6, 2, "100.00"},   {99.995, 5, 2, nullptr},  {7, 6, 2, "  7.00"},
+        {1e15, 16, 0, "1000000000000000"}, {0.5, 1, 0, "1"},  {-0.5, 2, 0, "-1"},
+        {123.456, 7, 3, "123.456"},
+    };
+    for (const Case& c : cases) {
+        const auto text = numberToText(c.value, c.width, c.decimals);
+        if (c.text) {
+            ASSERT_TRUE(text.has_value()) << c.value;
+            EXPECT_EQ(*text, c.text) << c.value;
+        } else {
+            EXPECT_FALSE(text.has_value()) << c.value << " gave " << text.value_or("");
+        }
+    }
+    EXPECT_EQ(numberToTextOrStars(12345, 4, 0), "****");
+    EXPECT_FALSE(numberToText(1.0 / 0.0, 10, 0).has_value());
+}
+
+TEST(NumberText, ReadsAsNumericFieldsHoldThem) {
+    struct Case {
+        const char* text;
+        double value;
+        bool integral;
+    };
+    const Case cases[] = {
+        {"    42", 42, true},   {"\t -3.25", -3.25, false}, {"12a34", 12, true},
+        {"", 0, true},          {"   ", 0, true},           {"  -", 0, true},
+        {" 1.", 1, false},      {"**********", 0, true},    {" 007", 7, true},
+    };
+    for (const Case& c : cases) {
+        bool integral = false;
+        EXPECT_DOUBLE_EQ(numberFromText(c.text, &integral), c.value) << c.text;
+        EXPECT_EQ(integral, c.integral) << c.text;
+    }
+}
+
+}  // namespace
+}  // namespace cf

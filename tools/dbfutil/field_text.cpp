@@ -1,0 +1,82 @@
+#include "tools/dbfutil/field_text.h"
+
+#include "engine/date.h"
+#include "engine/number_text.h"
+#include "engine/windows1252.h"
+
+namespace cf::dbfutil {
+namespace {
+
+std::string trimmed(std::string s) {
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    size_t start = 0;
+    while (start < s.size() && s[start] == ' ') ++start;
+    return s.substr(start);
+}
+
+}  // namespace
+
+std::string textOfValue(const Value& v, const FieldShape& field) {
+    if (v.isNumber()) {
+        const int width = v.width() ? v.width() : field.length;
+        return trimmed(numberToTextOrStars(v.asDouble(), width, field.decimals));
+    }
+    if (v.isDate()) {
+        const std::string digits = dateToDigits(v.asDate());
+        return digits == "        " ? "" : digits;
+    }
+    if (v.isLogical()) return v.asLogical() ? "T" : "F";
+    if (v.isMemo()) return utf8FromWindows1252(v.asString());
+    if (v.isString()) {
+        std::string s = v.asString();
+        while (!s.empty() && s.back() == ' ') s.pop_back();
+        return utf8FromWindows1252(s);
+    }
+    return "";
+}
+
+std::optional<Value> valueOfText(const std::string& utf8, const FieldShape& field) {
+    switch (field.type) {
+        case 'N':
+        case 'F': {
+            const std::string t = trimmed(utf8);
+            if (t.empty()) return Value::number(0, static_cast<uint16_t>(field.length), static_cast<uint16_t>(field.decimals));
+            bool integral = false;
+            const double d = numberFromText(t, &integral);
+            // Accept only texts that are a number as a whole.
+            size_t i = t[0] == '-' ? 1 : 0;
+            bool digits = false, point = false;
+            for (; i < t.size(); ++i) {
+                if (t[i] >= '0' && t[i] <= '9') digits = true;
+                else if (t[i] == '.' && !point) point = true;
+                else return std::nullopt;
+            }
+            if (!digits) return std::nullopt;
+            return integral && d > -9e15 && d < 9e15 ? Value::integer(static_cast<int64_t>(d))
+                                                     : Value::number(d);
+        }
+        case 'D': {
+            const std::string t = trimmed(utf8);
+            if (t.empty()) return Value::date(0);
+            const int32_t j = dateFromDigits(t);
+            if (j == 0 || t.size() != 8) return std::nullopt;
+            return Value::date(j);
+        }
+        case 'L': {
+            const std::string t = trimmed(utf8);
+            if (t == "T" || t == "t") return Value::logical(true);
+            if (t == "F" || t == "f" || t.empty()) return Value::logical(false);
+            return std::nullopt;
+        }
+        case 'M':
+            return Value::memo(windows1252FromUtf8(utf8));
+        default:
+            return Value::string(windows1252FromUtf8(utf8));
+    }
+}
+
+Value valueOfBytes(const std::string& bytes, const FieldShape& field) {
+    return field.type == 'M' ? Value::memo(bytes) : Value::string(bytes);
+}
+
+}  // namespace cf::dbfutil

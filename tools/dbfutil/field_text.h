@@ -1,0 +1,30 @@
+// Field values as dbfutil reads and prints them: character values in UTF-8 without trailing
+// blanks, numbers as their text without blanks, dates as YYYYMMDD (empty for the empty date),
+// logicals as T or F.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "engine/value.h"
+
+namespace cf::dbfutil {
+
+struct FieldShape {
+    std::string name;
+    char type;  // "C", "N", "D", "L", "M" or another letter
+    int length;
+    int decimals;
+};
+
+// The text of a value read from a field of this shape (memo values as their text).
+std::string textOfValue(const Value& v, const FieldShape& field);
+
+// The value that a text given on the command line or in a CSV cell stands for; nullopt when
+// it cannot be one (a date that is no date, a logical that is neither T nor F...).
+std::optional<Value> valueOfText(const std::string& utf8, const FieldShape& field);
+
+// The value of raw bytes taken from a file, for character and memo fields.
+Value valueOfBytes(const std::string& bytes, const FieldShape& field);
+
+}  // namespace cf::dbfutil

@@ -1,0 +1,50 @@
+// dump and get.
+#include <cstdio>
+
+#include "engine/commands.h"
+#include "tools/dbfutil/csv.h"
+#include "tools/dbfutil/sha256.h"
+#include "tools/dbfutil/subcommands.h"
+
+namespace cf::dbfutil {
+
+int runDump(const Options& options) {
+    if (options.positional.size() != 1) fail("dump needs a table");
+    TableSession session(options.positional[0], options);
+    CsvRow header{"_recno", "_deleted"};
+    for (const FieldShape& f : session.fields()) header.push_back(f.name);
+    std::fputs(csvLine(header).c_str(), stdout);
+    const int64_t count = __LASTREC().asInteger();
+    for (int64_t n = 1; n <= count; ++n) {
+        DBGOTO(Value::integer(n));
+        const bool deleted = __DELETED();
+        if (deleted && !options.deleted) continue;
+        CsvRow row{std::to_string(n), deleted ? "T" : "F"};
+        for (const FieldShape& f : session.fields()) {
+            const Value v = FIELDGET(Value::string(f.name));
+            if (f.type == 'M' && options.memo == "len")
+                row.push_back(std::to_string(v.asString().size()));
+            else if (f.type == 'M' && options.memo == "sha256")
+                row.push_back(sha256Hex(v.asString()));
+            else
+                row.push_back(textOfValue(v, f));
+        }
+        std::fputs(csvLine(row).c_str(), stdout);
+    }
+    return 0;
+}
+
+int runGet(const Options& options) {
+    if (options.positional.size() != 3) fail("get needs a table, a record number and a field");
+    TableSession session(options.positional[0], options);
+    session.gotoRecord(std::strtol(options.positional[1].c_str(), nullptr, 10));
+    const FieldShape* f = session.field(options.positional[2]);
+    if (!f) fail("no field " + options.positional[2]);
+    const Value v = FIELDGET(Value::string(f->name));
+    // The field's bytes exactly: texts as stored, the other types as dump prints them.
+    const std::string bytes = v.isString() ? v.asString() : textOfValue(v, *f);
+    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+    return 0;
+}
+
+}  // namespace cf::dbfutil
