@@ -44,3 +44,11 @@ ExpressionHost& expressionHost();
 Status compileExpression(std::string_view text, Value* evaluator);
 
 }  // namespace cf
+
+namespace cf {
+
+// The display width of a number that has none: 10, and with decimals one more for the point
+// and one for each decimal (STR shows numbers without a width in it).
+uint16_t defaultNumberWidth(const Value& number);
+
+}  // namespace cf

@@ -82,14 +82,16 @@ Status readFieldByName(std::string_view alias, std::string_view name, Value* out
     uint16_t areaNo = 0, index = 0;
     FieldDesc* f = findField(alias, name, &areaNo);
     if (!f) return kFailure;
-    return readFieldValue(areaOfField(f, areaNo, &index), index, out);
+    Area* area = areaOfField(f, areaNo, &index);
+    return readFieldValue(area, index, out);
 }
 
 Status assignFieldByName(std::string_view alias, std::string_view name, const Value& value) {
     uint16_t areaNo = 0, index = 0;
     FieldDesc* f = findField(alias, name, &areaNo);
     if (!f) return kFailure;
-    return call<Slot::PutValue>(areaOfField(f, areaNo, &index), index, value);
+    Area* area = areaOfField(f, areaNo, &index);
+    return call<Slot::PutValue>(area, index, value);
 }
 
 }  // namespace cf
