@@ -3,6 +3,7 @@
 
 #include "engine/command_support.h"
 #include "engine/commands.h"
+#include "engine/expression.h"
 #include "engine/settings.h"
 
 namespace cf {
@@ -56,8 +57,7 @@ bool DBSEEK(const Value& key, const Value& softSeek, const Value& findLast) {
     }
     Value k = key;
     if (k.isMemo()) k = Value::string(k.asString());
-    if (k.isNumber() && k.width() == 0)
-        k.setWidth(static_cast<uint16_t>(k.isInteger() ? 10 : 11 + k.decimals()), k.decimals());
+    if (k.isNumber() && k.width() == 0) k.setWidth(defaultNumberWidth(k), k.decimals());
     const bool soft = softSeek.isLogical() ? softSeek.asLogical() : settings().softSeek;
     call<Slot::Seek>(area, soft, k, isTrue(findLast));
     return area->fFound;

@@ -13,11 +13,8 @@
 namespace cf {
 namespace {
 
-// Display width of a number that has none: ten digits, plus the decimals and their point.
 void giveDefaultWidth(Value* v) {
-    if (!v->isNumber() || v->width() != 0) return;
-    const uint16_t decimals = v->isInteger() ? 0 : v->decimals();
-    v->setWidth(static_cast<uint16_t>(decimals ? 11 + decimals : 10), decimals);
+    if (v->isNumber() && v->width() == 0) v->setWidth(defaultNumberWidth(*v), v->isInteger() ? 0 : v->decimals());
 }
 
 bool isTrue(const Value& v) {
