@@ -28,6 +28,13 @@ ROWS = [
 FIELDS = ["NU:N:10", "TN:C:45", "FE:D:8", "OK:L:1", "PR:N:8:2"]
 
 
+class MemoBytesParser(dbfread.FieldParser):
+    """Gives memo values as the bytes the memo file holds."""
+
+    def parseM(self, field, data):
+        return bytes(self.get_memo(self._parse_memo_index(data)) or b"")
+
+
 def run(*args, data=None):
     result = subprocess.run([DBFUTIL, *args], cwd=WORKDIR, capture_output=True, input=data)
     if result.returncode != 0:
@@ -78,7 +85,9 @@ class WeWriteTheyRead(Fresh):
         table = dbf.Table(self.path("t03.dbf"), codepage="cp1252")
         table.open(dbf.READ_ONLY)
         try:
-            records = [{name: r[name] for name in ("NU", "TN", "FE", "OK", "PR")} for r in table]
+            # This reader names fields in small letters.
+            records = [{name: r[name.lower()] for name in ("NU", "TN", "FE", "OK", "PR")}
+                       for r in table]
         finally:
             table.close()
         self.check_plain_fields(records)
@@ -92,10 +101,13 @@ class WeWriteTheyRead(Fresh):
                    lambda i: [f"ME={notes[i]}"] + (["BI=@blob.bin"] if i == 0 else []))
         with open(self.path("t83.dbf"), "rb") as f:
             self.assertEqual(f.read(1), b"\x83")
-        records = list(dbfread.DBF(self.path("t83.dbf"), encoding="cp1252", raw=False))
+        # The binary value is compared raw below; as text it would not decode.
+        records = list(dbfread.DBF(self.path("t83.dbf"), encoding="cp1252",
+                                   char_decode_errors="replace"))
         self.check_plain_fields(records)
-        self.assertEqual([r["ME"] for r in records], notes)
-        raw = list(dbfread.DBF(self.path("t83.dbf"), encoding="cp1252", raw=True))
+        # This reader gives no value (None) for a field without memo.
+        self.assertEqual([r["ME"] or "" for r in records], notes)
+        raw = list(dbfread.DBF(self.path("t83.dbf"), encoding="cp1252", parserclass=MemoBytesParser))
         self.assertEqual(raw[0]["BI"], blob)
 
 

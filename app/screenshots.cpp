@@ -1,0 +1,124 @@
+// Writes PNG pictures of the catalogue's windows for people to look at: the main window, each
+// timed message window, the close confirmation and the about window. The windows are drawn
+// offscreen, with the caption above each picture as a title bar would show it.
+//
+//   cinefolio-screenshots <output folder>
+#include <cstdio>
+
+#include <QApplication>
+#include <QDir>
+#include <QMessageBox>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "app/principal.h"
+#include "ui/application.h"
+#include "ui/message_dialog.h"
+#include "ui/testing.h"
+#include "ui/tool_bar.h"
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+constexpr int kTitleHeight = 26;
+
+// The window's picture under a title bar with its caption.
+QImage withTitleBar(QWidget* window, const QString& caption) {
+    const QImage content = window->grab().toImage();
+    QImage framed(content.width() + 2, content.height() + kTitleHeight + 1, QImage::Format_RGB32);
+    framed.fill(QColor(40, 40, 40));
+    QPainter p(&framed);
+    p.fillRect(1, 1, framed.width() - 2, kTitleHeight - 1, QColor(0, 84, 166));
+    QFont font = QApplication::font();
+    font.setBold(true);
+    font.setPixelSize(13);
+    p.setFont(font);
+    p.setPen(Qt::white);
+    p.drawText(QRect(8, 1, framed.width() - 40, kTitleHeight - 1), Qt::AlignVCenter | Qt::AlignLeft,
+               caption);
+    p.drawText(QRect(framed.width() - 26, 1, 20, kTitleHeight - 1), Qt::AlignCenter, u"✕"_s);
+    p.drawImage(1, kTitleHeight, content);
+    return framed;
+}
+
+bool save(const QImage& image, const QString& path) {
+    if (image.save(path, "PNG")) {
+        std::printf("%s\n", qPrintable(path));
+        return true;
+    }
+    std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+    return false;
+}
+
+struct MessageShot {
+    int width, height, message;
+    cf::ui::ColourRef colour;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
+        return 2;
+    }
+    // Pictures are drawn offscreen, whatever display the machine has.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication qtApp(argc, argv);
+    const QString out = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
+    if (!QDir().mkpath(out)) {
+        std::fprintf(stderr, "cannot make %s\n", argv[1]);
+        return 1;
+    }
+    // An empty working folder: the film table is missing, as on a first run.
+    QTemporaryDir work;
+    QDir::setCurrent(work.path());
+
+    bool ok = true;
+    {
+        cf::ui::Application app;
+        app.setTitle(u"Cinefolio"_s);
+        app.initialize();
+        cf::ui::testing::Session session(QDateTime(QDate(2008, 3, 3), QTime(9, 5, 6)));
+        auto* main = app.createForm<cf::app::TPrincipal>();
+        main->show();
+        if (!QTest::qWaitForWindowExposed(main)) return 1;
+        session.advance(1000);
+        // The pointer on the first tool button: its hint in the status bar.
+        cf::ui::ToolButton* first = main->BarraMenu->buttons().at(1);
+        QTest::mouseMove(main->client(), QPoint(500, 400));
+        QTest::mouseMove(first, first->rect().center());
+        ok = save(withTitleBar(main, main->caption()), out + u"/principal.png"_s) && ok;
+
+        const MessageShot messages[] = {{514, 200, 1, cf::ui::kRed},
+                                        {514, 170, 2, cf::ui::kYellow},
+                                        {514, 170, 3, cf::ui::kGreen},
+                                        {514, 170, 4, cf::ui::kYellow},
+                                        {529, 170, 5, cf::ui::kRed}};
+        for (const MessageShot& shot : messages) {
+            session.setModalHandler([&](cf::ui::Form& window) {
+                ok = save(withTitleBar(&window, window.caption()),
+                          out + u"/mensaje-%1.png"_s.arg(shot.message)) &&
+                     ok;
+                session.advance(3000);
+            });
+            main->MensageAuto(shot.width, shot.height, shot.message, shot.colour);
+        }
+
+        session.setModalHandler([&](cf::ui::Form& window) {
+            ok = save(withTitleBar(&window, window.caption()), out + u"/acerca.png"_s) && ok;
+            window.close();
+        });
+        main->Copryng();
+
+        auto box =
+            cf::ui::buildMessageDialog(u"Esto finaliza la ejecución y cierra el programa."_s,
+                                       cf::ui::kMessageConfirmation, cf::ui::kButtonsOkCancel);
+        box->show();
+        ok = save(withTitleBar(box.get(), box->windowTitle()), out + u"/confirmacion.png"_s) && ok;
+        box->hide();
+    }
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,96 @@
+#include "app/timed_messages.h"
+
+#include <QPointer>
+
+#include "app/principal.h"
+#include "engine/call_context.h"
+#include "ui/label.h"
+#include "ui/timer.h"
+
+namespace cf::app {
+
+using namespace Qt::StringLiterals;
+
+QString messageText(int number) {
+    switch (number) {
+        case 1:
+            return u"La Base de Datos no existe\ry sin ella no puedo realizar\r"
+                   u"  ninguna clase de gestión."_s;
+        case 2:
+            return u"La ficha que usted quiere dar\r  de alta ya esta archibada."_s;
+        case 3:
+            return u"Esta ficha ha sido archivada\r"_s + QString(12, u' ') + u"correctamente."_s;
+        case 4:
+            return u"La ficha que usted busca no\r   se encuentra archivada."_s;
+        case 7:
+            return u"Esta usted seguro de querer\r"_s + QString(8, u' ') + u"borrar esta ficha."_s;
+        case 8:
+            return u"Esta ficha ha sido borrada\r"_s + QString(10, u' ') + u"corectamente."_s;
+        default:
+            return {};
+    }
+}
+
+std::optional<TimedMessage> timedMessage(int message) {
+    static constexpr TimedMessage kMessages[] = {
+        {u"AVISO MUY GRAVE", 36, 20, ui::kYellow, ui::kRed, 1},
+        {u"INFORMACIÓN DE LA FICHA", 20, 26, ui::kCyan, ui::kBlack, 2},
+        {u"LA FICHA HA SIDO ARCHIVADA", 30, 26, ui::kCyan, ui::kBlack, 3},
+        {u"INFORMACIÓN DE BUSCAR FICHA", 30, 26, ui::kWhite, ui::kRed, 4},
+        {u"INFORMACION DE BORRAR FICHA", 30, 26, ui::kYellow, ui::kRed, 8},
+    };
+    if (message < 1 || message > 5) return std::nullopt;
+    return kMessages[message - 1];
+}
+
+void TPrincipal::MensageAuto(int width, int height, int message, ui::ColourRef colour) {
+    CF_CALL_CONTEXT("TPRINCIPAL:MENSAGEAUTO");
+    ui::Form window;
+    window.Create(nullptr);
+    window.setBorderStyle(ui::kBorderDialog);
+    window.setBounds(0, 0, width, height);
+    window.setColour(colour);
+    window.setPosition(ui::kPositionActiveCentre);
+    if (const auto shown = timedMessage(message)) {
+        window.setCaption(QString::fromUtf16(shown->caption));
+        CF_LINE();
+        LLamaMensage(&window, shown->labelLeft, shown->labelTop, shown->labelColour,
+                     u"Arial Black"_s, 22, shown->textColour, shown->textNumber);
+    }
+    CF_LINE();
+    ContarTiempo(&window, kTimedMessageMilliseconds);
+    CF_LINE();
+    window.showModal();
+    // The window and its timer end here, also when the window was closed by its close box
+    // before its time: nothing of it is left to act later.
+}
+
+void TPrincipal::LLamaMensage(QWidget* parent, int left, int top, ui::ColourRef background,
+                              const QString& face, int size, ui::ColourRef textColour, int number) {
+    CF_CALL_CONTEXT("TPRINCIPAL:LLAMAMENSAGE");
+    auto* label = new ui::Label(parent);
+    label->moveTo(left, top);
+    label->setAutoSize(true);
+    label->setColour(background);
+    label->setBorderStyle(1);
+    label->setTransparent(false);
+    label->setFontFace(face, size);
+    label->setFontColour(textColour);
+    label->setCaption(messageText(number));
+    label->show();
+}
+
+void TPrincipal::ContarTiempo(ui::Form* window, int interval) {
+    CF_CALL_CONTEXT("TPRINCIPAL:CONTARTIEMPO");
+    auto* timer = new ui::Timer(window);
+    timer->setInterval(interval);
+    timer->setEnabled(true);
+    QPointer<ui::Form> target(window);
+    timer->setOnTimer([timer, target] {
+        timer->setEnabled(false);
+        timer->deleteLater();
+        if (target) target->close();
+    });
+}
+
+}  // namespace cf::app

@@ -1,0 +1,31 @@
+// The fixed texts and the look of the timed message windows.
+#pragma once
+
+#include <optional>
+
+#include <QString>
+
+#include "ui/colour.h"
+
+namespace cf::app {
+
+// The text of a message number; a line ends with a carriage return. Empty for numbers that
+// have no text.
+QString messageText(int number);
+
+// How a timed message window shows its message.
+struct TimedMessage {
+    const char16_t* caption;
+    int labelLeft;
+    int labelTop;
+    ui::ColourRef labelColour;
+    ui::ColourRef textColour;
+    int textNumber;
+};
+
+// Messages 1 to 5; none for other numbers.
+std::optional<TimedMessage> timedMessage(int message);
+
+inline constexpr int kTimedMessageMilliseconds = 3000;
+
+}  // namespace cf::app

@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Builds Cinefolio and writes PNG pictures of its windows (the main window, each timed message
+# window, the close confirmation and the about window) into build/release/screenshots/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DCINEFOLIO_TESTS=OFF
+cmake --build build/release -j "$(nproc)" --target cinefolio-screenshots
+./build/release/app/cinefolio-screenshots build/release/screenshots

@@ -1,0 +1,72 @@
+// The about window.
+#include <gtest/gtest.h>
+
+#include "tests/ui/qt_printers.h"
+
+#include <QCloseEvent>
+
+#include "tests/app/main_window_fixture.h"
+#include "ui/image.h"
+#include "ui/push_button.h"
+#include "ui/resources.h"
+#include "ui/tool_bar.h"
+
+namespace cf::app::test {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+TEST_F(MainWindowTest, AboutWindowShowsTheStretchedEmblemAndSalirClosesIt) {
+    TPrincipal* main = showMain();
+    bool checked = false;
+    session.setModalHandler([&](ui::Form& window) {
+        EXPECT_EQ(window.caption(), u"COPRYNG DEL PROGRAMA"_s);
+        EXPECT_EQ(window.size(), QSize(362, 538));
+        EXPECT_EQ(window.borderStyle(), ui::kBorderDialog);
+        EXPECT_EQ(window.colour(), 16777215u);
+        EXPECT_EQ(window.position(), ui::kPositionActiveCentre);
+        EXPECT_EQ(window.owner(), nullptr);
+
+        const auto images = window.client()->findChildren<ui::Image*>();
+        ASSERT_EQ(images.size(), 1);
+        const ui::Image* emblem = images[0];
+        EXPECT_EQ(emblem->geometry(), window.client()->rect());
+        EXPECT_TRUE(emblem->stretch());
+        EXPECT_FALSE(emblem->centre());
+        EXPECT_FALSE(emblem->autoSize());
+        EXPECT_EQ(emblem->pictureRect(), emblem->rect());
+        EXPECT_EQ(emblem->picture(),
+                  ui::withMaskColour(ui::bitmapResource(u"FAROLUX"_s), ui::kOlive));
+
+        const auto buttons = window.client()->findChildren<ui::PushButton*>();
+        ASSERT_EQ(buttons.size(), 1);
+        ui::PushButton* salir = buttons[0];
+        EXPECT_EQ(salir->caption(), u"Salir"_s);
+        EXPECT_EQ(salir->geometry(), QRect(120, 470, 106, 26));
+        EXPECT_EQ(salir->font().pixelSize(), 15);
+        EXPECT_EQ(salir->cursorCode(), -21);
+        salir->click();
+        EXPECT_FALSE(window.isVisible());
+        checked = true;
+    });
+    main->Copryng();
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(session.leftOpen(), 0);
+    EXPECT_TRUE(main->isVisible());
+}
+
+TEST_F(MainWindowTest, AboutWindowAlsoClosesByItsCloseBoxAndOpensFromMenuAndButton) {
+    TPrincipal* main = showMain();
+    session.setModalHandler([&](ui::Form& window) {
+        QCloseEvent event;
+        QCoreApplication::sendEvent(window.windowHandle(), &event);
+    });
+    main->Copryng();
+    main->BarraMenu->buttons().at(17)->click();
+    EXPECT_EQ(session.modalCaptions(),
+              (QStringList{u"COPRYNG DEL PROGRAMA"_s, u"COPRYNG DEL PROGRAMA"_s}));
+    EXPECT_EQ(session.leftOpen(), 0);
+}
+
+}  // namespace
+}  // namespace cf::app::test

@@ -1,0 +1,64 @@
+#include "ui/string_grid.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/ui/qt_printers.h"
+
+#include <QHeaderView>
+
+namespace cf::ui {
+namespace {
+
+class StringGridTest : public ::testing::Test {
+protected:
+    StringGridTest() : grid(&parent) {
+        grid.setBounds(0, 0, 978, 600);
+        grid.setFontFace(QStringLiteral("Arial"), 11);
+        grid.setHeaderBold(true);
+        grid.setRowSelect(true);
+        grid.addColumn(QStringLiteral("Codigo"), 82, 1);
+        grid.addColumn(QStringLiteral("Titulo"), 230, 0);
+        grid.addColumn(QStringLiteral("Año"), 48, 2);
+    }
+    QWidget parent;
+    StringGrid grid;
+};
+
+TEST_F(StringGridTest, ColumnsHaveTheirHeadingsWidthsAndAlignments) {
+    ASSERT_EQ(grid.columnCount(), 3);
+    EXPECT_EQ(grid.horizontalHeaderItem(2)->text(), QStringLiteral("Año"));
+    EXPECT_EQ(grid.columnWidth(0), 82);
+    EXPECT_EQ(grid.columnWidth(1), 230);
+    EXPECT_TRUE(grid.horizontalHeader()->font().bold());
+    EXPECT_FALSE(grid.font().bold());
+    grid.setRows(
+        {{QStringLiteral("0000000001"), QStringLiteral("Casablanca"), QStringLiteral("1942")}});
+    EXPECT_TRUE(grid.item(0, 0)->textAlignment() & Qt::AlignRight);
+    EXPECT_TRUE(grid.item(0, 1)->textAlignment() & Qt::AlignLeft);
+    EXPECT_TRUE(grid.item(0, 2)->textAlignment() & Qt::AlignHCenter);
+}
+
+TEST_F(StringGridTest, SettingRowsReplacesEveryRow) {
+    grid.setRows({{QStringLiteral("1"), QStringLiteral("A")},
+                  {QStringLiteral("2"), QStringLiteral("B")},
+                  {QStringLiteral("3"), QStringLiteral("C")}});
+    EXPECT_EQ(grid.rowCount(), 3);
+    grid.setRows({{QStringLiteral("9"), QStringLiteral("Z"), QStringLiteral("2000")}});
+    EXPECT_EQ(grid.rowCount(), 1);
+    EXPECT_EQ(grid.cell(0, 1), QStringLiteral("Z"));
+    grid.setRows({{QStringLiteral("7")}});
+    EXPECT_EQ(grid.cell(0, 0), QStringLiteral("7"));
+    EXPECT_EQ(grid.cell(0, 2), QString());
+    grid.setRows({});
+    EXPECT_EQ(grid.rowCount(), 0);
+}
+
+TEST_F(StringGridTest, CellsCannotBeEditedAndSelectionTakesTheRow) {
+    grid.setRows({{QStringLiteral("1"), QStringLiteral("A"), QStringLiteral("x")}});
+    EXPECT_EQ(grid.editTriggers(), QAbstractItemView::NoEditTriggers);
+    grid.setCurrentCell(0, 1);
+    EXPECT_EQ(grid.selectedItems().size(), 3);
+}
+
+}  // namespace
+}  // namespace cf::ui

@@ -1,0 +1,38 @@
+// A one-line edit. Its exit handler runs when it loses the focus to another control of its
+// window (not when the whole window loses the focus).
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include <QLineEdit>
+
+#include "ui/control.h"
+
+namespace cf::ui {
+
+class Edit : public Control<QLineEdit> {
+    Q_OBJECT
+
+public:
+    explicit Edit(QWidget* parent);
+
+    // 0 left, 1 right, anything else centred.
+    void setAlignment(int alignment);
+    void setFontFace(const QString& face, std::optional<int> points);
+    void setOnExit(std::function<void()> handler) { onExit_ = std::move(handler); }
+
+protected:
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    std::function<void()> onExit_;
+};
+
+// Runs an exit handler for a focus change of this reason.
+bool isExitReason(Qt::FocusReason reason);
+
+// Qt's horizontal alignment for the program's code: 0 left, 1 right, anything else centred.
+Qt::Alignment horizontalAlignment(int alignment);
+
+}  // namespace cf::ui

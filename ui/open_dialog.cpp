@@ -1,0 +1,43 @@
+#include "ui/open_dialog.h"
+
+#include <QFileDialog>
+
+#include "ui/testing.h"
+
+namespace cf::ui {
+
+QStringList nameFilters(const QString& filter) {
+    const QStringList parts = filter.split(u'|');
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QStringList patterns;
+        for (const QString& pattern : parts[i + 1].split(u';', Qt::SkipEmptyParts)) {
+            patterns.append(pattern.trimmed());
+            if (pattern.trimmed().toUpper() != pattern.trimmed())
+                patterns.append(pattern.trimmed().toUpper());
+        }
+        filters.append(QStringLiteral("%1 (%2)").arg(parts[i], patterns.join(u' ')));
+    }
+    return filters;
+}
+
+OpenDialog::OpenDialog(QWidget* owner) : QObject(owner), owner_(owner) {}
+
+bool OpenDialog::execute() {
+    if (testing::Session* session = testing::Session::active()) {
+        const auto answer = session->takeOpenFileAnswer({title_, nameFilters(filter_), {}});
+        fileName_ = answer.value_or(QString());
+        return answer.has_value() && !answer->isEmpty();
+    }
+    QFileDialog dialog(owner_, title_);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilters(nameFilters(filter_));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        fileName_.clear();
+        return false;
+    }
+    fileName_ = dialog.selectedFiles().first();
+    return true;
+}
+
+}  // namespace cf::ui

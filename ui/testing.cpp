@@ -1,0 +1,95 @@
+#include "ui/testing.h"
+
+#include <algorithm>
+
+#include "ui/form.h"
+#include "ui/timer.h"
+
+namespace cf::ui::testing {
+namespace {
+
+Session* g_session = nullptr;
+
+}  // namespace
+
+Session::Session(QDateTime start) : now_(std::move(start)) {
+    g_session = this;
+}
+
+Session::~Session() {
+    if (g_session == this) g_session = nullptr;
+}
+
+Session* Session::active() {
+    return g_session;
+}
+
+int Session::armedTimers() const {
+    return static_cast<int>(armed_.size());
+}
+
+void Session::advance(int milliseconds) {
+    const QDateTime target = now_.addMSecs(milliseconds);
+    for (;;) {
+        auto next =
+            std::min_element(armed_.begin(), armed_.end(), [](const Armed& a, const Armed& b) {
+                return a.due != b.due ? a.due < b.due : a.order < b.order;
+            });
+        if (next == armed_.end() || next->due > target) break;
+        now_ = next->due;
+        Timer* timer = next->timer;
+        // Re-armed before it runs, so that a tick may disable or destroy its own timer.
+        next->due = next->due.addMSecs(timer->interval());
+        next->order = ++armOrder_;
+        timer->tick();
+    }
+    now_ = target;
+}
+
+void Session::arm(Timer* timer, int interval) {
+    disarm(timer);
+    armed_.push_back({timer, now_.addMSecs(interval), ++armOrder_});
+}
+
+void Session::disarm(Timer* timer) {
+    std::erase_if(armed_, [timer](const Armed& a) { return a.timer == timer; });
+}
+
+void Session::runModal(Form& form) {
+    modalCaptions_.append(form.caption());
+    if (modal_) modal_(form);
+}
+
+void Session::noteModalLeftOpen(Form&) {
+    ++leftOpen_;
+}
+
+void Session::runMainLoop(Form& form) {
+    if (mainLoop_) mainLoop_(form);
+}
+
+std::optional<int> Session::takeMessageAnswer() {
+    if (messageAnswers_.empty()) return std::nullopt;
+    const int answer = messageAnswers_.front();
+    messageAnswers_.pop_front();
+    return answer;
+}
+
+std::optional<QString> Session::takeOpenFileAnswer(OpenFileRecord record) {
+    if (!openAnswers_.empty()) {
+        record.answer = openAnswers_.front();
+        openAnswers_.pop_front();
+    }
+    openFiles_.push_back(record);
+    return record.answer;
+}
+
+bool Session::takePrintAnswer() {
+    ++printDialogs_;
+    if (printAnswers_.empty()) return false;
+    const bool answer = printAnswers_.front();
+    printAnswers_.pop_front();
+    return answer;
+}
+
+}  // namespace cf::ui::testing

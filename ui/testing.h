@@ -1,0 +1,115 @@
+// Test seams of the component layer. While a Session exists, nothing waits for a person or for
+// real time: timers run on the session's clock, which moves only when the test advances it;
+// a modal window runs the test's handler in place of its message loop; message dialogs, the
+// open-file dialog and the print dialog take the answers that the test queued. The program
+// itself never makes a Session: it has no settings through which tests could reach it.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+namespace cf::ui {
+
+class Form;
+class Timer;
+
+namespace testing {
+
+// A message dialog or message box as it was asked for and answered.
+struct MessageRecord {
+    QString caption;
+    QString text;
+    int kind = 0;           // message dialogs: 0 warning ... 3 confirmation; boxes: -1
+    uint32_t boxFlags = 0;  // message boxes: the flags they were given
+    QStringList buttons;    // button captions, in order
+    int result = 0;
+};
+
+struct OpenFileRecord {
+    QString title;
+    QStringList nameFilters;
+    std::optional<QString> answer;
+};
+
+class Session {
+public:
+    explicit Session(QDateTime start = QDateTime(QDate(2008, 3, 3), QTime(9, 5, 7)));
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    static Session* active();
+
+    // The clock.
+    QDateTime now() const { return now_; }
+    // Moves the clock on, running every timer that falls due on the way, in time order.
+    void advance(int milliseconds);
+    // Timers that are armed on this clock.
+    int armedTimers() const;
+
+    // Runs in place of the message loop of each modal window, with the window shown. When it
+    // returns with the window still open, the showing ends as if by the close box, without a
+    // close query, and leftOpen() counts it.
+    void setModalHandler(std::function<void(Form&)> handler) { modal_ = std::move(handler); }
+    int leftOpen() const { return leftOpen_; }
+    // The captions of the modal windows shown so far, in order.
+    const QStringList& modalCaptions() const { return modalCaptions_; }
+    // Runs in place of the application's message loop, with the main form shown.
+    void setMainLoopHandler(std::function<void(Form&)> handler) { mainLoop_ = std::move(handler); }
+
+    // The next message dialog or box presses the button with this result (1 OK, 2 Cancel,
+    // 6 Yes, 7 No); a result that no button gives is answered as by the close box. Without a
+    // queued answer a dialog is answered as by the close box.
+    void answerNextMessage(int result) { messageAnswers_.push_back(result); }
+    const std::vector<MessageRecord>& messages() const { return messages_; }
+
+    // The next open-file dialog chooses this file, or is cancelled when the answer is empty.
+    void answerNextOpenFile(std::optional<QString> path) { openAnswers_.push_back(path); }
+    const std::vector<OpenFileRecord>& openFileDialogs() const { return openFiles_; }
+
+    // The next print dialog is confirmed or cancelled; without an answer it is cancelled.
+    void answerNextPrintDialog(bool confirm) { printAnswers_.push_back(confirm); }
+    int printDialogsShown() const { return printDialogs_; }
+
+    // Used by the component layer.
+    void runModal(Form& form);
+    void noteModalLeftOpen(Form& form);
+    void runMainLoop(Form& form);
+    std::optional<int> takeMessageAnswer();
+    void recordMessage(MessageRecord record) { messages_.push_back(std::move(record)); }
+    std::optional<QString> takeOpenFileAnswer(OpenFileRecord record);
+    bool takePrintAnswer();
+    void arm(Timer* timer, int interval);
+    void disarm(Timer* timer);
+
+private:
+    struct Armed {
+        Timer* timer;
+        QDateTime due;
+        uint64_t order;
+    };
+
+    QDateTime now_;
+    std::vector<Armed> armed_;
+    uint64_t armOrder_ = 0;
+    std::function<void(Form&)> modal_;
+    std::function<void(Form&)> mainLoop_;
+    int leftOpen_ = 0;
+    QStringList modalCaptions_;
+    std::deque<int> messageAnswers_;
+    std::vector<MessageRecord> messages_;
+    std::deque<std::optional<QString>> openAnswers_;
+    std::vector<OpenFileRecord> openFiles_;
+    std::deque<bool> printAnswers_;
+    int printDialogs_ = 0;
+};
+
+}  // namespace testing
+}  // namespace cf::ui
