@@ -15,14 +15,14 @@ struct CallRecord {
 };
 
 class CallContext {
-  public:
+public:
     CallContext(const char* name, uint32_t line);
     ~CallContext();
     CallContext(const CallContext&) = delete;
     CallContext& operator=(const CallContext&) = delete;
     void setLine(uint32_t line);
 
-  private:
+private:
     size_t depth_;
 };
 

@@ -41,7 +41,8 @@ Value DBSTRUCT() {
     if (area) call<Slot::FieldCount>(area, &count);
     for (uint16_t i = 1; i <= count; ++i) {
         Array f(4);
-        for (uint16_t kind = 1; kind <= 4; ++kind) call<Slot::FieldInfo>(area, i, kind, &f[kind - 1]);
+        for (uint16_t kind = 1; kind <= 4; ++kind)
+            call<Slot::FieldInfo>(area, i, kind, &f[kind - 1]);
         fields.push_back(Value::array(std::move(f)));
     }
     return Value::array(std::move(fields));

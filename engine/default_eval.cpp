@@ -14,7 +14,8 @@ namespace cf {
 namespace {
 
 void giveDefaultWidth(Value* v) {
-    if (v->isNumber() && v->width() == 0) v->setWidth(defaultNumberWidth(*v), v->isInteger() ? 0 : v->decimals());
+    if (v->isNumber() && v->width() == 0)
+        v->setWidth(defaultNumberWidth(*v), v->isInteger() ? 0 : v->decimals());
 }
 
 bool isTrue(const Value& v) {

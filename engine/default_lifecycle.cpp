@@ -91,7 +91,8 @@ Status _waClose(Area* area) {
 Status _waRelease(Area* area) {
     // A driver whose opening failed half-way may not have closed: no name may keep pointing
     // into the field descriptions freed here.
-    for (uint16_t i = 0; i < area->uiFieldCount; ++i) unbindField(&area->lpFields[i]);
+    for (uint16_t i = 0; i < area->uiFieldCount; ++i)
+        unbindField(&area->lpFields[i]);
     std::free(area->lpFields);
     area->lpFields = nullptr;
     area->uiFieldCount = area->uiFieldExtent = 0;

@@ -10,7 +10,7 @@
 namespace cf {
 
 class ErrorObject {
-  public:
+public:
     ErrorObject();
     explicit ErrorObject(const ErrorReport& report);
 
@@ -33,7 +33,7 @@ class ErrorObject {
     uint16_t flags() const;
     uint16_t subCode() const;
 
-  private:
+private:
     Value* slot(std::string_view field);
     const Value* slot(std::string_view field) const;
 

@@ -211,7 +211,7 @@ using SlotFn = typename SlotTraits<S>::Fn;
 using AnyOperation = void (*)();
 
 class MethodTable {
-  public:
+public:
     template <Slot S>
     SlotFn<S> get() const {
         return reinterpret_cast<SlotFn<S>>(entries_[static_cast<int>(S)]);
@@ -226,7 +226,7 @@ class MethodTable {
     bool has(int slot) const { return raw(slot) != nullptr; }
     void clear() { entries_.fill(nullptr); }
 
-  private:
+private:
     std::array<AnyOperation, kSlotCount> entries_{};
 };
 

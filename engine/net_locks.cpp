@@ -12,9 +12,13 @@ constexpr uint32_t kRetryPauseMs = 1;
 constexpr size_t kNetNameWidth = 15;
 constexpr size_t kUserNameLimit = 64;
 
-int granted(bool ok) { return ok ? 1 : 0; }
+int granted(bool ok) {
+    return ok ? 1 : 0;
+}
 
-uint64_t recordLockOffset(uint32_t recNo) { return kRecordLockBase + recNo; }
+uint64_t recordLockOffset(uint32_t recNo) {
+    return kRecordLockBase + recNo;
+}
 
 // Tries up to lock->tries times; between tries the program's events may run, then a pause.
 int tryIndexLock(IndexLock* lock, uint64_t offset, bool runEvents) {

@@ -25,7 +25,7 @@ enum class ValueType : uint8_t { Nil, Logical, Number, Date, String, Memo, Array
 // An object that computes a value; key, condition and filter expressions become evaluators.
 // It is run with the work area that it is meant for selected as the current one.
 class Evaluator {
-  public:
+public:
     virtual ~Evaluator() = default;
     // Fills result and answers kSuccess, or answers a failure status.
     virtual Status evaluate(Value* result) = 0;
@@ -34,7 +34,7 @@ class Evaluator {
 };
 
 class Value {
-  public:
+public:
     Value() = default;
 
     static Value logical(bool b);
@@ -75,7 +75,7 @@ class Value {
     // Same type and same content (arrays and evaluators: the same object).
     bool operator==(const Value& other) const;
 
-  private:
+private:
     ValueType type_ = ValueType::Nil;
     bool logical_ = false;
     bool isInteger_ = false;
@@ -91,7 +91,7 @@ class Value {
 // An evaluator built from a function, for engine code and tests that need one.
 template <class F>
 class FunctionEvaluator final : public Evaluator {
-  public:
+public:
     explicit FunctionEvaluator(F f, std::string text = {})
         : f_(std::move(f)), text_(std::move(text)) {}
     Status evaluate(Value* result) override {
@@ -100,7 +100,7 @@ class FunctionEvaluator final : public Evaluator {
     }
     std::string text() const override { return text_; }
 
-  private:
+private:
     F f_;
     std::string text_;
 };

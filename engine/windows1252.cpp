@@ -74,7 +74,8 @@ char windows1252FromUnicode(char32_t c) {
 std::string utf8FromWindows1252(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());
-    for (char b : bytes) appendUtf8(out, unicodeFromWindows1252(static_cast<unsigned char>(b)));
+    for (char b : bytes)
+        appendUtf8(out, unicodeFromWindows1252(static_cast<unsigned char>(b)));
     return out;
 }
 

@@ -11,14 +11,16 @@ QString fromWindows1252(std::string_view bytes) {
     QString text;
     text.reserve(static_cast<qsizetype>(bytes.size()));
     for (char b : bytes)
-        text.append(QChar(static_cast<char16_t>(unicodeFromWindows1252(static_cast<unsigned char>(b)))));
+        text.append(
+            QChar(static_cast<char16_t>(unicodeFromWindows1252(static_cast<unsigned char>(b)))));
     return text;
 }
 
 std::string toWindows1252(QStringView text) {
     std::string bytes;
     bytes.reserve(static_cast<size_t>(text.size()));
-    for (char32_t c : text.toUcs4()) bytes.push_back(windows1252FromUnicode(c));
+    for (char32_t c : text.toUcs4())
+        bytes.push_back(windows1252FromUnicode(c));
     return bytes;
 }
 

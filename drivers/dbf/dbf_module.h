@@ -1,7 +1,9 @@
 // The DBF driver's module: its own method table (the entries it replaces), its super
-// table (the parent's complete table, for calling inherited behaviour) and its entry points.
+// table (the parent's complete table, for calling inherited behaviour), its entry points and
+// its operations.
 #pragma once
 
+#include "engine/area.h"
 #include "engine/method_table.h"
 #include "engine/registry.h"
 
@@ -10,9 +12,70 @@ namespace cf {
 extern MethodTable __dbfSuper;
 const MethodTable& __dbfOwnTable();
 
-Status __dbfSysName(Area* area, char* name);
-
 int _DBFINIT(const ModuleRecord* module);
 Status __DBFGETFUNCTABLE(uint16_t* count, MethodTable* table);
+
+// Header and field descriptors.
+Status __dbfReadHeader(Area* area);
+Status __dbfWriteHeader(Area* area);
+
+// Positioning.
+Status __dbfBof(Area* area, bool* flag);
+Status __dbfEof(Area* area, bool* flag);
+Status __dbfFound(Area* area, bool* flag);
+Status __dbfGoBottom(Area* area);
+Status __dbfGoto(Area* area, uint32_t recNo);
+Status __dbfGotoId(Area* area, const Value& id);
+Status __dbfGoTop(Area* area);
+Status __dbfSkip(Area* area, int32_t count);
+Status __dbfSkipRaw(Area* area, int32_t count);
+Status __dbfRecNo(Area* area, Value* recNo);
+Status __dbfRecCount(Area* area, uint32_t* count);
+Status __dbfDeleted(Area* area, bool* flag);
+
+// Fields and the record buffer.
+Status __dbfSetFieldExtent(Area* area, uint16_t fieldCount);
+Status __dbfAddField(Area* area, const FieldInfo* field);
+Status __dbfGetRec(Area* area, uint8_t** buffer);
+Status __dbfPutRec(Area* area, const uint8_t* record);
+Status __dbfGetValue(Area* area, uint16_t fieldIndex, Value* value);
+Status __dbfGetVarLen(Area* area, uint16_t fieldIndex, uint32_t* length);
+Status __dbfPutValue(Area* area, uint16_t fieldIndex, const Value& value);
+Status __dbfGoCold(Area* area);
+Status __dbfGoHot(Area* area);
+
+// Changing the set of records.
+Status __dbfAppend(Area* area, bool releaseLocks);
+Status __dbfDelete(Area* area);
+Status __dbfRecAll(Area* area);
+Status __dbfPack(Area* area);
+Status __dbfZap(Area* area);
+Status __dbfSort(Area* area, const SortInfo* info);
+
+// Life of a work area.
+Status __dbfNew(Area* area);
+Status __dbfStructSize(Area* area, uint16_t* size);
+Status __dbfOpen(Area* area, const OpenInfo* info);
+Status __dbfCreate(Area* area, const OpenInfo* info);
+Status __dbfFlush(Area* area);
+Status __dbfClose(Area* area);
+Status __dbfRelease(Area* area);
+Status __dbfInfo(Area* area, uint16_t kind, Value* value);
+Status __dbfSysName(Area* area, char* name);
+
+// Relations and filters.
+Status __dbfChildEnd(Area* area, Relation* relation);
+Status __dbfChildStart(Area* area, Relation* relation);
+Status __dbfChildSync(Area* area, Relation* relation);
+Status __dbfForceRel(Area* area);
+Status __dbfSetFilter(Area* area, const FilterInfo* info);
+
+// Transfer of records.
+Status __dbfTrans(Area* area, const TransInfo* info);
+Status __dbfTransRec(Area* area, const TransInfo* info);
+
+// Locks.
+Status __dbfLock(Area* area, LockInfo* info);
+Status __dbfUnlock(Area* area, uint32_t recNo);
 
 }  // namespace cf

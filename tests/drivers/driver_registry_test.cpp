@@ -17,7 +17,7 @@ namespace cf {
 namespace {
 
 class DriverRegistryTest : public test::EngineTest {
-  protected:
+protected:
     void SetUp() override {
         EngineTest::SetUp();
         startTableEngine();

@@ -11,8 +11,9 @@ TEST(Date, JulianDayNumbersRoundTrip) {
         int32_t julian;
     };
     const Case cases[] = {
-        {2000, 1, 1, 2451545}, {1970, 1, 1, 2440588}, {2008, 3, 3, 2454529},
-        {1900, 2, 28, 2415079}, {2000, 2, 29, 2451604}, {1, 1, 1, 1721426}, {9999, 12, 31, 5373484},
+        {2000, 1, 1, 2451545},   {1970, 1, 1, 2440588},  {2008, 3, 3, 2454529},
+        {1900, 2, 28, 2415079},  {2000, 2, 29, 2451604}, {1, 1, 1, 1721426},
+        {9999, 12, 31, 5373484},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(julianFromCivil(c.y, c.m, c.d), c.julian) << c.y << "-" << c.m << "-" << c.d;
@@ -24,8 +25,14 @@ TEST(Date, JulianDayNumbersRoundTrip) {
 }
 
 TEST(Date, DaysThatDoNotExistAreTheEmptyDate) {
-    for (auto [y, m, d] : {std::tuple{1900, 2, 29}, {2023, 2, 29}, {2024, 4, 31}, {2024, 13, 1},
-                           {2024, 0, 1}, {2024, 1, 0}, {0, 1, 1}, {10000, 1, 1}})
+    for (auto [y, m, d] : {std::tuple{1900, 2, 29},
+                           {2023, 2, 29},
+                           {2024, 4, 31},
+                           {2024, 13, 1},
+                           {2024, 0, 1},
+                           {2024, 1, 0},
+                           {0, 1, 1},
+                           {10000, 1, 1}})
         EXPECT_EQ(julianFromCivil(y, m, d), 0) << y << "-" << m << "-" << d;
     EXPECT_EQ(julianFromCivil(2024, 2, 29), 2460370);
 }

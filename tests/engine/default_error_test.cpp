@@ -60,7 +60,7 @@ TEST(ErrorMessage, ComposesTheLine) {
 }
 
 class DefErrorTest : public test::EngineTest {
-  protected:
+protected:
     void SetUp() override {
         EngineTest::SetUp();
         ERRORSYS();

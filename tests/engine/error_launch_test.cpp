@@ -9,7 +9,7 @@ namespace cf {
 namespace {
 
 class LaunchTest : public test::EngineTest {
-  protected:
+protected:
     // Installs a handler that records the object and answers the given value.
     void answerWith(Value answer) {
         ERRORBLOCK([this, answer](ErrorObject& e) {

@@ -9,7 +9,7 @@ namespace cf {
 namespace {
 
 class ErrorObjectTest : public test::EngineTest {
-  protected:
+protected:
     void SetUp() override {
         EngineTest::SetUp();
         ERRORBLOCK([this](ErrorObject& e) {

@@ -67,7 +67,7 @@ const ModuleRecord kModules[] = {
 };
 
 class RegistryTest : public test::EngineTest {
-  protected:
+protected:
     void SetUp() override {
         EngineTest::SetUp();
         rootOwn.clear();

@@ -18,9 +18,9 @@ TEST(Windows1252, CharactersOfTheCodePage) {
         const char* utf8;
     };
     const Case cases[] = {
-        {'A', "A"},         {0xE9, "\xC3\xA9"},     {0xF1, "\xC3\xB1"},      {0xD1, "\xC3\x91"},
-        {0x80, "\xE2\x82\xAC"}, {0x9F, "\xC5\xB8"}, {0x81, "\xC2\x81"},     {0xA0, "\xC2\xA0"},
-        {0x96, "\xE2\x80\x93"},
+        {'A', "A"},         {0xE9, "\xC3\xA9"},     {0xF1, "\xC3\xB1"},
+        {0xD1, "\xC3\x91"}, {0x80, "\xE2\x82\xAC"}, {0x9F, "\xC5\xB8"},
+        {0x81, "\xC2\x81"}, {0xA0, "\xC2\xA0"},     {0x96, "\xE2\x80\x93"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(utf8FromWindows1252(std::string(1, static_cast<char>(c.byte))), c.utf8);
@@ -29,13 +29,15 @@ TEST(Windows1252, CharactersOfTheCodePage) {
 }
 
 TEST(Windows1252, WhatTheCodePageCannotHoldBecomesAQuestionMark) {
-    EXPECT_EQ(windows1252FromUtf8("\xE6\x97\xA5"), "?");          // a CJK character
-    EXPECT_EQ(windows1252FromUtf8("\xF0\x9F\x8E\xAC"), "?");      // outside the basic plane
-    EXPECT_EQ(windows1252FromUtf8("a\xFF" "b"), "a?b");           // malformed byte
-    EXPECT_EQ(windows1252FromUtf8("\xC3"), "?");                  // cut sequence
-    EXPECT_EQ(windows1252FromUtf8("\xC0\x80"), "??");             // overlong zero
-    EXPECT_EQ(windows1252FromUtf8("\xED\xA0\x80"), "???");        // a lone surrogate
-    EXPECT_EQ(windows1252FromUnicode(0x1A), '\x1A');  // a control character stays itself
+    EXPECT_EQ(windows1252FromUtf8("\xE6\x97\xA5"), "?");      // a CJK character
+    EXPECT_EQ(windows1252FromUtf8("\xF0\x9F\x8E\xAC"), "?");  // outside the basic plane
+    EXPECT_EQ(windows1252FromUtf8("a\xFF"
+                                  "b"),
+              "a?b");                                       // malformed byte
+    EXPECT_EQ(windows1252FromUtf8("\xC3"), "?");            // cut sequence
+    EXPECT_EQ(windows1252FromUtf8("\xC0\x80"), "??");       // overlong zero
+    EXPECT_EQ(windows1252FromUtf8("\xED\xA0\x80"), "???");  // a lone surrogate
+    EXPECT_EQ(windows1252FromUnicode(0x1A), '\x1A');        // a control character stays itself
     EXPECT_NE(windows1252FromUnicode(0x4E00), '\x1A');
 }
 

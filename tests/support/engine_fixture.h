@@ -21,7 +21,7 @@ struct ShownBox {
 
 // A fresh directory under the system's temporary folder, removed with the object.
 class TempDir {
-  public:
+public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -29,7 +29,7 @@ class TempDir {
     const std::string& path() const { return path_; }
     std::string file(const std::string& name) const { return path_ + "/" + name; }
 
-  private:
+private:
     std::string path_;
 };
 
@@ -41,7 +41,7 @@ void writeFile(const std::string& path, const std::string& bytes);
 ErrorHandler recordingHandler(std::vector<ErrorObject>* seen);
 
 class EngineTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override;
     void TearDown() override;
 

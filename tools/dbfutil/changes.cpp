@@ -76,7 +76,8 @@ int runAppend(const Options& options) {
     if (options.positional.empty()) fail("append needs a table");
     TableSession session(options.positional[0], options);
     appendRecord(session);
-    for (size_t i = 1; i < options.positional.size(); ++i) assign(session, options.positional[i]);
+    for (size_t i = 1; i < options.positional.size(); ++i)
+        assign(session, options.positional[i]);
     DBCOMMIT();
     std::printf("%lld\n", static_cast<long long>(__RECNO().asInteger()));
     return 0;
@@ -104,7 +105,9 @@ int runImport(const Options& options) {
         appendRecord(session);
         for (size_t i = 0; i < columns.size() && i < row->size(); ++i) {
             auto value = valueOfText((*row)[i], *columns[i]);
-            if (!value) fail("row " + std::to_string(count + 1) + ": \"" + (*row)[i] + "\" is no value for " + columns[i]->name);
+            if (!value)
+                fail("row " + std::to_string(count + 1) + ": \"" + (*row)[i] +
+                     "\" is no value for " + columns[i]->name);
             FIELDPUT(Value::string(columns[i]->name), *value);
         }
         ++count;
@@ -122,7 +125,8 @@ int runImport(const Options& options) {
 
 int runPut(const Options& options) {
     return changeRecord(options, [&](TableSession& session) {
-        for (size_t i = 2; i < options.positional.size(); ++i) assign(session, options.positional[i]);
+        for (size_t i = 2; i < options.positional.size(); ++i)
+            assign(session, options.positional[i]);
     });
 }
 
@@ -134,7 +138,11 @@ int runRecall(const Options& options) {
     return changeRecord(options, [](TableSession&) { DBRECALL(); });
 }
 
-int runPack(const Options& options) { return wholeTable(options, &__DBPACK); }
-int runZap(const Options& options) { return wholeTable(options, &__DBZAP); }
+int runPack(const Options& options) {
+    return wholeTable(options, &__DBPACK);
+}
+int runZap(const Options& options) {
+    return wholeTable(options, &__DBZAP);
+}
 
 }  // namespace cf::dbfutil

@@ -53,9 +53,9 @@ std::string memoFileName(const std::string& tablePath, int version) {
     if (ext.empty()) return "-";
     const size_t slash = tablePath.rfind('/');
     const size_t dot = tablePath.rfind('.');
-    const std::string base =
-        dot != std::string::npos && (slash == std::string::npos || dot > slash) ? tablePath.substr(0, dot)
-                                                                                : tablePath;
+    const std::string base = dot != std::string::npos && (slash == std::string::npos || dot > slash)
+                                 ? tablePath.substr(0, dot)
+                                 : tablePath;
     return base + ext;
 }
 
@@ -68,7 +68,8 @@ int runCreate(const Options& options) {
         const auto parts = split(options.positional[i], ':');
         long length = 0, decimals = 0;
         if (parts.size() < 3 || parts.size() > 4 || parts[0].empty() || parts[1].size() != 1 ||
-            !parseCount(parts[2], &length) || (parts.size() == 4 && !parseCount(parts[3], &decimals)))
+            !parseCount(parts[2], &length) ||
+            (parts.size() == 4 && !parseCount(parts[3], &decimals)))
             fail("a field is NAME:TYPE:LEN[:DEC], not " + options.positional[i]);
         structure.push_back(Value::array({Value::string(parts[0]), Value::string(parts[1]),
                                           Value::integer(length), Value::integer(decimals)}));

@@ -8,9 +8,11 @@ namespace cf::dbfutil {
 namespace {
 
 std::string trimmed(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
+    while (!s.empty() && s.back() == ' ')
+        s.pop_back();
     size_t start = 0;
-    while (start < s.size() && s[start] == ' ') ++start;
+    while (start < s.size() && s[start] == ' ')
+        ++start;
     return s.substr(start);
 }
 
@@ -29,7 +31,8 @@ std::string textOfValue(const Value& v, const FieldShape& field) {
     if (v.isMemo()) return utf8FromWindows1252(v.asString());
     if (v.isString()) {
         std::string s = v.asString();
-        while (!s.empty() && s.back() == ' ') s.pop_back();
+        while (!s.empty() && s.back() == ' ')
+            s.pop_back();
         return utf8FromWindows1252(s);
     }
     return "";
@@ -40,16 +43,21 @@ std::optional<Value> valueOfText(const std::string& utf8, const FieldShape& fiel
         case 'N':
         case 'F': {
             const std::string t = trimmed(utf8);
-            if (t.empty()) return Value::number(0, static_cast<uint16_t>(field.length), static_cast<uint16_t>(field.decimals));
+            if (t.empty())
+                return Value::number(0, static_cast<uint16_t>(field.length),
+                                     static_cast<uint16_t>(field.decimals));
             bool integral = false;
             const double d = numberFromText(t, &integral);
             // Accept only texts that are a number as a whole.
             size_t i = t[0] == '-' ? 1 : 0;
             bool digits = false, point = false;
             for (; i < t.size(); ++i) {
-                if (t[i] >= '0' && t[i] <= '9') digits = true;
-                else if (t[i] == '.' && !point) point = true;
-                else return std::nullopt;
+                if (t[i] >= '0' && t[i] <= '9')
+                    digits = true;
+                else if (t[i] == '.' && !point)
+                    point = true;
+                else
+                    return std::nullopt;
             }
             if (!digits) return std::nullopt;
             return integral && d > -9e15 && d < 9e15 ? Value::integer(static_cast<int64_t>(d))

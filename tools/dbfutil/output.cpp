@@ -12,7 +12,8 @@ int runDump(const Options& options) {
     if (options.positional.size() != 1) fail("dump needs a table");
     TableSession session(options.positional[0], options);
     CsvRow header{"_recno", "_deleted"};
-    for (const FieldShape& f : session.fields()) header.push_back(f.name);
+    for (const FieldShape& f : session.fields())
+        header.push_back(f.name);
     std::fputs(csvLine(header).c_str(), stdout);
     const int64_t count = __LASTREC().asInteger();
     for (int64_t n = 1; n <= count; ++n) {

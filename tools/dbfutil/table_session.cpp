@@ -19,14 +19,17 @@ TableSession::TableSession(const std::string& table, const Options& options)
     if (!DBUSEAREA(Value::logical(true), driver, Value::string(table), Value(),
                    Value::logical(options.shared), Value::logical(false)))
         fail("cannot open " + table);
-    for (const Value& f : *DBSTRUCT().asArray()) {
+    const Value structure = DBSTRUCT();
+    for (const Value& f : *structure.asArray()) {
         const Array& a = *f.asArray();
         fields_.push_back({a[0].asString(), a[1].asString().empty() ? 'U' : a[1].asString()[0],
                            static_cast<int>(a[2].asInteger()), static_cast<int>(a[3].asInteger())});
     }
 }
 
-TableSession::~TableSession() { DBCLOSEAREA(); }
+TableSession::~TableSession() {
+    DBCLOSEAREA();
+}
 
 const FieldShape* TableSession::field(const std::string& name) const {
     const std::string upper = asciiUpper(name);
@@ -36,8 +39,7 @@ const FieldShape* TableSession::field(const std::string& name) const {
 }
 
 void TableSession::gotoRecord(long recNo) {
-    if (recNo < 1 || recNo > __LASTREC().asInteger())
-        fail("no record " + std::to_string(recNo));
+    if (recNo < 1 || recNo > __LASTREC().asInteger()) fail("no record " + std::to_string(recNo));
     DBGOTO(Value::integer(recNo));
 }
 

@@ -1,0 +1,93 @@
+// Appending a blank record, and marking a record deleted or live.
+#include <cstring>
+
+#include "drivers/dbf/dbf_internal.h"
+#include "drivers/dbf/dbf_module.h"
+#include "engine/error_codes.h"
+#include "engine/net_locks.h"
+#include "engine/table_events.h"
+
+namespace cf {
+
+using namespace dbf;
+
+namespace {
+
+// In shared use: takes the append lock, finds the new record's number from the file size and
+// locks that record (unless the file lock covers it), retrying while the handler asks to.
+// On success the append lock is still held.
+Status reserveSharedRecord(DBFAREA* a, bool releaseLocks) {
+    if (releaseLocks && a->lockedCount > 0) releaseAllLocks(a);
+    for (uint16_t attempt = 1;; ++attempt) {
+        if (__netalck(a->tableFile)) {
+            recountFromFile(a);
+            const uint32_t recNo = a->recordCount + 1;
+            if (holdsRecordLock(a, recNo)) {
+                __netrunl(a->tableFile, recNo);
+                dropLockedRecord(a, recNo);
+            }
+            if (a->fileLocked || lockAndList(a, recNo)) return kSuccess;
+            __netaunl(a->tableFile);
+        }
+        const int16_t outcome =
+            raise(a, {EG_APPENDLOCK, kSubAppendLock, EF_CANRETRY | EF_CANDEFAULT, 0, {}, attempt});
+        if (outcome != E_RETRY) return kFailure;
+    }
+}
+
+// Marks the current record deleted or live; the change reaches the file when it goes cold.
+Status markRecord(Area* area, bool deleted) {
+    DBFAREA* a = dbfArea(area);
+    Status s = catchUp(a);
+    if (s == kSuccess) s = readCurrent(a);
+    if (s != kSuccess || !a->positioned) return s;
+    if (!a->hot && (s = call<Slot::GoHot>(area)) != kSuccess) return s;
+    a->recordBuffer[0] = deleted ? kDeletedFlag : kLiveFlag;
+    a->deleted = deleted;
+    return kSuccess;
+}
+
+}  // namespace
+
+Status __dbfAppend(Area* area, bool releaseLocks) {
+    DBFAREA* a = dbfArea(area);
+    Status s = call<Slot::GoCold>(area);
+    if (s != kSuccess) return s;
+    if (a->readOnly) {
+        raiseSimple(area, EG_READONLY, kSubReadOnly);
+        return kFailure;
+    }
+    a->pendingRelation = nullptr;
+    if (a->shared && reserveSharedRecord(a, releaseLocks) != kSuccess) return kFailure;
+    if (a->recordCount == UINT32_MAX) {
+        if (a->shared) __netaunl(a->tableFile);
+        raiseSimple(area, EG_LIMIT, 0);
+        return kFailure;
+    }
+    std::memset(a->recordBuffer, ' ', a->recordLength);
+    a->bufferValid = true;
+    a->currentRecord = ++a->recordCount;
+    a->headerUpdate = a->hot = a->appended = a->positioned = true;
+    a->deleted = a->fBof = a->fEof = a->fFound = false;
+    if (a->shared) {
+        // Other programs see the table grow at once. A failed write leaves the record hot,
+        // and locked, so that the next GoCold tries again.
+        s = writeCurrent(a);
+        __netaunl(a->tableFile);
+    }
+    fireTableEvent(a->events, kEventAppended);
+    return s;
+}
+
+Status __dbfDelete(Area* area) {
+    const Status s = markRecord(area, true);
+    if (s == kSuccess && dbfArea(area)->positioned)
+        fireTableEvent(dbfArea(area)->events, kEventDeleted);
+    return s;
+}
+
+Status __dbfRecAll(Area* area) {
+    return markRecord(area, false);
+}
+
+}  // namespace cf

@@ -1,0 +1,62 @@
+// The DBF driver's work area: the common part followed by the members of the table driver.
+// Drivers that inherit from DBF append their own members after these.
+//
+// The engine allocates the record zero-filled, so it holds only plain data; the buffers,
+// lists and texts behind its pointers are made by the driver and freed in Close or Release.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "drivers/dbf/table_format.h"
+#include "engine/area.h"
+#include "platform/env.h"
+
+namespace cf {
+
+// Reads or writes a number of bytes at a file position; answers the bytes moved or -1.
+using RecordReader = int64_t (*)(platform::Handle h, uint64_t offset, void* buffer, size_t length);
+using RecordWriter = int64_t (*)(platform::Handle h, uint64_t offset, const void* data,
+                                 size_t length);
+
+struct DBFAREA : Area {
+    uint8_t headerImage[dbf::kHeaderSize];  // the table header as read or last written
+    uint16_t* fieldOffsets;                 // each field's offset in the record
+    uint32_t headerLength;                  // offset of record 1
+    uint32_t recordLength;                  // while fields are being added: the running length
+    uint32_t recordCount;
+    uint32_t currentRecord;  // record count + 1 on the empty record
+    platform::Handle tableFile;
+    bool hasMemo;  // the table has a ".dbt" memo file
+    platform::Handle memoFile;
+    bool shared;
+    bool readOnly;
+    bool positioned;  // the current record exists (false on the empty record)
+    bool deleted;
+    bool fileLocked;
+    uint32_t* lockedRecords;  // record locks held, in the order they were taken
+    uint16_t lockedCount;
+    bool headerUpdate;  // the header must be rewritten at the next flush or close
+    bool hot;           // the record buffer holds changes not yet written
+    bool appended;      // the hot record is a newly appended one
+    uint8_t* recordBuffer;
+    bool bufferValid;
+    Relation* pendingRelation;  // the relation to catch up with before the next use
+    bool tableCommit;
+    bool memoCommit;
+    RecordReader readRecord;
+    RecordWriter writeRecord;
+    Value* events;  // the eight table events, or nullptr
+
+    // Beyond the members above, for the reports and the list.
+    uint16_t lockedCapacity;
+    std::string* tablePath;  // the table file's full name as opened or created
+    std::string* memoPath;
+};
+
+inline DBFAREA* dbfArea(Area* area) {
+    return static_cast<DBFAREA*>(area);
+}
+
+}  // namespace cf

@@ -1,0 +1,107 @@
+// Reading and writing the table header, and building the field list from the descriptors.
+#include <cstring>
+#include <vector>
+
+#include "drivers/dbf/dbf_internal.h"
+#include "drivers/dbf/dbf_module.h"
+#include "engine/date.h"
+
+namespace cf {
+
+using namespace dbf;
+
+Status __dbfReadHeader(Area* area) {
+    DBFAREA* a = dbfArea(area);
+    uint8_t bytes[kHeaderSize];
+    platform::env().setLastError(0);
+    TableHeader h;
+    if (platform::env().read(a->tableFile, 0, bytes, kHeaderSize) !=
+            static_cast<int64_t>(kHeaderSize) ||
+        !parseHeader(std::span<const uint8_t, kHeaderSize>(bytes), &h)) {
+        raiseCorruption(a, true);
+        return kFailure;
+    }
+    std::memcpy(a->headerImage, bytes, kHeaderSize);
+    a->recordCount = h.recordCount;
+    a->headerLength = h.headerLength;
+    a->recordLength = h.recordLength;
+    a->hasMemo = h.version == kVersionWithMemo;
+    return kSuccess;
+}
+
+Status __dbfWriteHeader(Area* area) {
+    DBFAREA* a = dbfArea(area);
+    uint8_t bytes[kHeaderSize];
+    buildCurrentHeader(a, bytes);
+    platform::env().setLastError(0);
+    if (platform::env().write(a->tableFile, 0, bytes, kHeaderSize) !=
+        static_cast<int64_t>(kHeaderSize)) {
+        raiseWriteFailure(a, a->tablePath ? *a->tablePath : std::string());
+        return kFailure;
+    }
+    std::memcpy(a->headerImage, bytes, kHeaderSize);
+    a->headerUpdate = false;
+    a->tableCommit = true;
+    return kSuccess;
+}
+
+namespace dbf {
+
+void buildCurrentHeader(const DBFAREA* a, uint8_t* bytes) {
+    const CivilDate now = civilFromJulian(today());
+    TableHeader h;
+    h.version = a->hasMemo ? kVersionWithMemo : kVersionPlain;
+    h.year = static_cast<uint8_t>(now.year - 1900);
+    h.month = static_cast<uint8_t>(now.month);
+    h.day = static_cast<uint8_t>(now.day);
+    h.recordCount = a->recordCount;
+    h.headerLength = static_cast<uint16_t>(a->headerLength);
+    h.recordLength = static_cast<uint16_t>(a->recordLength);
+    // Bytes 28 and 29 as read, or as the compound index driver set them.
+    h.tableFlags = a->headerImage[kTableFlagsOffset];
+    h.keptByte = a->headerImage[kKeptByteOffset];
+    buildHeader(h, std::span<uint8_t, kHeaderSize>(bytes, kHeaderSize));
+}
+
+Status readFields(DBFAREA* a) {
+    const uint32_t headerRecordLength = a->recordLength;
+    const size_t announced = announcedFieldCount(a->headerLength);
+    std::vector<uint8_t> bytes(announced * kDescriptorSize);
+    platform::env().setLastError(0);
+    const int64_t n =
+        platform::env().read(a->tableFile, kDescriptorsOffset, bytes.data(), bytes.size());
+    bytes.resize(n < 0 ? 0 : static_cast<size_t>(n));
+    std::vector<Descriptor> fields(announced);
+    size_t count = 0;
+    // The records start after the descriptors and at least the terminator's 0x0D; else a
+    // record write would land on the header.
+    if (n < 0 ||
+        parseDescriptors(bytes, fields.data(), announced, &count) != DescriptorsResult::Ok ||
+        a->headerLength < kDescriptorsOffset + count * kDescriptorSize + 1) {
+        raiseCorruption(a, false);
+        return kFailure;
+    }
+    if (call<Slot::SetFieldExtent>(a, static_cast<uint16_t>(count)) != kSuccess) return kFailure;
+    a->recordLength = 1;
+    for (size_t i = 0; i < count; ++i) {
+        FieldInfo info;
+        info.name = fields[i].name;
+        info.type = fields[i].type;
+        info.length = fields[i].length;
+        info.decimals = fields[i].decimals;
+        if (call<Slot::AddField>(a, &info) != kSuccess) {
+            raiseCorruption(a, false);
+            return kFailure;
+        }
+    }
+    // Fields reaching past the header's record length would be read beyond the buffer.
+    if (a->recordLength > headerRecordLength) {
+        raiseCorruption(a, false);
+        return kFailure;
+    }
+    a->recordLength = headerRecordLength;
+    return kSuccess;
+}
+
+}  // namespace dbf
+}  // namespace cf

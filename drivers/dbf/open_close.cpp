@@ -1,0 +1,179 @@
+// The life of a DBF work area: made, opened, flushed, closed and released.
+#include "drivers/dbf/dbf_internal.h"
+#include "drivers/dbf/dbf_module.h"
+#include "drivers/dbf/file_names.h"
+#include "engine/net_locks.h"
+#include "engine/table_events.h"
+
+namespace cf {
+
+using namespace dbf;
+
+namespace {
+
+int64_t plainRead(platform::Handle h, uint64_t offset, void* buffer, size_t length) {
+    return platform::env().read(h, offset, buffer, length);
+}
+
+int64_t plainWrite(platform::Handle h, uint64_t offset, const void* data, size_t length) {
+    return platform::env().write(h, offset, data, length);
+}
+
+void closeHandle(platform::Handle* h) {
+    if (*h == platform::kInvalidHandle) return;
+    platform::env().close(*h);
+    *h = platform::kInvalidHandle;
+}
+
+void takeTableEvents(DBFAREA* a) {
+    const std::array<Value, kTableEventCount> pending = takePendingTableEvents();
+    a->events = new Value[kTableEventCount];
+    for (int i = 0; i < kTableEventCount; ++i)
+        a->events[i] = pending[static_cast<size_t>(i)];
+}
+
+// Opens the files and reads the header and fields; the work area is bound last.
+Status openFiles(DBFAREA* a, const OpenInfo& info) {
+    const auto access = a->readOnly ? platform::Access::ReadOnly : platform::Access::ReadWrite;
+    const auto share = a->shared ? platform::Share::Shared : platform::Share::Exclusive;
+    a->tablePath = new std::string();
+    a->tableFile = openWithRetry(a, info.fileName, kTableExtension, access, share, kSubOpenTable,
+                                 a->tablePath);
+    if (a->tableFile == platform::kInvalidHandle) return kFailure;
+    if (__dbfReadHeader(a) != kSuccess) return kFailure;
+    if (a->hasMemo) {
+        a->memoPath = new std::string();
+        a->memoFile =
+            openWithRetry(a, files::replaceExtension(*a->tablePath, kMemoExtension), kMemoExtension,
+                          access, share, kSubOpenMemo, a->memoPath, false);
+        if (a->memoFile == platform::kInvalidHandle) return kFailure;
+    }
+    return readFields(a);
+}
+
+}  // namespace
+
+Status __dbfNew(Area* area) {
+    const Status s = __dbfSuper.get<Slot::New>()(area);
+    DBFAREA* a = dbfArea(area);
+    a->tableFile = a->memoFile = platform::kInvalidHandle;
+    a->recordLength = 1;
+    a->readRecord = &plainRead;
+    a->writeRecord = &plainWrite;
+    return s;
+}
+
+Status __dbfStructSize(Area*, uint16_t* size) {
+    static_assert(sizeof(DBFAREA) <= UINT16_MAX);
+    *size = sizeof(DBFAREA);
+    return kSuccess;
+}
+
+Status __dbfOpen(Area* area, const OpenInfo* info) {
+    DBFAREA* a = dbfArea(area);
+    OpenInfo opening = *info;
+    if (opening.alias.empty()) opening.alias = files::baseName(info->fileName);
+    a->shared = info->shared;
+    a->readOnly = info->readOnly;
+    Status s = openFiles(a, opening);
+    if (s == kSuccess) s = __dbfSuper.get<Slot::Open>()(area, &opening);
+    if (s == kSuccess && !makeRecordBuffer(a)) s = kFailure;
+    if (s != kSuccess) {
+        call<Slot::Close>(area);
+        return kFailure;
+    }
+    takeTableEvents(a);
+    fireTableEvent(a->events, kEventOpened);
+    return call<Slot::GoTop>(area);
+}
+
+Status __dbfFlush(Area* area) {
+    DBFAREA* a = dbfArea(area);
+    Status s = call<Slot::GoCold>(area);
+    // While the current record could not be written, the header keeps the old count: in
+    // exclusive use it would count an appended record that the file does not hold.
+    if (s == kSuccess && a->headerUpdate) s = rewriteHeader(a, !a->shared);
+    const Status committed = commitFiles(a);
+    return s != kSuccess ? s : committed;
+}
+
+Status __dbfClose(Area* area) {
+    DBFAREA* a = dbfArea(area);
+    call<Slot::ClearRel>(area);
+    a->pendingRelation = nullptr;
+    if (a->tableFile != platform::kInvalidHandle) {
+        if (call<Slot::GoCold>(area) != kSuccess) {
+            // The failure was raised; the change is given up. A record appended in exclusive
+            // use that never reached the file must not be counted, or the header would
+            // promise a record that is not there.
+            if (a->appended && !a->shared && a->recordCount > 0) --a->recordCount;
+            a->hot = a->appended = false;
+        }
+        call<Slot::Unlock>(area, uint32_t{0});
+        if (a->headerUpdate) rewriteHeader(a, true);
+        commitFiles(a);
+        closeHandle(&a->tableFile);
+    }
+    closeHandle(&a->memoFile);
+    fireTableEvent(a->events, kEventClosed);
+    freeMembers(a);
+    // The files are closed whatever failed (each failure was raised), so that the work area
+    // can be released.
+    return __dbfSuper.get<Slot::Close>()(area);
+}
+
+Status __dbfRelease(Area* area) {
+    DBFAREA* a = dbfArea(area);
+    closeHandle(&a->tableFile);
+    closeHandle(&a->memoFile);
+    freeMembers(a);
+    return __dbfSuper.get<Slot::Release>()(area);
+}
+
+namespace dbf {
+
+namespace {
+
+Status writeEndOfFile(DBFAREA* a) {
+    const uint64_t end = a->headerLength + uint64_t{a->recordCount} * a->recordLength;
+    const uint8_t eof = kEndOfFile;
+    platform::env().setLastError(0);
+    if (platform::env().write(a->tableFile, end, &eof, 1) != 1 ||
+        !platform::env().truncate(a->tableFile, end + 1)) {
+        raiseWriteFailure(a, *a->tablePath);
+        return kFailure;
+    }
+    a->tableCommit = true;
+    return kSuccess;
+}
+
+}  // namespace
+
+Status rewriteHeader(DBFAREA* a, bool endOfFile) {
+    const bool locked = a->shared && __netalck(a->tableFile) != 0;
+    if (a->shared) recountFromFile(a);
+    Status s = endOfFile ? writeEndOfFile(a) : kSuccess;
+    if (s == kSuccess) s = __dbfWriteHeader(a);
+    if (locked) __netaunl(a->tableFile);
+    return s;
+}
+
+Status commitFiles(DBFAREA* a) {
+    Status s = kSuccess;
+    auto commit = [&](platform::Handle h, bool* mark, const std::string* path) {
+        if (!*mark || h == platform::kInvalidHandle) return;
+        platform::env().setLastError(0);
+        if (platform::env().commit(h)) {
+            *mark = false;
+        } else {
+            raiseWriteFailure(a, path ? *path : std::string());
+            s = kFailure;
+        }
+    };
+    commit(a->tableFile, &a->tableCommit, a->tablePath);
+    commit(a->memoFile, &a->memoCommit, a->memoPath);
+    return s;
+}
+
+}  // namespace dbf
+}  // namespace cf

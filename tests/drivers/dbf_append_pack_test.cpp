@@ -1,0 +1,153 @@
+// Appending, packing, emptying, and transferring records.
+#include <gtest/gtest.h>
+
+#include "engine/commands.h"
+#include "engine/workareas.h"
+#include "tests/drivers/dbf_fixture.h"
+
+namespace cf {
+namespace {
+
+class DbfAppendPackTest : public test::DbfTest {
+protected:
+    static constexpr size_t kHeaderLength = 32 + 3 * 32 + 2;
+    static constexpr size_t kRecordLength = 1 + 4 + 3 + 10;
+    void SetUp() override {
+        DbfTest::SetUp();
+        ASSERT_TRUE(create("t", {{"NU", "N", 4}, {"TN", "C", 3}, {"M", "M", 10}}));
+    }
+    std::vector<int64_t> numbers() {
+        std::vector<int64_t> out;
+        for (DBGOTOP(); !__EOF(); DBSKIP())
+            out.push_back(get("NU").asInteger());
+        return out;
+    }
+};
+
+TEST_F(DbfAppendPackTest, AnExclusiveAppendReachesTheFileWhenTheAreaGoesCold) {
+    ASSERT_TRUE(DBAPPEND());
+    EXPECT_EQ(__RECNO().asInteger(), 1);
+    EXPECT_EQ(__LASTREC().asInteger(), 1);
+    EXPECT_FALSE(__EOF());
+    EXPECT_FALSE(__BOF());
+    EXPECT_EQ(get("TN").asString(), "   ");
+    EXPECT_EQ(bytesOf("t.dbf").size(), kHeaderLength + 1);
+    ASSERT_TRUE(put("NU", Value::integer(1)));
+    ASSERT_TRUE(DBCOMMIT());
+    const std::string b = bytesOf("t.dbf");
+    ASSERT_EQ(b.size(), kHeaderLength + kRecordLength + 1);
+    EXPECT_EQ(b.substr(kHeaderLength, kRecordLength), "    1" + std::string(13, ' '));
+    EXPECT_EQ(test::u32At(b, 4), 1u);
+}
+
+TEST_F(DbfAppendPackTest, PackKeepsTheLiveRecordsInOrder) {
+    appendNumbered(5);
+    for (int n : {2, 4}) {
+        ASSERT_TRUE(DBGOTO(Value::integer(n)));
+        ASSERT_TRUE(DBDELETE());
+    }
+    ASSERT_TRUE(__DBPACK());
+    EXPECT_EQ(__RECNO().asInteger(), 1);
+    EXPECT_FALSE(__EOF());
+    EXPECT_EQ(__LASTREC().asInteger(), 3);
+    EXPECT_EQ(numbers(), (std::vector<int64_t>{1, 3, 5}));
+    DBCLOSEAREA();
+    const std::string b = bytesOf("t.dbf");
+    EXPECT_EQ(b.size(), kHeaderLength + 3 * kRecordLength + 1);
+    EXPECT_EQ(test::u32At(b, 4), 3u);
+    EXPECT_EQ(b.back(), '\x1A');
+}
+
+TEST_F(DbfAppendPackTest, PackingEveryRecordAwayLeavesAnEmptyTable) {
+    appendNumbered(3);
+    for (int n = 1; n <= 3; ++n) {
+        ASSERT_TRUE(DBGOTO(Value::integer(n)));
+        ASSERT_TRUE(DBDELETE());
+    }
+    ASSERT_TRUE(__DBPACK());
+    EXPECT_TRUE(__EOF());
+    EXPECT_EQ(__LASTREC().asInteger(), 0);
+    EXPECT_EQ(__RECNO().asInteger(), 1);
+    DBCLOSEAREA();
+    EXPECT_EQ(bytesOf("t.dbf").size(), kHeaderLength + 1);
+}
+
+TEST_F(DbfAppendPackTest, ZapEmptiesTheTableAndItsMemoFile) {
+    appendNumbered(4);
+    ASSERT_TRUE(put("M", Value::string(std::string(2000, 'm'))));
+    ASSERT_TRUE(DBCOMMIT());
+    ASSERT_GT(bytesOf("t.dbt").size(), 2000u);
+    ASSERT_TRUE(__DBZAP());
+    EXPECT_TRUE(__EOF());
+    EXPECT_TRUE(__BOF());
+    EXPECT_EQ(__LASTREC().asInteger(), 0);
+    EXPECT_EQ(__RECNO().asInteger(), 1);
+    const std::string memo = bytesOf("t.dbt");
+    ASSERT_EQ(memo.size(), 512u);
+    EXPECT_EQ(test::u32At(memo, 0), 1u);
+    DBCLOSEAREA();
+    const std::string b = bytesOf("t.dbf");
+    EXPECT_EQ(b.size(), kHeaderLength + 1);
+    EXPECT_EQ(test::u32At(b, 4), 0u);
+    ASSERT_TRUE(use("t"));
+    ASSERT_TRUE(DBAPPEND());
+    ASSERT_TRUE(put("M", Value::string("again")));
+    EXPECT_EQ(get("M").asString(), "again");
+}
+
+TEST_F(DbfAppendPackTest, TransferCopiesWholeRecordsWhenTheLayoutsAgree) {
+    DBCLOSEAREA();
+    ASSERT_TRUE(create("src", {{"NU", "N", 4}, {"TN", "C", 3}}));
+    Area* source = currentArea();
+    appendNumbered(3);
+    ASSERT_TRUE(DBGOTO(Value::integer(2)));
+    ASSERT_TRUE(DBDELETE());
+    ASSERT_TRUE(create("dst", {{"NU", "N", 4}, {"TN", "C", 3}}));
+    Area* destination = currentArea();
+    ASSERT_TRUE(create("other", {{"TN", "C", 3}, {"NU", "N", 6}}));
+    Area* other = currentArea();
+    TransInfo::FieldPair pairs[] = {{0, 1}, {1, 0}};
+    for (Area* to : {destination, other}) {
+        TransInfo info;
+        info.destination = to;
+        info.flags = 1;
+        info.fields = pairs;
+        info.fieldCount = 2;
+        ASSERT_EQ(call<Slot::Trans>(source, &info), kSuccess);
+    }
+    for (Area* to : {destination, other}) {
+        DBSELECTAREA(Value::integer(to->uiArea));
+        EXPECT_EQ(numbers(), (std::vector<int64_t>{1, 2, 3}));
+        ASSERT_TRUE(DBGOTO(Value::integer(2)));
+        EXPECT_TRUE(__DELETED());
+    }
+}
+
+TEST_F(DbfAppendPackTest, SortWalksTheScopeAndLeavesTheTableAsItWas) {
+    appendNumbered(6);
+    ASSERT_TRUE(DBCOMMIT());
+    const std::string before = bytesOf("t.dbf");
+    std::vector<int64_t> visited;
+    SortInfo::SortField byNumber[] = {{0, 0x04}};
+    SortInfo info;
+    info.fields = byNumber;
+    info.fieldCount = 1;
+    info.trans.scope.forCondition = makeEvaluator([&] {
+        visited.push_back(FIELDGET(Value::string("NU")).asInteger());
+        return Value::logical(true);
+    });
+    info.trans.scope.nextCount = Value::integer(3);
+    ASSERT_TRUE(DBGOTO(Value::integer(2)));
+    EXPECT_EQ(call<Slot::Sort>(currentArea(), &info), kSuccess);
+    EXPECT_EQ(visited, (std::vector<int64_t>{2, 3, 4}));
+    EXPECT_EQ(__RECNO().asInteger(), 5);
+    DBCLOSEAREA();
+    EXPECT_EQ(bytesOf("t.dbf"), before);
+    ASSERT_TRUE(use("t"));
+    byNumber[0].field = 7;
+    EXPECT_NE(call<Slot::Sort>(currentArea(), &info), kSuccess);
+    EXPECT_EQ(takeRaised(), (std::vector<test::Raised>{{33, 1020}}));
+}
+
+}  // namespace
+}  // namespace cf

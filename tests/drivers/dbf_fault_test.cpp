@@ -1,0 +1,176 @@
+// Reads and writes that fail or come up short: each is reported with its code, and nothing
+// that was stored is lost.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+#include "engine/commands.h"
+#include "platform/fault_env.h"
+#include "tests/drivers/dbf_fixture.h"
+
+namespace cf {
+namespace {
+
+using test::Raised;
+
+constexpr size_t kHeaderLength = 32 + 3 * 32 + 2;
+constexpr size_t kRecordLength = 18;
+
+class DbfFaultTest : public test::DbfTest {
+protected:
+    void SetUp() override {
+        DbfTest::SetUp();
+        ASSERT_TRUE(create("t", {{"NU", "N", 4}, {"TN", "C", 3}, {"M", "M", 10}}));
+        appendNumbered(5);
+        ASSERT_TRUE(DBGOTOP());
+        platform::setEnv(&faults_);
+    }
+    // Every record as number -> deleted, read from a fresh opening; the file's length must
+    // agree with its header's count.
+    std::multimap<int64_t, bool> recordsOnFile() {
+        DBCLOSEALL();
+        platform::setEnv(nullptr);
+        takeRaised();
+        std::multimap<int64_t, bool> out;
+        const std::string b = bytesOf("t.dbf");
+        EXPECT_EQ(b.size(), kHeaderLength + test::u32At(b, 4) * kRecordLength + 1);
+        EXPECT_EQ(b.back(), '\x1A');
+        EXPECT_TRUE(use("t"));
+        for (DBGOTOP(); !__EOF() && out.size() < 100; DBSKIP())
+            out.emplace(get("NU").asInteger(), __DELETED());
+        EXPECT_TRUE(takeRaised().empty());
+        return out;
+    }
+    static std::multimap<int64_t, bool> live(std::initializer_list<int64_t> numbers) {
+        std::multimap<int64_t, bool> out;
+        for (int64_t n : numbers)
+            out.emplace(n, false);
+        return out;
+    }
+    platform::FaultEnv faults_;
+};
+
+TEST_F(DbfFaultTest, AShortRecordReadIsReportedAndLeavesThePosition) {
+    ASSERT_TRUE(DBGOTO(Value::integer(3)));
+    faults_.shortReadAt(1);
+    get("NU");
+    const ErrorObject e = lastError();
+    EXPECT_EQ(takeRaised(), (std::vector<Raised>{{23, 1010}}));
+    EXPECT_EQ(e.get("SUBSYSTEM"), Value::string("DBF"));
+    EXPECT_EQ(__RECNO().asInteger(), 3);
+    EXPECT_EQ(get("NU").asInteger(), 3) << "the buffer stayed not valid; read again";
+    ASSERT_TRUE(DBGOTO(Value::integer(4)));
+    faults_.failReadAt(1, platform::kOsAccessDenied);
+    get("NU");
+    EXPECT_EQ(lastError().osCode(), platform::kOsAccessDenied);
+    EXPECT_EQ(takeRaised(), (std::vector<Raised>{{23, 1010}}));
+}
+
+TEST_F(DbfFaultTest, AShortRecordWriteKeepsTheChangeForTheNextTry) {
+    ASSERT_TRUE(DBGOTO(Value::integer(2)));
+    ASSERT_TRUE(put("TN", Value::string("new")));
+    faults_.shortWriteAt(1);
+    EXPECT_FALSE(DBSKIP());
+    const ErrorObject e = lastError();
+    EXPECT_EQ(takeRaised(), (std::vector<Raised>{{24, 1011}}));
+    EXPECT_EQ(e.osCode(), platform::kOsDiskFull);
+    EXPECT_EQ(__RECNO().asInteger(), 2) << "the positioning did not happen";
+    EXPECT_EQ(DBINFO(Value::integer(32)), Value::logical(true));
+    EXPECT_TRUE(DBCOMMIT());
+    EXPECT_EQ(recordsOnFile(), live({1, 2, 3, 4, 5}));
+    ASSERT_TRUE(DBGOTO(Value::integer(2)));
+    EXPECT_EQ(get("TN").asString(), "new");
+}
+
+TEST_F(DbfFaultTest, AnAppendThatNeverReachesTheFileIsNotCounted) {
+    ASSERT_TRUE(DBCOMMIT());
+    ASSERT_TRUE(DBAPPEND());
+    ASSERT_TRUE(put("NU", Value::integer(6)));
+    faults_.failWriteAt(1);
+    EXPECT_FALSE(DBCOMMIT());
+    EXPECT_EQ(takeRaised(), (std::vector<Raised>{{24, 1011}}));
+    faults_.failWriteAt(1);
+    DBCLOSEAREA();  // cannot write it again, and gives the new record up
+    EXPECT_EQ(takeRaised(), (std::vector<Raised>{{24, 1011}}));
+    EXPECT_EQ(recordsOnFile(), live({1, 2, 3, 4, 5}));
+}
+
+TEST_F(DbfFaultTest, AFailedHeaderWriteIsReported) {
+    ASSERT_TRUE(put("TN", Value::string("abc")));
+    faults_.failWriteAt(3);  // the record, the end-of-file byte, then the header
+    EXPECT_FALSE(DBCOMMIT());
+    EXPECT_EQ(lastError().get("FILENAME"), Value::string(path("t.dbf")));
+    EXPECT_EQ(takeRaised(), (std::vector<Raised>{{24, 1011}}));
+    EXPECT_EQ(recordsOnFile(), live({1, 2, 3, 4, 5}));
+}
+
+TEST_F(DbfFaultTest, APackThatCannotMoveARecordLosesNone) {
+    for (int n : {2, 4}) {
+        ASSERT_TRUE(DBGOTO(Value::integer(n)));
+        ASSERT_TRUE(DBDELETE());
+    }
+    ASSERT_TRUE(DBCOMMIT());
+    // Record 3 moves to 2 with the first write, record 5 to 3 with the second.
+    faults_.shortWriteAt(2);
+    EXPECT_FALSE(__DBPACK());
+    EXPECT_EQ(takeRaised(), (std::vector<Raised>{{24, 1011}}));
+    const std::multimap<int64_t, bool> after = recordsOnFile();
+    std::multimap<int64_t, bool> liveOnes;
+    for (const auto& [n, deleted] : after)
+        if (!deleted) liveOnes.emplace(n, false);
+    EXPECT_EQ(liveOnes, live({1, 3, 5}));
+}
+
+TEST_F(DbfFaultTest, APackThatCannotReadARecordLosesNone) {
+    for (int n : {2, 4}) {
+        ASSERT_TRUE(DBGOTO(Value::integer(n)));
+        ASSERT_TRUE(DBDELETE());
+    }
+    ASSERT_TRUE(DBCOMMIT());
+    faults_.shortReadAt(5);  // record 5
+    EXPECT_FALSE(__DBPACK());
+    EXPECT_EQ(takeRaised(), (std::vector<Raised>{{23, 1010}}));
+    std::multimap<int64_t, bool> liveOnes;
+    for (const auto& [n, deleted] : recordsOnFile())
+        if (!deleted) liveOnes.emplace(n, false);
+    EXPECT_EQ(liveOnes, live({1, 3, 5}));
+}
+
+TEST_F(DbfFaultTest, AShortMemoWriteKeepsTheOldValue) {
+    ASSERT_TRUE(put("M", Value::string("old")));
+    ASSERT_TRUE(DBCOMMIT());
+    faults_.shortWriteAt(1);
+    EXPECT_FALSE(put("M", Value::string(std::string(600, 'n'))));
+    EXPECT_EQ(lastError().get("FILENAME"), Value::string(path("t.dbt")));
+    EXPECT_EQ(takeRaised(), (std::vector<Raised>{{24, 1011}}));
+    EXPECT_EQ(get("M").asString(), "old");
+    EXPECT_EQ(recordsOnFile(), live({1, 2, 3, 4, 5}));
+    ASSERT_TRUE(DBGOTOP());
+    EXPECT_EQ(get("M").asString(), "old");
+}
+
+TEST_F(DbfFaultTest, ATableWhoseFirstBytesCannotBeWrittenIsNotLeftBehind) {
+    faults_.shortWriteAt(1);
+    EXPECT_FALSE(create("nuevo", {{"A", "C", 3}}));
+    const ErrorObject e = lastError();
+    EXPECT_EQ(takeRaised(), (std::vector<Raised>{{20, 1004}}));
+    EXPECT_EQ(e.flags(), EF_CANDEFAULT);
+    EXPECT_EQ(e.get("FILENAME"), Value::string(path("nuevo.dbf")));
+    EXPECT_FALSE(std::filesystem::exists(path("nuevo.dbf")));
+}
+
+TEST_F(DbfFaultTest, ATableWhoseMemoFileCannotBeMadeRefusesMemoValues) {
+    faults_.shortWriteAt(2);  // the table, then the memo file's header
+    ASSERT_TRUE(create("nuevo", {{"A", "C", 3}, {"M", "M", 10}}));
+    EXPECT_EQ(takeRaised(), (std::vector<Raised>{{20, 1005}}));
+    EXPECT_FALSE(std::filesystem::exists(path("nuevo.dbt")));
+    ASSERT_TRUE(DBAPPEND());
+    EXPECT_TRUE(put("A", Value::string("abc")));
+    EXPECT_FALSE(put("M", Value::string("lost?")));
+    EXPECT_EQ(takeRaised(), (std::vector<Raised>{{24, 1011}}));
+    EXPECT_TRUE(put("M", Value::string("")));
+}
+
+}  // namespace
+}  // namespace cf
