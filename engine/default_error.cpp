@@ -29,7 +29,8 @@ std::string ERRORMESSAGE(const ErrorObject& e) {
     const Value subSystem = e.get("SUBSYSTEM");
     msg += subSystem.isString() ? subSystem.asString() : "???";
     const Value subCode = e.get("SUBCODE");
-    msg += subCode.isNumber() ? "/" + std::to_string(subCode.asInteger()) : "/???";
+    msg += '/';
+    msg += subCode.isNumber() ? std::to_string(subCode.asInteger()) : "???";
     const Value description = e.get("DESCRIPTION");
     if (description.isString()) msg += "  " + description.asString();
     const Value fileName = e.get("FILENAME");

@@ -124,7 +124,8 @@ bool ErrorObject::assign(std::string_view field, const Value& value) {
     report.flags = EF_CANSUBSTITUTE;
     report.subSystem = "ERROR";
     report.subCode = 0;
-    report.operation = "_" + asciiUpper(field);
+    report.operation = '_';
+    report.operation += asciiUpper(field);
     report.args = Array{value};
     __errLaunchSubst(&report);
     return false;

@@ -53,6 +53,9 @@ struct DBFAREA : Area {
     uint16_t lockedCapacity;
     std::string* tablePath;  // the table file's full name as opened or created
     std::string* memoPath;
+    // In exclusive use, records appended one after the other that have not reached the file
+    // yet: they are written in one piece (see record_io.cpp).
+    struct AppendRun* appendRun;
 };
 
 inline DBFAREA* dbfArea(Area* area) {

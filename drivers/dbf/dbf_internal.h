@@ -72,6 +72,14 @@ Status catchUp(DBFAREA* area);
 Status readCurrent(DBFAREA* area);
 // Writes the buffer as the current record.
 Status writeCurrent(DBFAREA* area);
+// Writes the records appended in exclusive use that wait in the append run. Every operation
+// that reads the table file, cuts it, rewrites its header or commits it comes here first. A
+// failed write is raised and the records that did not reach the file stay in the run for the
+// next try, as a hot record stays hot.
+Status settleAppends(DBFAREA* area);
+// Gives up the records of the run (the table is closing and they cannot be written): they
+// are no longer counted.
+void abandonAppends(DBFAREA* area);
 // The work area on no existing record: record count + 1, blanks, BOF and EOF.
 void setEmptyRecord(DBFAREA* area);
 // The record count taken from the file size (shared use: others may have appended).

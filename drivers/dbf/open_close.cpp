@@ -110,6 +110,7 @@ Status __dbfClose(Area* area) {
             a->hot = a->appended = false;
         }
         call<Slot::Unlock>(area, uint32_t{0});
+        if (settleAppends(a) != kSuccess) abandonAppends(a);
         if (a->headerUpdate) rewriteHeader(a, true);
         commitFiles(a);
         closeHandle(&a->tableFile);
@@ -150,6 +151,8 @@ Status writeEndOfFile(DBFAREA* a) {
 }  // namespace
 
 Status rewriteHeader(DBFAREA* a, bool endOfFile) {
+    // The header counts only records that are in the file.
+    if (settleAppends(a) != kSuccess) return kFailure;
     const bool locked = a->shared && __netalck(a->tableFile) != 0;
     if (a->shared) recountFromFile(a);
     Status s = endOfFile ? writeEndOfFile(a) : kSuccess;
@@ -159,6 +162,8 @@ Status rewriteHeader(DBFAREA* a, bool endOfFile) {
 }
 
 Status commitFiles(DBFAREA* a) {
+    // Appended records still in the run are settled by the header's rewrite, which comes
+    // first wherever records were appended.
     Status s = kSuccess;
     auto commit = [&](platform::Handle h, bool* mark, const std::string* path) {
         if (!*mark || h == platform::kInvalidHandle) return;

@@ -62,6 +62,7 @@ Status __dbfPack(Area* area) {
     DBFAREA* a = dbfArea(area);
     Status s = refuseUnlessExclusiveWritable(area);
     if (s == kSuccess) s = call<Slot::GoCold>(area);
+    if (s == kSuccess) s = settleAppends(a);
     if (s != kSuccess) return s;
     a->headerUpdate = true;
     uint32_t kept = 0;
@@ -75,6 +76,7 @@ Status __dbfZap(Area* area) {
     DBFAREA* a = dbfArea(area);
     Status s = refuseUnlessExclusiveWritable(area);
     if (s == kSuccess) s = call<Slot::GoCold>(area);
+    if (s == kSuccess) s = settleAppends(a);
     if (s != kSuccess) return s;
     a->recordCount = 0;
     a->headerUpdate = true;

@@ -2,11 +2,78 @@
 // the file size.
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "drivers/dbf/dbf_internal.h"
 #include "engine/table_events.h"
 
+namespace cf {
+
+// Appending a table in exclusive use writes each record once, as it goes cold; one write per
+// record costs a system call per record. Consecutive appended records are therefore kept here
+// and written in one piece of up to kAppendRunBytes. No other program reads the file while it
+// is held exclusively, and this work area settles the run before anything of its own reads,
+// measures, cuts, rewrites the header of or commits the file.
+struct AppendRun {
+    uint32_t firstRecord = 0;
+    uint32_t records = 0;
+    std::vector<uint8_t> bytes;
+};
+
+}  // namespace cf
+
 namespace cf::dbf {
+
+namespace {
+
+constexpr size_t kAppendRunBytes = 64 * 1024;
+
+}  // namespace
+
+Status settleAppends(DBFAREA* a) {
+    AppendRun* run = a->appendRun;
+    if (!run || run->records == 0) return kSuccess;
+    platform::env().setLastError(0);
+    const int64_t n = a->writeRecord(a->tableFile, recordOffset(a, run->firstRecord),
+                                     run->bytes.data(), run->bytes.size());
+    if (n == static_cast<int64_t>(run->bytes.size())) {
+        run->records = 0;
+        run->bytes.clear();
+        return kSuccess;
+    }
+    // The records that reached the file leave the run; the others wait for the next try.
+    const uint32_t written = n > 0 ? static_cast<uint32_t>(uint64_t(n) / a->recordLength) : 0;
+    run->bytes.erase(run->bytes.begin(), run->bytes.begin() + uint64_t{written} * a->recordLength);
+    run->firstRecord += written;
+    run->records -= written;
+    raiseWriteFailure(a);
+    return kFailure;
+}
+
+void abandonAppends(DBFAREA* a) {
+    AppendRun* run = a->appendRun;
+    if (!run || run->records == 0) return;
+    // The header must not promise records that are not in the file.
+    a->recordCount = run->firstRecord - 1;
+    run->records = 0;
+    run->bytes.clear();
+}
+
+namespace {
+
+// Keeps an appended record in the run; answers false when it must be written on its own.
+bool keepInRun(DBFAREA* a) {
+    if (a->shared || !a->appended) return false;
+    if (!a->appendRun) a->appendRun = new AppendRun();
+    AppendRun* run = a->appendRun;
+    if (run->records > 0 && run->firstRecord + run->records != a->currentRecord) return false;
+    if (run->records == 0) run->firstRecord = a->currentRecord;
+    run->bytes.insert(run->bytes.end(), a->recordBuffer, a->recordBuffer + a->recordLength);
+    ++run->records;
+    return true;
+}
+
+}  // namespace
 
 uint64_t recordOffset(const DBFAREA* a, uint32_t recNo) {
     return uint64_t{a->headerLength} + uint64_t{recNo - 1} * a->recordLength;
@@ -22,6 +89,7 @@ Status readCurrent(DBFAREA* a) {
         setEmptyRecord(a);
         return kSuccess;
     }
+    if (settleAppends(a) != kSuccess) return kFailure;
     platform::env().setLastError(0);
     const int64_t n = a->readRecord(a->tableFile, recordOffset(a, a->currentRecord),
                                     a->recordBuffer, a->recordLength);
@@ -40,6 +108,12 @@ Status writeCurrent(DBFAREA* a) {
     // Only an existing record is written: the empty record never reaches the file.
     if (a->currentRecord == 0 || a->currentRecord > a->recordCount || !a->recordBuffer)
         return kFailure;
+    if (keepInRun(a)) {
+        a->tableCommit = true;
+        fireTableEvent(a->events, kEventWritten);
+        return a->appendRun->bytes.size() >= kAppendRunBytes ? settleAppends(a) : kSuccess;
+    }
+    if (settleAppends(a) != kSuccess) return kFailure;
     platform::env().setLastError(0);
     const int64_t n = a->writeRecord(a->tableFile, recordOffset(a, a->currentRecord),
                                      a->recordBuffer, a->recordLength);
@@ -77,6 +151,8 @@ bool makeRecordBuffer(DBFAREA* a) {
 }
 
 void freeMembers(DBFAREA* a) {
+    delete a->appendRun;
+    a->appendRun = nullptr;
     std::free(a->recordBuffer);
     std::free(a->fieldOffsets);
     std::free(a->lockedRecords);

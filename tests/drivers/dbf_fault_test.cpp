@@ -174,3 +174,59 @@ TEST_F(DbfFaultTest, ATableWhoseMemoFileCannotBeMadeRefusesMemoValues) {
 
 }  // namespace
 }  // namespace cf
+
+namespace cf {
+namespace {
+
+// Records appended in exclusive use reach the file in few writes; whatever comes between
+// (reading one of them back, a failed write) leaves nothing lost.
+class DbfAppendRunTest : public DbfFaultTest {};
+
+TEST_F(DbfAppendRunTest, ManyAppendsAreWrittenInFewWrites) {
+    const uint64_t before = faults_.counts().writes;
+    appendNumbered(90);
+    ASSERT_TRUE(DBCOMMIT());
+    // The 90 records in one run, the end byte and the header.
+    EXPECT_LE(faults_.counts().writes - before, 3u);
+    std::multimap<int64_t, bool> expected = live({1, 2, 3, 4, 5});
+    for (int64_t n = 1; n <= 90; ++n)
+        expected.emplace(n, false);
+    EXPECT_EQ(recordsOnFile(), expected);
+}
+
+TEST_F(DbfAppendRunTest, AnAppendedRecordReadsBackBeforeItWasWritten) {
+    appendNumbered(3);  // records 6, 7, 8 wait in the run
+    ASSERT_TRUE(DBGOTO(Value::integer(7)));
+    EXPECT_EQ(get("NU").asInteger(), 2);
+    ASSERT_TRUE(put("TN", Value::string("mid")));
+    ASSERT_TRUE(DBGOBOTTOM());
+    EXPECT_EQ(get("NU").asInteger(), 3);
+    ASSERT_TRUE(DBGOTO(Value::integer(7)));
+    EXPECT_EQ(get("TN").asString(), "mid");
+    EXPECT_EQ(recordsOnFile(), live({1, 2, 3, 4, 5, 1, 2, 3}));
+}
+
+TEST_F(DbfAppendRunTest, AFailedRunWriteIsTriedAgain) {
+    appendNumbered(4);
+    faults_.failWriteAt(1);
+    EXPECT_FALSE(DBCOMMIT());
+    EXPECT_EQ(takeRaised(), (std::vector<Raised>{{24, 1011}}));
+    EXPECT_TRUE(DBCOMMIT());  // the records waited and are written now
+    EXPECT_EQ(takeRaised(), std::vector<Raised>{});
+    EXPECT_EQ(recordsOnFile(), live({1, 2, 3, 4, 5, 1, 2, 3, 4}));
+}
+
+TEST_F(DbfAppendRunTest, PackAndZapSeeTheAppendedRecords) {
+    appendNumbered(2);
+    ASSERT_TRUE(DBGOTO(Value::integer(6)));
+    ASSERT_TRUE(DBDELETE());
+    ASSERT_TRUE(__DBPACK());
+    EXPECT_EQ(__LASTREC().asInteger(), 6);
+    appendNumbered(2);
+    ASSERT_TRUE(__DBZAP());
+    EXPECT_EQ(__LASTREC().asInteger(), 0);
+    EXPECT_EQ(recordsOnFile(), (std::multimap<int64_t, bool>{}));
+}
+
+}  // namespace
+}  // namespace cf

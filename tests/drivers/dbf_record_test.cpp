@@ -87,6 +87,7 @@ TEST_F(DbfRecordTest, ValuesOfTheWrongTypeChangeNothing) {
 
 TEST_F(DbfRecordTest, AChangedRecordIsWrittenOnceWhenTheAreaLeavesIt) {
     appendNumbered(2);
+    ASSERT_TRUE(DBCOMMIT());  // the appended records are in the file
     ASSERT_TRUE(DBGOTOP());
     platform::setEnv(&faults_);
     ASSERT_TRUE(put("TN", Value::string("a")));

@@ -1,0 +1,169 @@
+// Appending, reading in record order and reading at random in a table of film-sized records
+// (the catalogue's 21 fields, 496 bytes a record), next to the raw speed of writing the same
+// bytes with one large sequential write on the same disk, measured in the same run.
+//
+// Usage: table_bench [RECORDS] [DIRECTORY]   (defaults: 1000000 records, the current one)
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "drivers/startup.h"
+#include "engine/commands.h"
+#include "engine/engine.h"
+#include "platform/env.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using cf::Value;
+
+double seconds(Clock::time_point since) {
+    return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+// Counts the bytes and calls that reach the disk, forwarding everything to the real system.
+class CountingEnv final : public cf::platform::Env {
+public:
+    explicit CountingEnv(cf::platform::Env& base) : base_(base) {}
+    uint64_t bytesWritten = 0, writes = 0, reads = 0;
+
+    cf::platform::Handle create(const std::string& p) override { return base_.create(p); }
+    cf::platform::Handle open(const std::string& p, cf::platform::Access a,
+                              cf::platform::Share s) override {
+        return base_.open(p, a, s);
+    }
+    bool close(cf::platform::Handle h) override { return base_.close(h); }
+    int64_t read(cf::platform::Handle h, uint64_t o, void* b, size_t n) override {
+        ++reads;
+        return base_.read(h, o, b, n);
+    }
+    int64_t write(cf::platform::Handle h, uint64_t o, const void* d, size_t n) override {
+        ++writes;
+        bytesWritten += n;
+        return base_.write(h, o, d, n);
+    }
+    bool size(cf::platform::Handle h, uint64_t* s) override { return base_.size(h, s); }
+    bool truncate(cf::platform::Handle h, uint64_t s) override { return base_.truncate(h, s); }
+    bool commit(cf::platform::Handle h) override { return base_.commit(h); }
+    bool lock(cf::platform::Handle h, uint64_t o, uint64_t l) override {
+        return base_.lock(h, o, l);
+    }
+    bool unlock(cf::platform::Handle h, uint64_t o, uint64_t l) override {
+        return base_.unlock(h, o, l);
+    }
+    bool remove(const std::string& p) override { return base_.remove(p); }
+    bool exists(const std::string& p) override { return base_.exists(p); }
+    std::string createTempFile() override { return base_.createTempFile(); }
+    std::string programDirectory() override { return base_.programDirectory(); }
+    std::string currentDirectory() override { return base_.currentDirectory(); }
+    std::string machineName() override { return base_.machineName(); }
+    std::string userName() override { return base_.userName(); }
+    void sleepMilliseconds(uint32_t ms) override { base_.sleepMilliseconds(ms); }
+    uint16_t lastError() override { return base_.lastError(); }
+    void setLastError(uint16_t c) override { base_.setLastError(c); }
+
+private:
+    cf::platform::Env& base_;
+};
+
+struct FieldSpec {
+    const char* name;
+    const char* type;
+    int length;
+};
+
+// The catalogue's film table.
+const FieldSpec kFilmFields[] = {
+    {"NU", "N", 10}, {"TN", "C", 45}, {"TO", "C", 45}, {"AN", "C", 6},   {"NA", "C", 20},
+    {"TE", "C", 12}, {"CL", "C", 14}, {"DU", "C", 3},  {"A1", "C", 27},  {"A2", "C", 27},
+    {"A3", "C", 27}, {"A4", "C", 27}, {"DS", "C", 27}, {"PR", "C", 27},  {"GI", "C", 27},
+    {"FO", "C", 27}, {"MU", "C", 27}, {"DI", "C", 27}, {"NOM", "C", 50}, {"DATOS", "M", 10},
+    {"ME", "M", 10},
+};
+
+double rawWriteSeconds(const std::string& path, uint64_t bytes) {
+    cf::platform::Env& env = cf::platform::posixEnv();
+    std::vector<char> data(bytes, 'x');
+    const auto start = Clock::now();
+    const cf::platform::Handle h = env.create(path);
+    env.write(h, 0, data.data(), data.size());
+    env.commit(h);
+    env.close(h);
+    const double s = seconds(start);
+    env.remove(path);
+    return s;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const long records = argc > 1 ? std::atol(argv[1]) : 1000000;
+    const std::string dir = argc > 2 ? std::string(argv[2]) + "/" : "";
+    const std::string table = dir + "bench_films";
+    cf::programStartup();
+    CountingEnv counting(cf::platform::posixEnv());
+    cf::platform::setEnv(&counting);
+
+    cf::Array structure;
+    for (const FieldSpec& f : kFilmFields)
+        structure.push_back(Value::array({Value::string(f.name), Value::string(f.type),
+                                          Value::integer(f.length), Value::integer(0)}));
+    if (!cf::DBCREATE(Value::string(table), Value::array(structure), Value::string("DBF")))
+        return 1;
+    cf::DBUSEAREA(Value::logical(true), Value::string("DBF"), Value::string(table));
+
+    const Value title = Value::string("EL CREPUSCULO DE LOS DIOSES");
+    const Value actor = Value::string("GLORIA SWANSON");
+    auto start = Clock::now();
+    counting.bytesWritten = counting.writes = 0;
+    for (long i = 1; i <= records; ++i) {
+        cf::DBAPPEND();
+        cf::FIELDPUT(Value::string("NU"), Value::integer(i));
+        cf::FIELDPUT(Value::string("TN"), title);
+        cf::FIELDPUT(Value::string("A1"), actor);
+    }
+    cf::DBCOMMIT();
+    const double appendSeconds = seconds(start);
+    const double bytesPerRecord = double(counting.bytesWritten) / double(records);
+    const double writesPerRecord = double(counting.writes) / double(records);
+
+    start = Clock::now();
+    long visited = 0;
+    for (cf::DBGOTOP(); !cf::__EOF(); cf::DBSKIP()) {
+        if (cf::FIELDGET(Value::string("NU")).asInteger() != visited + 1) return 2;
+        ++visited;
+    }
+    const double scanSeconds = seconds(start);
+
+    const long lookups = std::min<long>(records, 200000);
+    std::mt19937 random(7);
+    start = Clock::now();
+    for (long i = 0; i < lookups; ++i) {
+        const long n = 1 + static_cast<long>(random() % static_cast<unsigned long>(records));
+        cf::DBGOTO(Value::integer(n));
+        if (cf::FIELDGET(Value::string("NU")).asInteger() != n) return 3;
+    }
+    const double randomSeconds = seconds(start);
+    cf::DBCLOSEALL();
+    cf::platform::setEnv(nullptr);
+
+    const double rawSeconds = rawWriteSeconds(dir + "bench_raw.bin", uint64_t(records) * 496);
+    cf::platform::env().remove(table + ".dbf");
+    cf::platform::env().remove(table + ".dbt");
+
+    std::printf("records                      %ld (496 bytes each)\n", records);
+    std::printf("raw sequential write         %.0f records/s  (%.2f s)\n", records / rawSeconds,
+                rawSeconds);
+    std::printf("append, exclusive use        %.0f records/s  (%.2f s, %.2fx the raw time)\n",
+                records / appendSeconds, appendSeconds, appendSeconds / rawSeconds);
+    std::printf("  bytes written per record   %.1f in %.2f writes\n", bytesPerRecord,
+                writesPerRecord);
+    std::printf("read in record order         %.0f records/s  (%.2f s)\n", visited / scanSeconds,
+                scanSeconds);
+    std::printf("random DBGOTO reads          %.0f records/s  (%ld reads, %.2f s)\n",
+                lookups / randomSeconds, lookups, randomSeconds);
+    return 0;
+}
