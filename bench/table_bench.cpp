@@ -14,6 +14,7 @@
 #include "engine/commands.h"
 #include "engine/engine.h"
 #include "platform/env.h"
+#include "platform/fault_env.h"
 
 namespace {
 
@@ -23,51 +24,6 @@ using cf::Value;
 double seconds(Clock::time_point since) {
     return std::chrono::duration<double>(Clock::now() - since).count();
 }
-
-// Counts the bytes and calls that reach the disk, forwarding everything to the real system.
-class CountingEnv final : public cf::platform::Env {
-public:
-    explicit CountingEnv(cf::platform::Env& base) : base_(base) {}
-    uint64_t bytesWritten = 0, writes = 0, reads = 0;
-
-    cf::platform::Handle create(const std::string& p) override { return base_.create(p); }
-    cf::platform::Handle open(const std::string& p, cf::platform::Access a,
-                              cf::platform::Share s) override {
-        return base_.open(p, a, s);
-    }
-    bool close(cf::platform::Handle h) override { return base_.close(h); }
-    int64_t read(cf::platform::Handle h, uint64_t o, void* b, size_t n) override {
-        ++reads;
-        return base_.read(h, o, b, n);
-    }
-    int64_t write(cf::platform::Handle h, uint64_t o, const void* d, size_t n) override {
-        ++writes;
-        bytesWritten += n;
-        return base_.write(h, o, d, n);
-    }
-    bool size(cf::platform::Handle h, uint64_t* s) override { return base_.size(h, s); }
-    bool truncate(cf::platform::Handle h, uint64_t s) override { return base_.truncate(h, s); }
-    bool commit(cf::platform::Handle h) override { return base_.commit(h); }
-    bool lock(cf::platform::Handle h, uint64_t o, uint64_t l) override {
-        return base_.lock(h, o, l);
-    }
-    bool unlock(cf::platform::Handle h, uint64_t o, uint64_t l) override {
-        return base_.unlock(h, o, l);
-    }
-    bool remove(const std::string& p) override { return base_.remove(p); }
-    bool exists(const std::string& p) override { return base_.exists(p); }
-    std::string createTempFile() override { return base_.createTempFile(); }
-    std::string programDirectory() override { return base_.programDirectory(); }
-    std::string currentDirectory() override { return base_.currentDirectory(); }
-    std::string machineName() override { return base_.machineName(); }
-    std::string userName() override { return base_.userName(); }
-    void sleepMilliseconds(uint32_t ms) override { base_.sleepMilliseconds(ms); }
-    uint16_t lastError() override { return base_.lastError(); }
-    void setLastError(uint16_t c) override { base_.setLastError(c); }
-
-private:
-    cf::platform::Env& base_;
-};
 
 struct FieldSpec {
     const char* name;
@@ -104,7 +60,8 @@ int main(int argc, char** argv) {
     const std::string dir = argc > 2 ? std::string(argv[2]) + "/" : "";
     const std::string table = dir + "bench_films";
     cf::programStartup();
-    CountingEnv counting(cf::platform::posixEnv());
+    // Counts what reaches the disk; no fault is armed.
+    cf::platform::FaultEnv counting;
     cf::platform::setEnv(&counting);
 
     cf::Array structure;
@@ -118,7 +75,7 @@ int main(int argc, char** argv) {
     const Value title = Value::string("EL CREPUSCULO DE LOS DIOSES");
     const Value actor = Value::string("GLORIA SWANSON");
     auto start = Clock::now();
-    counting.bytesWritten = counting.writes = 0;
+    const cf::platform::FaultEnv::Counts before = counting.counts();
     for (long i = 1; i <= records; ++i) {
         cf::DBAPPEND();
         cf::FIELDPUT(Value::string("NU"), Value::integer(i));
@@ -127,8 +84,10 @@ int main(int argc, char** argv) {
     }
     cf::DBCOMMIT();
     const double appendSeconds = seconds(start);
-    const double bytesPerRecord = double(counting.bytesWritten) / double(records);
-    const double writesPerRecord = double(counting.writes) / double(records);
+    const double bytesPerRecord =
+        double(counting.counts().bytesWritten - before.bytesWritten) / double(records);
+    const double writesPerRecord =
+        double(counting.counts().writes - before.writes) / double(records);
 
     start = Clock::now();
     long visited = 0;

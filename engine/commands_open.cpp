@@ -4,6 +4,7 @@
 #include "engine/command_support.h"
 #include "engine/commands.h"
 #include "engine/error_launch.h"
+#include "engine/field_structure.h"
 #include "engine/registry.h"
 #include "engine/settings.h"
 #include "engine/termination.h"
@@ -34,36 +35,8 @@ bool addStructure(Area* area, const Array& list) {
     if (call<Slot::SetFieldExtent>(area, static_cast<uint16_t>(list.size())) != kSuccess)
         return false;
     for (const Value& element : list) {
-        if (!element.isArray() || element.asArray()->size() < 4) break;
-        const Array& e = *element.asArray();
-        if (!e[1].isString() || e[1].asString().empty() || !e[2].isNumber() || !e[3].isNumber() ||
-            !e[0].isString() || e[0].asString().empty())
-            break;
         FieldInfo info;
-        for (char c : e[0].asString())
-            info.name += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 0x20) : c;
-        switch (e[1].asString()[0]) {
-            case 'C':
-                info.type = FieldType::Character;
-                break;
-            case 'N':
-                info.type = FieldType::Numeric;
-                break;
-            case 'D':
-                info.type = FieldType::Date;
-                break;
-            case 'L':
-                info.type = FieldType::Logical;
-                break;
-            case 'M':
-                info.type = FieldType::Memo;
-                break;
-            default:
-                info.type = FieldType::Unknown;
-                break;
-        }
-        info.length = static_cast<uint16_t>(e[2].asInteger());
-        info.decimals = static_cast<uint16_t>(e[3].asInteger());
+        if (!fieldFromStructure(element, false, &info)) break;
         if (call<Slot::AddField>(area, &info) != kSuccess) return false;
     }
     return true;

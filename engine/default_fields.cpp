@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "engine/default_methods.h"
+#include "engine/field_structure.h"
 #include "engine/names.h"
 
 namespace cf {
@@ -93,39 +94,8 @@ Status _waCreateFields(Area* area, const Value& structure) {
     if (call<Slot::SetFieldExtent>(area, static_cast<uint16_t>(list.size())) != kSuccess)
         return kFailure;
     for (const Value& element : list) {
-        if (!element.isArray() || element.asArray()->size() < 4) return kFailure;
-        const Array& e = *element.asArray();
-        if (!e[1].isString() || e[1].asString().empty() || !e[2].isNumber() || !e[3].isNumber() ||
-            !e[0].isString() || e[0].asString().empty())
-            return kFailure;
         FieldInfo info;
-        info.name = e[0].asString();
-        switch (e[1].asString()[0] | 0x20) {
-            case 'c':
-                info.type = FieldType::Character;
-                break;
-            case 'd':
-                info.type = FieldType::Date;
-                break;
-            case 'l':
-                info.type = FieldType::Logical;
-                break;
-            case 'm':
-                info.type = FieldType::Memo;
-                break;
-            case 'n':
-                info.type = FieldType::Numeric;
-                break;
-            case 'f':
-                info.type = FieldType::Numeric;
-                info.subType = 70;
-                break;
-            default:
-                info.type = FieldType::Unknown;
-                break;
-        }
-        info.length = static_cast<uint16_t>(e[2].asInteger());
-        info.decimals = static_cast<uint16_t>(e[3].asInteger());
+        if (!fieldFromStructure(element, true, &info)) return kFailure;
         if (call<Slot::AddField>(area, &info) != kSuccess) return kFailure;
     }
     return kSuccess;

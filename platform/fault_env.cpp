@@ -67,8 +67,13 @@ int64_t FaultEnv::write(Handle h, uint64_t offset, const void* data, size_t leng
         base_.setLastError(writeFault_.code);
         return -1;
     }
-    if (!shortOne && !shortWritesAlways_) return base_.write(h, offset, data, length);
+    if (!shortOne && !shortWritesAlways_) {
+        const int64_t written = base_.write(h, offset, data, length);
+        if (written > 0) counts_.bytesWritten += static_cast<uint64_t>(written);
+        return written;
+    }
     const int64_t written = base_.write(h, offset, data, shortLength(length));
+    if (written > 0) counts_.bytesWritten += static_cast<uint64_t>(written);
     if (written >= 0) base_.setLastError(kOsDiskFull);
     return written;
 }

@@ -27,6 +27,7 @@ public:
         uint64_t closes = 0;
         uint64_t reads = 0;
         uint64_t writes = 0;
+        uint64_t bytesWritten = 0;  // that reached the file
         uint64_t truncates = 0;
         uint64_t commits = 0;
         uint64_t locks = 0;

@@ -4,7 +4,10 @@
 
 #include "engine/area.h"
 #include "engine/commands.h"
+#include "engine/default_methods.h"
 #include "engine/engine.h"
+#include "engine/names.h"
+#include "engine/registry.h"
 #include "engine/settings.h"
 #include "engine/workareas.h"
 #include "tests/support/engine_fixture.h"
@@ -280,6 +283,43 @@ TEST_F(DefaultBehaviourTest, TableEventsGoToTheNextTableOpened) {
     fireTableEvent(taken.data(), kEventClosed);
     fireTableEvent(nullptr, kEventOpened);
     EXPECT_EQ(opened, 1);
+}
+
+}  // namespace
+}  // namespace cf
+
+namespace cf {
+namespace {
+
+TEST(CreateFields, ReadsTheStructureListInEitherCaseAndStopsAtABadElement) {
+    Area area{};
+    MethodTable table = __waFuncTable;
+    area.lprfsHost = &table;
+    _waNew(&area);
+    auto element = [](const char* name, const char* type, int length, int decimals) {
+        return Value::array({Value::string(name), Value::string(type), Value::integer(length),
+                             Value::integer(decimals)});
+    };
+    const Value good = Value::array({element("nu", "n", 10, 0), element("Pr", "F", 8, 2),
+                                     element("tn", "character", 45, 0), element("x", "?", 3, 0)});
+    ASSERT_EQ(_waCreateFields(&area, good), kSuccess);
+    ASSERT_EQ(area.uiFieldCount, 4);
+    EXPECT_EQ(area.lpFields[0].type, FieldType::Numeric);
+    EXPECT_EQ(area.lpFields[0].name->name, "NU");
+    EXPECT_EQ(area.lpFields[1].type, FieldType::Numeric);
+    EXPECT_EQ(area.lpFields[1].subType, 70);
+    EXPECT_EQ(area.lpFields[1].decimals, 2);
+    EXPECT_EQ(area.lpFields[2].type, FieldType::Character);
+    EXPECT_EQ(area.lpFields[2].length, 45);
+    EXPECT_EQ(area.lpFields[3].type, FieldType::Unknown);
+    const Value bad = Value::array({element("a", "C", 1, 0), Value::array({Value::string("b")})});
+    EXPECT_EQ(_waCreateFields(&area, bad), kFailure);
+    EXPECT_EQ(area.uiFieldCount, 1);
+    std::free(area.lpFields);
+    delete area.valResult;
+    delete area.dbsi;
+    delete area.dbfiCondition;
+    delete area.dbfiText;
 }
 
 }  // namespace
