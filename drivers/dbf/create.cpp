@@ -6,7 +6,7 @@
 #include "drivers/dbf/dbf_internal.h"
 #include "drivers/dbf/dbf_module.h"
 #include "drivers/dbf/file_names.h"
-#include "drivers/dbf/memo_dbt.h"
+#include "drivers/dbf/table_dialect.h"
 #include "engine/error_codes.h"
 
 namespace cf {
@@ -32,6 +32,9 @@ std::vector<uint8_t> newTableImage(DBFAREA* a) {
         d.type = f.type;
         d.length = f.length;
         d.decimals = f.decimals;
+        if (f.type == FieldType::Unknown && dialectOf(a).floatFields &&
+            (f.subType == 'F' || f.subType == 'f'))
+            d.letter = 'F';
         buildDescriptor(
             d, std::span<uint8_t, kDescriptorSize>(
                    image.data() + kDescriptorsOffset + kDescriptorSize * i, kDescriptorSize));
@@ -50,11 +53,12 @@ bool writeAll(platform::Handle h, const std::vector<uint8_t>& bytes) {
 // The memo file beside the table. A memo file that cannot be made leaves the table without
 // one (the failure was raised); its memo fields then refuse values.
 void createMemoFile(DBFAREA* a) {
+    const TableDialect& dialect = dialectOf(a);
     a->memoPath = new std::string();
-    a->memoFile = createWithRetry(a, files::replaceExtension(*a->tablePath, kMemoExtension),
-                                  kMemoExtension, kSubCreateMemo, a->memoPath);
+    a->memoFile = createWithRetry(a, files::replaceExtension(*a->tablePath, dialect.memoExtension),
+                                  dialect.memoExtension, kSubCreateMemo, a->memoPath);
     if (a->memoFile == platform::kInvalidHandle) return;
-    if (dbt::writeNewHeader(a->memoFile) != dbt::Result::Ok) {
+    if (!dialect.writeCreatedMemo(a)) {
         raise(a, {EG_CREATE, kSubCreateMemo, EF_CANDEFAULT, platform::env().lastError(),
                   *a->memoPath, 0});
         platform::env().close(a->memoFile);

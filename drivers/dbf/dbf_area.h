@@ -15,6 +15,10 @@
 
 namespace cf {
 
+namespace dbf {
+struct TableDialect;
+}
+
 // Reads or writes a number of bytes at a file position; answers the bytes moved or -1.
 using RecordReader = int64_t (*)(platform::Handle h, uint64_t offset, void* buffer, size_t length);
 using RecordWriter = int64_t (*)(platform::Handle h, uint64_t offset, const void* data,
@@ -56,6 +60,7 @@ struct DBFAREA : Area {
     // In exclusive use, records appended one after the other that have not reached the file
     // yet: they are written in one piece (see record_io.cpp).
     struct AppendRun* appendRun;
+    const dbf::TableDialect* dialect;  // what the work area's driver writes differently
 };
 
 inline DBFAREA* dbfArea(Area* area) {

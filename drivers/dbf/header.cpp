@@ -4,6 +4,7 @@
 
 #include "drivers/dbf/dbf_internal.h"
 #include "drivers/dbf/dbf_module.h"
+#include "drivers/dbf/table_dialect.h"
 #include "engine/date.h"
 
 namespace cf {
@@ -15,9 +16,10 @@ Status __dbfReadHeader(Area* area) {
     uint8_t bytes[kHeaderSize];
     platform::env().setLastError(0);
     TableHeader h;
+    const uint8_t withMemo = dialectOf(a).versionWithMemo;
     if (platform::env().read(a->tableFile, 0, bytes, kHeaderSize) !=
             static_cast<int64_t>(kHeaderSize) ||
-        !parseHeader(std::span<const uint8_t, kHeaderSize>(bytes), &h)) {
+        !parseHeader(std::span<const uint8_t, kHeaderSize>(bytes), &h, withMemo)) {
         raiseCorruption(a, true);
         return kFailure;
     }
@@ -25,7 +27,7 @@ Status __dbfReadHeader(Area* area) {
     a->recordCount = h.recordCount;
     a->headerLength = h.headerLength;
     a->recordLength = h.recordLength;
-    a->hasMemo = h.version == kVersionWithMemo;
+    a->hasMemo = h.version == withMemo;
     return kSuccess;
 }
 
@@ -50,7 +52,7 @@ namespace dbf {
 void buildCurrentHeader(const DBFAREA* a, uint8_t* bytes) {
     const CivilDate now = civilFromJulian(today());
     TableHeader h;
-    h.version = a->hasMemo ? kVersionWithMemo : kVersionPlain;
+    h.version = a->hasMemo ? dialectOf(a).versionWithMemo : kVersionPlain;
     h.year = static_cast<uint8_t>(now.year - 1900);
     h.month = static_cast<uint8_t>(now.month);
     h.day = static_cast<uint8_t>(now.day);
@@ -76,7 +78,8 @@ Status readFields(DBFAREA* a) {
     // The records start after the descriptors and at least the terminator's 0x0D; else a
     // record write would land on the header.
     if (n < 0 ||
-        parseDescriptors(bytes, fields.data(), announced, &count) != DescriptorsResult::Ok ||
+        parseDescriptors(bytes, fields.data(), announced, &count, dialectOf(a).floatFields) !=
+            DescriptorsResult::Ok ||
         a->headerLength < kDescriptorsOffset + count * kDescriptorSize + 1) {
         raiseCorruption(a, false);
         return kFailure;
@@ -89,6 +92,7 @@ Status readFields(DBFAREA* a) {
         info.type = fields[i].type;
         info.length = fields[i].length;
         info.decimals = fields[i].decimals;
+        if (fields[i].letter == 'F') info.subType = kFloatSubType;
         if (call<Slot::AddField>(a, &info) != kSuccess) {
             raiseCorruption(a, false);
             return kFailure;

@@ -2,6 +2,7 @@
 #include "drivers/dbf/dbf_internal.h"
 #include "drivers/dbf/dbf_module.h"
 #include "drivers/dbf/file_names.h"
+#include "drivers/dbf/table_dialect.h"
 #include "engine/net_locks.h"
 #include "engine/table_events.h"
 
@@ -42,11 +43,13 @@ Status openFiles(DBFAREA* a, const OpenInfo& info) {
     if (a->tableFile == platform::kInvalidHandle) return kFailure;
     if (__dbfReadHeader(a) != kSuccess) return kFailure;
     if (a->hasMemo) {
+        const TableDialect& dialect = dialectOf(a);
         a->memoPath = new std::string();
         a->memoFile =
-            openWithRetry(a, files::replaceExtension(*a->tablePath, kMemoExtension), kMemoExtension,
-                          access, share, kSubOpenMemo, a->memoPath, false);
+            openWithRetry(a, files::replaceExtension(*a->tablePath, dialect.memoExtension),
+                          dialect.memoExtension, access, share, kSubOpenMemo, a->memoPath, false);
         if (a->memoFile == platform::kInvalidHandle) return kFailure;
+        if (dialect.memoOpened && dialect.memoOpened(a) != kSuccess) return kFailure;
     }
     return readFields(a);
 }
@@ -58,6 +61,7 @@ Status __dbfNew(Area* area) {
     DBFAREA* a = dbfArea(area);
     a->tableFile = a->memoFile = platform::kInvalidHandle;
     a->recordLength = 1;
+    a->dialect = &kDbfDialect;
     a->readRecord = &plainRead;
     a->writeRecord = &plainWrite;
     return s;
@@ -153,11 +157,12 @@ Status writeEndOfFile(DBFAREA* a) {
 Status rewriteHeader(DBFAREA* a, bool endOfFile) {
     // The header counts only records that are in the file.
     if (settleAppends(a) != kSuccess) return kFailure;
-    const bool locked = a->shared && __netalck(a->tableFile) != 0;
+    // Without the lock another process may be appending, and the count taken now be stale.
+    if (a->shared && dialectOf(a).lockForHeader(a->tableFile) == 0) return kFailure;
     if (a->shared) recountFromFile(a);
     Status s = endOfFile ? writeEndOfFile(a) : kSuccess;
     if (s == kSuccess) s = __dbfWriteHeader(a);
-    if (locked) __netaunl(a->tableFile);
+    if (a->shared) __netaunl(a->tableFile);
     return s;
 }
 

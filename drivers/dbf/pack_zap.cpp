@@ -3,7 +3,7 @@
 // count and cut the file after the end-of-file byte.
 #include "drivers/dbf/dbf_internal.h"
 #include "drivers/dbf/dbf_module.h"
-#include "drivers/dbf/memo_dbt.h"
+#include "drivers/dbf/table_dialect.h"
 #include "engine/error_codes.h"
 
 namespace cf {
@@ -82,8 +82,8 @@ Status __dbfZap(Area* area) {
     a->headerUpdate = true;
     s = __dbfGoto(area, 0);
     if (!a->hasMemo || a->memoFile == platform::kInvalidHandle) return s;
-    if (dbt::writeNewHeader(a->memoFile) != dbt::Result::Ok ||
-        !platform::env().truncate(a->memoFile, dbt::kBlockSize)) {
+    platform::env().setLastError(0);
+    if (!dialectOf(a).emptyMemo(a)) {
         raiseWriteFailure(a, a->memoPath ? *a->memoPath : std::string());
         return kFailure;
     }

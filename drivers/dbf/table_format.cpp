@@ -23,9 +23,9 @@ void writeU32(uint8_t* p, uint32_t v) {
         p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
-bool parseHeader(std::span<const uint8_t, kHeaderSize> b, TableHeader* h) {
+bool parseHeader(std::span<const uint8_t, kHeaderSize> b, TableHeader* h, uint8_t versionWithMemo) {
     h->version = b[kVersionOffset];
-    if (h->version != kVersionPlain && h->version != kVersionWithMemo) return false;
+    if (h->version != kVersionPlain && h->version != versionWithMemo) return false;
     h->year = b[kDateOffset];
     h->month = b[kDateOffset + 1];
     h->day = b[kDateOffset + 2];
@@ -58,8 +58,10 @@ size_t announcedFieldCount(uint32_t headerLength) {
 
 namespace {
 
-FieldType typeOfLetter(char letter) {
+FieldType typeOfLetter(char letter, bool floatFields) {
     switch (letter) {
+        case 'F':
+            return floatFields ? FieldType::Numeric : FieldType::Unknown;
         case 'C':
             return FieldType::Character;
         case 'N':
@@ -78,7 +80,7 @@ FieldType typeOfLetter(char letter) {
 }  // namespace
 
 DescriptorsResult parseDescriptors(std::span<const uint8_t> bytes, Descriptor* out, size_t capacity,
-                                   size_t* count) {
+                                   size_t* count, bool floatFields) {
     *count = 0;
     for (size_t at = 0; *count < capacity; at += kDescriptorSize) {
         if (at >= bytes.size()) return DescriptorsResult::Short;
@@ -90,7 +92,7 @@ DescriptorsResult parseDescriptors(std::span<const uint8_t> bytes, Descriptor* o
         f.name.assign(name, strnlen(name, kNameSize));
         if (f.name.empty()) return DescriptorsResult::NoName;
         f.letter = static_cast<char>(d[kTypeOffset]);
-        f.type = typeOfLetter(f.letter);
+        f.type = typeOfLetter(f.letter, floatFields);
         if (f.type == FieldType::Unknown) return DescriptorsResult::BadType;
         if (f.type == FieldType::Character) {
             f.length = readU16(d + kLengthOffset);

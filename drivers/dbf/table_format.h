@@ -19,7 +19,7 @@
 //
 // Field descriptor:
 //   0    11   name, upper case, at most 10 characters, ended by a zero byte
-//   11   1    type letter: C N D L M
+//   11   1    type letter: C N D L M (and F where the driver's dialect knows it)
 //   12   4    not significant
 //   16   1    length; for "C" the low byte of a 16-bit length
 //   17   1    decimals for "N"; for "C" the high byte of the length
@@ -56,6 +56,8 @@ inline constexpr size_t kDecimalsOffset = 17;
 
 inline constexpr uint8_t kVersionPlain = 0x03;
 inline constexpr uint8_t kVersionWithMemo = 0x83;
+// The sub-type of numeric fields whose descriptors say "F" (the letter's code).
+inline constexpr uint16_t kFloatSubType = 'F';
 inline constexpr uint8_t kTerminator = 0x0D;
 inline constexpr uint8_t kEndOfFile = 0x1A;
 inline constexpr uint8_t kLiveFlag = ' ';
@@ -82,8 +84,10 @@ struct TableHeader {
     uint8_t keptByte = 0;
 };
 
-// Takes the header apart; false when the version byte is neither 0x03 nor 0x83.
-bool parseHeader(std::span<const uint8_t, kHeaderSize> bytes, TableHeader* header);
+// Takes the header apart; false when the version byte is neither 0x03 nor that of a table
+// with a memo file (0x83 for ".dbt" memos, another driver's own for its memo files).
+bool parseHeader(std::span<const uint8_t, kHeaderSize> bytes, TableHeader* header,
+                 uint8_t versionWithMemo = kVersionWithMemo);
 void buildHeader(const TableHeader& header, std::span<uint8_t, kHeaderSize> bytes);
 
 struct Descriptor {
@@ -100,9 +104,10 @@ enum class DescriptorsResult { Ok, Short, BadType, NoName };
 // How many descriptors the header length makes room for.
 size_t announcedFieldCount(uint32_t headerLength);
 // The fields that the descriptor bytes describe: `capacity` of them, or fewer when the 0x0D
-// terminator comes first. *count receives the number of descriptors taken.
+// terminator comes first. *count receives the number of descriptors taken. With floatFields
+// the letter "F" is known too: a numeric field (of sub-type kFloatSubType).
 DescriptorsResult parseDescriptors(std::span<const uint8_t> bytes, Descriptor* out, size_t capacity,
-                                   size_t* count);
+                                   size_t* count, bool floatFields = false);
 void buildDescriptor(const Descriptor& field, std::span<uint8_t, kDescriptorSize> bytes);
 
 // The bytes that a field takes in a record.

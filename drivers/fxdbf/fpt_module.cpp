@@ -14,7 +14,18 @@ Status __fptSysName(Area*, char* name) {
 const MethodTable& __fptOwnTable() {
     static const MethodTable own = [] {
         MethodTable t;
+        t.set<Slot::AddField>(&__fptAddField);
+        t.set<Slot::Flush>(&__fptFlush);
+        t.set<Slot::GetValue>(&__fptGetValue);
+        t.set<Slot::GetVarLen>(&__fptGetVarLen);
+        t.set<Slot::PutValue>(&__fptPutValue);
+        t.set<Slot::Close>(&__fptClose);
+        t.set<Slot::Create>(&__fptCreate);
+        t.set<Slot::Info>(&__fptInfo);
+        t.set<Slot::Open>(&__fptOpen);
+        t.set<Slot::StructSize>(&__fptStructSize);
         t.set<Slot::SysName>(&__fptSysName);
+        t.set<Slot::Zap>(&__fptZap);
         return t;
     }();
     return own;

@@ -105,12 +105,12 @@ void DbfTest::TearDown() {
 
 bool DbfTest::create(const std::string& name, const std::vector<FieldDef>& fields,
                      const Value& alias) {
-    return DBCREATE(Value::string(path(name)), structure(fields), Value::string("DBF"),
+    return DBCREATE(Value::string(path(name)), structure(fields), Value::string(driver_),
                     Value::logical(true), alias);
 }
 
 bool DbfTest::use(const std::string& name, bool shared, bool readOnly, const Value& alias) {
-    return DBUSEAREA(Value::logical(true), Value::string("DBF"), Value::string(path(name)), alias,
+    return DBUSEAREA(Value::logical(true), Value::string(driver_), Value::string(path(name)), alias,
                      Value::logical(shared), Value::logical(readOnly));
 }
 

@@ -64,10 +64,10 @@ protected:
         writeFile(path(name), bytes);
     }
 
-    // DBCREATE with the DBF driver, kept open in a new work area.
+    // DBCREATE with the driver under test, kept open in a new work area.
     bool create(const std::string& name, const std::vector<FieldDef>& fields,
                 const Value& alias = {});
-    // DBUSEAREA with the DBF driver in a new work area.
+    // DBUSEAREA with the driver under test in a new work area.
     bool use(const std::string& name, bool shared = false, bool readOnly = false,
              const Value& alias = {});
     // Appends records whose first field is numbered 1, 2, ...
@@ -83,7 +83,8 @@ protected:
     const ErrorObject& lastError() const;
 
     std::vector<ErrorObject> seen_;
-    int retriesToAnswer_ = 0;  // the handler answers retry this often when it may
+    int retriesToAnswer_ = 0;     // the handler answers retry this often when it may
+    std::string driver_ = "DBF";  // the driver under test
 };
 
 }  // namespace cf::test

@@ -1,0 +1,181 @@
+// Memo values through the FXDBF driver against plain sequential transfers of the same bytes on
+// the same disk, in the same run: 10,000 values of 200 bytes and 1,000 values of 1 MB, each
+// written into its own record of a fresh table (a placement at the end of the memo file) and
+// read back. Both sides commit to the disk once at the end of a write.
+//
+// The counter header_bytes_read shows what a placement reads besides the value itself: the 8
+// bytes of the memo file's header per value, nothing more.
+//
+// Files go to a fresh directory under the current one: run it on the disk to be measured.
+#include <benchmark/benchmark.h>
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "drivers/startup.h"
+#include "engine/commands.h"
+#include "engine/engine.h"
+#include "platform/fault_env.h"
+
+namespace {
+
+using cf::Value;
+namespace platform = cf::platform;
+
+// Counts the bytes read through each handle; no fault is ever armed.
+class CountingEnv final : public platform::FaultEnv {
+public:
+    int64_t read(platform::Handle h, uint64_t offset, void* buffer, size_t length) override {
+        if (h == counted) bytesRead += length;
+        return FaultEnv::read(h, offset, buffer, length);
+    }
+    platform::Handle counted = platform::kInvalidHandle;
+    uint64_t bytesRead = 0;
+};
+
+std::string value(size_t size, int seed) {
+    std::string v(size, '\0');
+    for (size_t i = 0; i < size; ++i)
+        v[i] = static_cast<char>((i * 131 + static_cast<size_t>(seed)) & 0xFF);
+    return v;
+}
+
+// The benchmark's directory, made at start and removed at the end.
+std::string& directory() {
+    static std::string dir;
+    return dir;
+}
+
+std::string file(const std::string& name) {
+    return directory() + "/" + name;
+}
+
+// A table of `count` blank records with one memo field, open in the current work area.
+void freshTable(int64_t count) {
+    cf::DBCLOSEALL();
+    const Value name = Value::string(file("memos"));
+    const Value structure = Value::array({Value::array({Value::string("NU"), Value::string("N"),
+                                                        Value::integer(8), Value::integer(0)}),
+                                          Value::array({Value::string("ME"), Value::string("M"),
+                                                        Value::integer(10), Value::integer(0)})});
+    cf::DBCREATE(name, structure, Value::string("FXDBF"), Value::logical(true));
+    for (int64_t i = 0; i < count; ++i)
+        cf::DBAPPEND();
+    cf::DBCOMMIT();
+}
+
+void writeAll(int64_t count, const std::vector<std::string>& values) {
+    for (int64_t n = 1; n <= count; ++n) {
+        cf::DBGOTO(Value::integer(n));
+        cf::FIELDPUT(Value::string("ME"), Value::memo(values[static_cast<size_t>(n % 2)]));
+    }
+    cf::DBCOMMIT();
+}
+
+void BM_WriteMemos(benchmark::State& state) {
+    const auto size = static_cast<size_t>(state.range(0));
+    const int64_t count = state.range(1);
+    const std::vector<std::string> values{value(size, 1), value(size, 2)};
+    CountingEnv counting;
+    uint64_t headerBytes = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        freshTable(count);
+        counting.counted =
+            static_cast<platform::Handle>(cf::DBINFO(Value::integer(38)).asInteger());
+        counting.bytesRead = 0;
+        platform::setEnv(&counting);
+        state.ResumeTiming();
+        writeAll(count, values);
+        state.PauseTiming();
+        platform::setEnv(nullptr);
+        headerBytes += counting.bytesRead;
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * count * static_cast<int64_t>(size));
+    state.counters["header_bytes_read"] =
+        benchmark::Counter(double(headerBytes) / double(state.iterations() * count));
+}
+
+void BM_ReadMemos(benchmark::State& state) {
+    const auto size = static_cast<size_t>(state.range(0));
+    const int64_t count = state.range(1);
+    freshTable(count);
+    writeAll(count, {value(size, 1), value(size, 2)});
+    for (auto _ : state) {
+        for (int64_t n = 1; n <= count; ++n) {
+            cf::DBGOTO(Value::integer(n));
+            const Value v = cf::FIELDGET(Value::string("ME"));
+            if (v.asString().size() != size) state.SkipWithError("a value came back wrong");
+        }
+    }
+    cf::DBCLOSEALL();
+    state.SetBytesProcessed(state.iterations() * count * static_cast<int64_t>(size));
+}
+
+// The same bytes written one value after the other into a new file, then committed.
+void BM_PlainWrite(benchmark::State& state) {
+    const auto size = static_cast<size_t>(state.range(0));
+    const int64_t count = state.range(1);
+    const std::vector<std::string> values{value(size, 1), value(size, 2)};
+    platform::Env& env = platform::posixEnv();
+    const std::string path = file("plain.bin");
+    for (auto _ : state) {
+        const platform::Handle h = env.create(path);
+        for (int64_t n = 0; n < count; ++n)
+            env.write(h, uint64_t(n) * size, values[size_t(n % 2)].data(), size);
+        env.commit(h);
+        env.close(h);
+    }
+    state.SetBytesProcessed(state.iterations() * count * static_cast<int64_t>(size));
+}
+
+void BM_PlainRead(benchmark::State& state) {
+    const auto size = static_cast<size_t>(state.range(0));
+    const int64_t count = state.range(1);
+    platform::Env& env = platform::posixEnv();
+    const std::string path = file("plain.bin");
+    std::string buffer = value(size, 1);
+    platform::Handle h = env.create(path);
+    for (int64_t n = 0; n < count; ++n)
+        env.write(h, uint64_t(n) * size, buffer.data(), size);
+    env.close(h);
+    for (auto _ : state) {
+        h = env.open(path, platform::Access::ReadOnly, platform::Share::Shared);
+        for (int64_t n = 0; n < count; ++n)
+            env.read(h, uint64_t(n) * size, buffer.data(), size);
+        env.close(h);
+    }
+    env.remove(path);
+    state.SetBytesProcessed(state.iterations() * count * static_cast<int64_t>(size));
+}
+
+void sizes(benchmark::internal::Benchmark* b) {
+    b->Args({200, 10'000})->Args({1 << 20, 1'000});
+    b->ArgNames({"bytes", "values"})->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+BENCHMARK(BM_PlainWrite)->Apply(sizes);
+BENCHMARK(BM_WriteMemos)->Apply(sizes);
+BENCHMARK(BM_PlainRead)->Apply(sizes);
+BENCHMARK(BM_ReadMemos)->Apply(sizes);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    char pattern[] = "fpt_bench_XXXXXX";
+    if (!mkdtemp(pattern)) return 1;
+    directory() = std::filesystem::absolute(pattern).string();
+    cf::startTableEngine();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    cf::engineStop();
+    std::error_code ignored;
+    std::filesystem::remove_all(directory(), ignored);
+    return 0;
+}

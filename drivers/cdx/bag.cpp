@@ -1,0 +1,39 @@
+#include "drivers/cdx/bag.h"
+
+namespace cf::cdx {
+namespace {
+
+int64_t plainRead(platform::Handle h, uint64_t offset, void* buffer, size_t length) {
+    return platform::env().read(h, offset, buffer, length);
+}
+
+int64_t plainWrite(platform::Handle h, uint64_t offset, const void* data, size_t length) {
+    return platform::env().write(h, offset, data, length);
+}
+
+}  // namespace
+
+void releaseCachedPages(PageCache& cache);
+
+Bag::Bag() : read(&plainRead), write(&plainWrite) {}
+
+Bag::~Bag() {
+    releaseCachedPages(cache);
+}
+
+bool readDirect(Bag& bag, uint64_t offset, void* buffer, size_t length) {
+    return bag.read(bag.file, offset, buffer, length) == static_cast<int64_t>(length);
+}
+
+bool writeDirect(Bag& bag, uint64_t offset, const void* data, size_t length) {
+    if (bag.write(bag.file, offset, data, length) != static_cast<int64_t>(length)) return false;
+    bag.changed = true;
+    return true;
+}
+
+uint64_t bagFileSize(Bag& bag) {
+    uint64_t size = 0;
+    return platform::env().size(bag.file, &size) ? size : 0;
+}
+
+}  // namespace cf::cdx

@@ -1,0 +1,105 @@
+#include "drivers/cdx/bag_catalogue.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "drivers/cdx/page_alloc.h"
+#include "drivers/cdx/page_cache.h"
+#include "drivers/cdx/tree_builder.h"
+#include "engine/nation_upper.h"
+
+namespace cf::cdx {
+
+std::string tagNameOf(std::string_view text) {
+    std::string name = nationUpper(text);
+    if (name.size() > kTagNameLength) name.resize(kTagNameLength);
+    return name;
+}
+
+bool directoryTree(Bag& bag, TagTree* tree) {
+    TagHeader file;
+    if (!readTagHeader(bag, 0, &file)) return false;
+    *tree = {};
+    tree->bag = &bag;
+    tree->shape = {kTagNameLength, kPadSpace, false};
+    tree->root = file.root;
+    tree->params = directoryLeafParams();
+    return true;
+}
+
+CatalogueStatus readCatalogue(Bag& bag, std::vector<TagEntry>* tags) {
+    tags->clear();
+    TagTree dir;
+    if (!directoryTree(bag, &dir)) return CatalogueStatus::ReadFailed;
+    const uint64_t size = bagFileSize(bag);
+    for (uint32_t at = descend(dir, nullptr, 0, Descend::First); at != 0;
+         at = skipKeys(dir, 1)) {
+        if (tags->size() > size / kTagHeaderSize) return CatalogueStatus::Damaged;
+        TagEntry e;
+        const auto* name = reinterpret_cast<const char*>(dir.cursor.key.data());
+        e.name.assign(name, kTagNameLength);
+        e.name.erase(e.name.find_last_not_of(' ') + 1);
+        e.name = tagNameOf(e.name);
+        e.headerOffset = at;
+        if (at % kPageSize != 0 || at < kTagHeaderSize) return CatalogueStatus::Damaged;
+        if (!readTagHeader(bag, at, &e.header)) return CatalogueStatus::ReadFailed;
+        if (e.header.keyLength == 0 || e.header.keyLength > kMaxKeyLength) {
+            return CatalogueStatus::Damaged;
+        }
+        tags->push_back(std::move(e));
+    }
+    if (dir.damaged) return CatalogueStatus::Damaged;
+    if (bag.cache.readFailed) return CatalogueStatus::ReadFailed;
+    std::stable_sort(tags->begin(), tags->end(), [](const TagEntry& a, const TagEntry& b) {
+        return a.headerOffset < b.headerOffset;
+    });
+    return CatalogueStatus::Ok;
+}
+
+bool addTagName(Bag& bag, const std::string& name, uint32_t headerOffset) {
+    TagTree dir;
+    if (!directoryTree(bag, &dir)) return false;
+    uint8_t key[kTagNameLength];
+    std::memset(key, ' ', sizeof key);
+    std::memcpy(key, name.data(), std::min<size_t>(name.size(), kTagNameLength));
+    return insertKey(dir, key, headerOffset);
+}
+
+bool removeTagName(Bag& bag, uint32_t headerOffset) {
+    TagTree dir;
+    if (!directoryTree(bag, &dir)) return false;
+    for (uint32_t at = descend(dir, nullptr, 0, Descend::First); at != 0;
+         at = skipKeys(dir, 1)) {
+        if (at == headerOffset) return deleteKey(dir);
+    }
+    return false;
+}
+
+uint32_t appendTag(Bag& bag, const std::string& name, TagHeader header, const KeyShape& shape,
+                   const LeafParams& params, const std::vector<uint8_t>& keys,
+                   const std::vector<uint32_t>& records) {
+    const auto at = static_cast<uint32_t>(pageAlignedEnd(bag));
+    const uint8_t zeros[kTagHeaderSize] = {};
+    if (!writeDirect(bag, at, zeros, sizeof zeros)) return 0;
+    TreeBuilder builder(bag, shape, params, at + kTagHeaderSize);
+    for (size_t i = 0; i < records.size(); ++i) {
+        if (!builder.add(keys.data() + i * shape.keyLength, records[i])) return 0;
+    }
+    header.root = builder.finish();
+    header.keyLength = shape.keyLength;
+    if (header.root == 0) return 0;
+    CacheBracket bracket(bag);
+    if (bagFileSize(bag) % kFileGrowth != 0) {
+        const uint64_t spare = pageAlignedEnd(bag);
+        const uint8_t page[kPageSize] = {};
+        if (!writeDirect(bag, spare, page, sizeof page) ||
+            !freePage(bag, static_cast<uint32_t>(spare))) {
+            return 0;
+        }
+    }
+    const bool named = addTagName(bag, name, at);
+    if (!bracket.end() || !named) return 0;
+    return writeTagHeader(bag, at, header) ? at : 0;
+}
+
+}  // namespace cf::cdx

@@ -1,0 +1,52 @@
+// The tags of a bag as its tag directory lists them, and the changes of the directory that
+// creating and removing tags make. The directory is a tag of its own: key length 10, tag
+// names padded with spaces in the collated order, each key's record number the offset of
+// that tag's header.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "drivers/cdx/bag.h"
+#include "drivers/cdx/tag_header.h"
+#include "drivers/cdx/tag_tree.h"
+
+namespace cf::cdx {
+
+struct TagEntry {
+    std::string name;  // trailing spaces removed
+    uint32_t headerOffset = 0;
+    TagHeader header;
+};
+
+enum class CatalogueStatus : uint8_t {
+    Ok,
+    ReadFailed,  // a page or header lies past the end of the file or cannot be read
+    Damaged,     // a page or header breaks the format
+};
+
+// The directory's tree handle, from the file header.
+bool directoryTree(Bag& bag, TagTree* tree);
+
+// Inside a cache bracket: every tag of the bag, in ascending order of header offset (the
+// order of creation).
+CatalogueStatus readCatalogue(Bag& bag, std::vector<TagEntry>* tags);
+
+// Inside a cache bracket: adds the tag name with its header offset to the directory; removes
+// the directory key that points at a header offset (false when there is none).
+bool addTagName(Bag& bag, const std::string& name, uint32_t headerOffset);
+bool removeTagName(Bag& bag, uint32_t headerOffset);
+
+// Tag names are upper-cased in the national character set and cut to 10 characters.
+std::string tagNameOf(std::string_view text);
+
+// Writes a complete new tag at the end of the file: 1024 bytes of header, then the tree from
+// the sorted keys (key i at keys[i * key length]), the file padded to whole 1024-byte steps
+// (the spare page going onto the free list), the name added to the directory and the header
+// written with the root. Answers the header offset, 0 on failure.
+uint32_t appendTag(Bag& bag, const std::string& name, TagHeader header, const KeyShape& shape,
+                   const LeafParams& params, const std::vector<uint8_t>& keys,
+                   const std::vector<uint32_t>& records);
+
+}  // namespace cf::cdx

@@ -1,0 +1,274 @@
+// Descents and skips of a tag's cursor.
+#include <cstdio>
+#include <cstring>
+
+#include "drivers/cdx/key_encoding.h"
+#include "drivers/cdx/page_cache.h"
+#include "drivers/cdx/tag_tree.h"
+
+namespace cf::cdx {
+
+bool loadLeaf(TagTree& t, uint32_t offset, Leaf* leaf) {
+    uint8_t raw[kPageSize];
+    if (!readPage(*t.bag, offset, raw)) return false;
+    if (!isLeafPage(raw) || decodeLeaf(raw, t.shape.keyLength, t.shape.pad, leaf) != PageFault::None) {
+        t.damaged = true;
+        return false;
+    }
+    return true;
+}
+
+bool loadInterior(TagTree& t, uint32_t offset, Interior* interior) {
+    uint8_t raw[kPageSize];
+    if (!readPage(*t.bag, offset, raw)) return false;
+    if (isLeafPage(raw) || decodeInterior(raw, t.shape.keyLength, interior) != PageFault::None ||
+        interior->count() == 0) {
+        t.damaged = true;
+        return false;
+    }
+    return true;
+}
+
+bool storeLeaf(TagTree& t, uint32_t offset, const Leaf& leaf) {
+    uint8_t raw[kPageSize];
+    return encodeLeaf(leaf, t.shape.pad, raw) && writePage(*t.bag, offset, raw);
+}
+
+bool storeInterior(TagTree& t, uint32_t offset, const Interior& interior) {
+    uint8_t raw[kPageSize];
+    encodeInterior(interior, raw);
+    return writePage(*t.bag, offset, raw);
+}
+
+bool relink(TagTree& t, uint32_t offset, uint32_t linkOffset, uint32_t target) {
+    uint8_t raw[kPageSize];
+    if (!readPage(*t.bag, offset, raw)) return false;
+    put32(raw + linkOffset, target);
+    return writePage(*t.bag, offset, raw);
+}
+
+bool carryUp(TagTree& t, size_t level, const uint8_t* key, uint32_t recNo) {
+    Interior parent;
+    while (level > 0) {
+        CursorLevel& up = t.cursor.stack[--level];
+        if (!loadInterior(t, up.page, &parent) || up.index >= parent.count()) return false;
+        parent.set(up.index, key, recNo, parent.children[up.index]);
+        if (!storeInterior(t, up.page, parent)) return false;
+        if (up.index + 1u != parent.count()) break;
+    }
+    return true;
+}
+
+namespace {
+
+bool atOrAfter(const TagTree& t, const uint8_t* entry, uint32_t entryRec, const uint8_t* key,
+               uint16_t length, Descend mode, uint32_t recNo) {
+    const int c = compareKeys(t.shape.pad, entry, key, length);
+    if (mode == Descend::After) return c > 0;
+    return c > 0 || (c == 0 && (mode != Descend::KeyAndRecord || entryRec >= recNo));
+}
+
+size_t pickEntry(const TagTree& t, const Interior& in, const uint8_t* key, uint16_t length,
+                 Descend mode, uint32_t recNo) {
+    if (mode == Descend::First) return 0;
+    if (mode == Descend::Last) return in.count() - 1;
+    size_t low = 0;
+    size_t high = in.count();
+    while (low < high) {
+        const size_t mid = (low + high) / 2;
+        if (atOrAfter(t, in.key(mid), in.records[mid], key, length, mode, recNo)) {
+            high = mid;
+        } else {
+            low = mid + 1;
+        }
+    }
+    // Past every entry: the key would go after the greatest, in the last child.
+    return low == in.count() ? in.count() - 1 : low;
+}
+
+size_t pickKey(const TagTree& t, const Leaf& leaf, const uint8_t* key, uint16_t length,
+               Descend mode, uint32_t recNo) {
+    if (mode == Descend::First || leaf.count() == 0) return 0;
+    if (mode == Descend::Last) return leaf.count() - 1;
+    size_t i = 0;
+    while (i < leaf.count() &&
+           !atOrAfter(t, leaf.key(i), leaf.records[i], key, length, mode, recNo)) {
+        ++i;
+    }
+    return i;
+}
+
+void standOn(TagTree& t, const Leaf& leaf, size_t index) {
+    Cursor& c = t.cursor;
+    c.key.resize(t.shape.keyLength);
+    if (index < leaf.count()) {
+        std::memcpy(c.key.data(), leaf.key(index), t.shape.keyLength);
+        c.recNo = leaf.records[index];
+    } else {
+        c.recNo = 0;
+    }
+}
+
+}  // namespace
+
+uint32_t descend(TagTree& t, const uint8_t* key, uint16_t length, Descend mode, uint32_t recNo) {
+    t.invalidate();
+    t.damaged = false;
+    Interior in;
+    Leaf leaf;
+    uint32_t page = t.root;
+    uint8_t raw[kPageSize];
+    for (;;) {
+        if (t.cursor.stack.size() + 1 >= kMaxLevels) {
+            std::fputs("DBFCDX, pila, stack fault.\n", stderr);
+            t.damaged = true;
+            t.invalidate();
+            return 0;
+        }
+        if (!readPage(*t.bag, page, raw)) {
+            t.invalidate();
+            return 0;
+        }
+        if (isLeafPage(raw)) break;
+        if (!loadInterior(t, page, &in)) {
+            t.invalidate();
+            return 0;
+        }
+        const size_t i = pickEntry(t, in, key, length, mode, recNo);
+        t.cursor.stack.push_back({page, static_cast<uint16_t>(i), static_cast<uint16_t>(in.count())});
+        page = in.children[i];
+    }
+    if (!loadLeaf(t, page, &leaf)) {
+        t.invalidate();
+        return 0;
+    }
+    const size_t i = pickKey(t, leaf, key, length, mode, recNo);
+    t.cursor.stack.push_back({page, static_cast<uint16_t>(i), static_cast<uint16_t>(leaf.count())});
+    t.cursor.valid = true;
+    standOn(t, leaf, i);
+    if (t.cursor.recNo == 0) return 0;
+    if (mode == Descend::AtOrAfter || mode == Descend::Exact) {
+        const bool equal = compareKeys(t.shape.pad, t.cursor.key.data(), key, length) == 0;
+        if (!equal && mode == Descend::Exact) t.cursor.recNo = 0;
+        return equal ? t.cursor.recNo : 0;
+    }
+    return t.cursor.recNo;
+}
+
+namespace {
+
+// Moves stack level `level` one entry in direction dir, to the neighbouring page of that
+// level when it is at the end of its own, and the levels above with it.
+bool stepLevel(TagTree& t, size_t level, int dir, Interior* in, uint32_t* budget) {
+    CursorLevel& l = t.cursor.stack[level];
+    const int64_t next = int64_t{l.index} + dir;
+    if (next >= 0 && next < l.count) {
+        l.index = static_cast<uint16_t>(next);
+        return true;
+    }
+    if (level == 0 || (*budget)-- == 0) {
+        t.damaged = true;  // a leaf has a neighbour that its parents do not know
+        return false;
+    }
+    if (!loadInterior(t, l.page, in)) return false;
+    const uint32_t sibling = dir > 0 ? in->right : in->left;
+    if (sibling == kNoPage || !stepLevel(t, level - 1, dir, in, budget)) {
+        t.damaged = true;
+        return false;
+    }
+    if (!loadInterior(t, sibling, in)) return false;
+    l = {sibling, static_cast<uint16_t>(dir > 0 ? 0 : in->count() - 1),
+         static_cast<uint16_t>(in->count())};
+    return true;
+}
+
+// To the leaf's neighbour; false at either end of the tag or on a damaged page.
+bool stepLeaf(TagTree& t, int dir, Leaf* leaf, uint32_t* budget) {
+    const uint32_t next = dir > 0 ? leaf->right : leaf->left;
+    if (next == kNoPage) return false;
+    if ((*budget)-- == 0) {
+        t.damaged = true;  // more pages than the file holds: the links loop
+        return false;
+    }
+    const size_t level = t.cursor.stack.size() - 1;
+    Interior in;
+    if (level > 0) {
+        if (!stepLevel(t, level - 1, dir, &in, budget)) return false;
+        const CursorLevel& parent = t.cursor.stack[level - 1];
+        if (!loadInterior(t, parent.page, &in) || in.children[parent.index] != next) {
+            t.damaged = true;
+            return false;
+        }
+    }
+    if (!loadLeaf(t, next, leaf)) return false;
+    t.cursor.stack[level] = {next, 0, static_cast<uint16_t>(leaf->count())};
+    return true;
+}
+
+}  // namespace
+
+uint32_t skipKeys(TagTree& t, int64_t n) {
+    t.damaged = false;
+    if (!t.cursor.valid || t.cursor.stack.empty()) {
+        t.invalidate();
+        return 0;
+    }
+    Leaf leaf;
+    if (!loadLeaf(t, t.cursor.stack.back().page, &leaf)) {
+        t.invalidate();
+        return 0;
+    }
+    uint32_t budget = static_cast<uint32_t>(bagFileSize(*t.bag) / kPageSize) + 1;
+    int64_t index = t.cursor.stack.back().index;
+    if (n > 0) {
+        while (n > static_cast<int64_t>(leaf.count()) - 1 - index) {
+            n -= static_cast<int64_t>(leaf.count()) - index;
+            if (!stepLeaf(t, 1, &leaf, &budget)) {
+                t.invalidate();
+                return 0;
+            }
+            index = 0;
+        }
+        index += n;
+    } else {
+        int64_t m = -n;
+        while (m > index) {
+            m -= index + 1;
+            if (!stepLeaf(t, -1, &leaf, &budget)) {
+                t.invalidate();
+                return 0;
+            }
+            index = static_cast<int64_t>(leaf.count()) - 1;
+        }
+        index -= m;
+    }
+    t.cursor.stack.back().index = static_cast<uint16_t>(index);
+    standOn(t, leaf, static_cast<size_t>(index));
+    return t.cursor.recNo;
+}
+
+uint64_t keysBetween(TagTree& t, const CursorLevel& from, const CursorLevel& to, int dir) {
+    uint64_t budget = bagFileSize(*t.bag) / kPageSize + 1;
+    uint64_t total = 0;
+    Leaf leaf;
+    uint32_t page = from.page;
+    for (;;) {
+        if (budget-- == 0) {
+            t.damaged = true;  // more leaves than the file holds: the links loop
+            return 0;
+        }
+        if (!loadLeaf(t, page, &leaf)) return 0;
+        if (page == to.page) break;
+        total += leaf.count();
+        page = dir > 0 ? leaf.right : leaf.left;
+        if (page == kNoPage) return 0;
+    }
+    // Positions count from the leaf's start going right and from its end going left.
+    const auto place = [&](const CursorLevel& l) -> int64_t {
+        return dir > 0 ? l.index : static_cast<int64_t>(l.count) - 1 - l.index;
+    };
+    if (from.page == to.page) return place(to) >= place(from) ? place(to) - place(from) + 1 : 0;
+    return total - static_cast<uint64_t>(place(from)) + static_cast<uint64_t>(place(to)) + 1;
+}
+
+}  // namespace cf::cdx

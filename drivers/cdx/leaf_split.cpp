@@ -1,0 +1,148 @@
+#include "drivers/cdx/leaf_split.h"
+
+#include <algorithm>
+
+#include "drivers/cdx/page_alloc.h"
+
+namespace cf::cdx {
+
+Leaf sliceLeaf(const Leaf& all, size_t from, size_t to) {
+    Leaf part;
+    part.params = all.params;
+    part.keyLength = all.keyLength;
+    part.attributes = kAttrLeaf;
+    part.keys.assign(all.keys.begin() + static_cast<ptrdiff_t>(from * all.keyLength),
+                     all.keys.begin() + static_cast<ptrdiff_t>(to * all.keyLength));
+    part.records.assign(all.records.begin() + static_cast<ptrdiff_t>(from),
+                        all.records.begin() + static_cast<ptrdiff_t>(to));
+    return part;
+}
+
+namespace {
+
+bool partsFit(const TagTree& t, const Leaf& all, size_t h) {
+    return leafBytes(sliceLeaf(all, 0, h), t.shape.pad) <= kLeafSpace &&
+           leafBytes(sliceLeaf(all, h, all.count()), t.shape.pad) <= kLeafSpace;
+}
+
+size_t fittingSplit(const TagTree& t, const Leaf& all, size_t preferred) {
+    const size_t n = all.count();
+    if (n < 2) return 0;
+    preferred = std::clamp<size_t>(preferred, 1, n - 1);
+    for (size_t d = 0; d < n; ++d) {
+        if (preferred >= 1 + d && partsFit(t, all, preferred - d)) return preferred - d;
+        if (preferred + d <= n - 1 && partsFit(t, all, preferred + d)) return preferred + d;
+    }
+    return 0;
+}
+
+const uint8_t* lastKey(const Leaf& l) {
+    return l.key(l.count() - 1);
+}
+
+}  // namespace
+
+bool splitLeaf(TagTree& t, uint32_t offset, const Leaf& all, size_t preferred) {
+    const size_t h = fittingSplit(t, all, preferred);
+    if (h == 0) return false;
+    Leaf a = sliceLeaf(all, 0, h);
+    Leaf b = sliceLeaf(all, h, all.count());
+    Bag& bag = *t.bag;
+    if ((all.attributes & kAttrRoot) == 0) {
+        const uint32_t added = allocatePage(bag);
+        if (added == 0) return false;
+        a.left = all.left;
+        a.right = added;
+        b.left = offset;
+        b.right = all.right;
+        if (all.right != kNoPage && !relink(t, all.right, kPageLeft, added)) return false;
+        if (!storeLeaf(t, offset, a) || !storeLeaf(t, added, b)) return false;
+        return insertEntry(t, t.cursor.stack.size() - 2, lastKey(a), a.records.back(),
+                           lastKey(b), b.records.back(), added);
+    }
+    const uint32_t first = allocatePage(bag);
+    const uint32_t second = first == 0 ? 0 : allocatePage(bag);
+    if (second == 0) return false;
+    a.right = second;
+    b.left = first;
+    if (!storeLeaf(t, first, a) || !storeLeaf(t, second, b)) return false;
+    Interior root;
+    root.attributes = kAttrRoot;
+    root.keyLength = t.shape.keyLength;
+    root.append(lastKey(a), a.records.back(), first);
+    root.append(lastKey(b), b.records.back(), second);
+    return storeInterior(t, offset, root);
+}
+
+namespace {
+
+Interior sliceInterior(const Interior& all, size_t from, size_t to) {
+    Interior part;
+    part.keyLength = all.keyLength;
+    for (size_t i = from; i < to; ++i) part.append(all.key(i), all.records[i], all.children[i]);
+    return part;
+}
+
+const uint8_t* lastKey(const Interior& in) {
+    return in.key(in.count() - 1);
+}
+
+}  // namespace
+
+bool insertEntry(TagTree& t, size_t level, const uint8_t* firstKey, uint32_t firstRec,
+                 const uint8_t* newKey, uint32_t newRec, uint32_t newChild) {
+    const uint32_t offset = t.cursor.stack[level].page;
+    const size_t i = t.cursor.stack[level].index;
+    Interior in;
+    if (!loadInterior(t, offset, &in) || i >= in.count()) return false;
+    in.set(i, firstKey, firstRec, in.children[i]);
+    in.insert(i + 1, newKey, newRec, newChild);
+    const size_t capacity = interiorCapacity(t.shape.keyLength);
+    const bool isRoot = (in.attributes & kAttrRoot) != 0;
+    if (in.count() <= capacity) {
+        if (!storeInterior(t, offset, in)) return false;
+        return isRoot || i + 2 != in.count() || carryUp(t, level, newKey, newRec);
+    }
+    Bag& bag = *t.bag;
+    if (!isRoot && in.right != kNoPage) {
+        Interior right;
+        if (!loadInterior(t, in.right, &right)) return false;
+        if (right.count() < capacity) {
+            const size_t last = in.count() - 1;
+            right.insert(0, in.key(last), in.records[last], in.children[last]);
+            in.erase(last);
+            if (!storeInterior(t, offset, in) || !storeInterior(t, in.right, right)) return false;
+            return carryUp(t, level, lastKey(in), in.records.back());
+        }
+    }
+    const size_t m = (in.count() - 1) / 2;
+    const size_t firstCount = m + (i < m ? 1 : 0);
+    Interior a = sliceInterior(in, 0, firstCount);
+    Interior b = sliceInterior(in, firstCount, in.count());
+    if (!isRoot) {
+        const uint32_t added = allocatePage(bag);
+        if (added == 0) return false;
+        a.left = in.left;
+        a.right = added;
+        b.left = offset;
+        b.right = in.right;
+        if (in.right != kNoPage && !relink(t, in.right, kPageLeft, added)) return false;
+        if (!storeInterior(t, offset, a) || !storeInterior(t, added, b)) return false;
+        return insertEntry(t, level - 1, lastKey(a), a.records.back(), lastKey(b),
+                           b.records.back(), added);
+    }
+    const uint32_t first = allocatePage(bag);
+    const uint32_t second = first == 0 ? 0 : allocatePage(bag);
+    if (second == 0) return false;
+    a.right = second;
+    b.left = first;
+    if (!storeInterior(t, first, a) || !storeInterior(t, second, b)) return false;
+    Interior root;
+    root.attributes = kAttrRoot;
+    root.keyLength = t.shape.keyLength;
+    root.append(lastKey(a), a.records.back(), first);
+    root.append(lastKey(b), b.records.back(), second);
+    return storeInterior(t, offset, root);
+}
+
+}  // namespace cf::cdx

@@ -1,0 +1,92 @@
+// The orders of a work area: up to 15 open bags in the order they were opened, each with
+// its tags (in ascending order of their header offsets) and its current tag; the controlling
+// order is the current tag of the controlling bag (none: natural record order).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "drivers/cdx/bag.h"
+#include "drivers/cdx/cdx_area.h"
+#include "drivers/cdx/tag_scope.h"
+#include "drivers/cdx/tag_tree.h"
+#include "engine/value.h"
+
+namespace cf::cdx {
+
+inline constexpr size_t kMaxBags = 15;
+inline constexpr const char* kBagExtension = ".cdx";
+
+// Sub-codes of the driver's failures.
+inline constexpr uint16_t kSubOpenBag = 1003;
+inline constexpr uint16_t kSubCreateBag = 1006;
+inline constexpr uint16_t kSubBadTag = 1012;
+inline constexpr uint16_t kSubNoOrder = 1020;
+inline constexpr uint16_t kSubKeyLength = 1026;
+inline constexpr uint16_t kSubTooManyBags = 1027;
+inline constexpr uint16_t kSubOldKeyMissing = 1210;
+
+// Unrecoverable internal error of a key that cannot be built for a record.
+inline constexpr uint32_t kKeyEvaluationFailed = 1240;
+
+struct Tag {
+    std::string name;
+    uint32_t headerOffset = 0;
+    TagTree tree;
+    bool unique = false;
+    bool descending = false;
+    bool custom = false;
+    std::string keyText;
+    std::string forText;
+    Value keyExpression;
+    Value forExpression;  // nil: no FOR condition
+    ValueType keyType = ValueType::String;
+    int keyField = -1;  // 0-based character field the key is copied from, -1 for none
+    Scopes scopes;
+    std::vector<uint8_t> newKey;
+};
+
+struct OrderBag {
+    Bag bag;
+    std::string name;  // upper-cased, at most 10 characters
+    std::vector<std::unique_ptr<Tag>> tags;
+    size_t current = 0;  // index of the bag's current tag
+};
+
+struct OrderList {
+    std::vector<std::unique_ptr<OrderBag>> bags;
+    size_t controlling = 0;  // 1-based bag number; 0 = natural order
+};
+
+OrderList& ordersOf(Area* area);
+// The controlling bag and order, or nullptr in natural order.
+OrderBag* controllingBag(Area* area);
+Tag* controllingTag(Area* area);
+
+// The bag name a file name gives: its name part, upper-cased, cut to 10 characters.
+std::string bagNameOf(std::string_view fileName);
+
+// An order named by bag name (nil: the controlling bag) and order (name, number within the
+// bag, or nil: the bag's current tag).
+struct OrderRef {
+    size_t bag = 0;  // 1-based; 0 when not found
+    size_t tag = 0;  // 0-based within the bag
+    OrderBag* bagPtr = nullptr;
+    Tag* tagPtr = nullptr;
+};
+OrderRef findOrder(Area* area, const Value& bagName, const Value& order);
+
+// Builds the current record's key into out (the tag's key length). Internal error 1240 when
+// the key expression fails, 1242 for a value that has no key form.
+void recordKey(Area* area, Tag& tag, uint8_t* out);
+// The FOR condition on the current record: true without one; false when it fails or is not
+// a logical value.
+bool qualifies(Area* area, const Tag& tag);
+
+// Closes every bag (last to first), committing changed ones.
+void closeAllBags(Area* area);
+
+}  // namespace cf::cdx

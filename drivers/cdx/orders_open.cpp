@@ -1,0 +1,167 @@
+// Opening and closing order bags, and the inherited operations that must know about them:
+// Close, Flush and the work area's size.
+#include <algorithm>
+#include <cstring>
+
+#include "drivers/cdx/bag_catalogue.h"
+#include "drivers/cdx/bag_lock.h"
+#include "drivers/cdx/cdx_module.h"
+#include "drivers/cdx/order_list.h"
+#include "drivers/cdx/page_cache.h"
+#include "drivers/dbf/dbf_internal.h"
+#include "engine/error_codes.h"
+#include "engine/expression.h"
+#include "engine/nation_upper.h"
+
+namespace cf {
+namespace {
+
+using namespace cdx;
+
+// The field a key text names when it is just the name of a character field.
+int keyFieldOf(Area* area, const std::string& keyText) {
+    std::string text = keyText;
+    text.erase(0, text.find_first_not_of(' '));
+    text.erase(text.find_last_not_of(' ') + 1);
+    const std::string upper = asciiUpper(text);
+    for (uint16_t i = 1; i <= area->uiFieldCount; ++i) {
+        std::string name;
+        call<Slot::FieldName>(area, i, &name);
+        if (name == upper && area->lpFields[i - 1].type == FieldType::Character) return i - 1;
+    }
+    return -1;
+}
+
+// Compiles and tries the tag's expressions on the current record; false when the key or the
+// FOR condition does not compile or evaluate, or the FOR condition is not logical.
+bool setUpTag(Area* area, OrderBag& bag, const TagEntry& e, Tag* tag) {
+    tag->name = e.name;
+    tag->headerOffset = e.headerOffset;
+    tag->unique = e.header.unique();
+    tag->custom = e.header.custom();
+    tag->descending = e.header.descending;
+    tag->keyText = e.header.keyText;
+    tag->forText = e.header.forText;
+    if (compileExpression(tag->keyText, &tag->keyExpression) != kSuccess) return false;
+    tag->keyField = keyFieldOf(area, tag->keyText);
+    if (call<Slot::EvalBlock>(area, tag->keyExpression) != kSuccess) return false;
+    const Value& sample = *area->valResult;
+    tag->keyType = sample.isNumber() ? ValueType::Number
+                   : sample.isDate() ? ValueType::Date
+                   : sample.isLogical() ? ValueType::Logical
+                                        : ValueType::String;
+    if (!tag->forText.empty()) {
+        if (compileExpression(tag->forText, &tag->forExpression) != kSuccess ||
+            call<Slot::EvalBlock>(area, tag->forExpression) != kSuccess ||
+            !area->valResult->isLogical()) {
+            return false;
+        }
+    }
+    tag->tree.bag = &bag.bag;
+    tag->tree.shape = {e.header.keyLength, padByteFor(sample), tag->unique};
+    tag->tree.root = e.header.root;
+    tag->tree.params = buildLeafParams(e.header.keyLength, dbfArea(area)->recordCount);
+    tag->newKey.assign(e.header.keyLength, 0);
+    return true;
+}
+
+// Reads the directory and sets up every tag; false (nothing loaded) on a bad bag.
+bool loadTags(Area* area, OrderBag& bag) {
+    if (!acquireBagLock(area, bag.bag)) return false;
+    std::vector<TagEntry> entries;
+    CatalogueStatus status;
+    {
+        CacheBracket bracket(bag.bag);
+        status = readCatalogue(bag.bag, &entries);
+        bracket.end();
+    }
+    releaseBagLock(area, bag.bag);
+    bool ok = status == CatalogueStatus::Ok;
+    for (size_t i = 0; ok && i < entries.size(); ++i) {
+        auto tag = std::make_unique<Tag>();
+        ok = setUpTag(area, bag, entries[i], tag.get());
+        bag.tags.push_back(std::move(tag));
+    }
+    if (!ok) {
+        bag.tags.clear();
+        dbf::raise(area, {EG_CORRUPTION, kSubBadTag, 0, 0, bag.bag.path, 0});
+    }
+    return ok;
+}
+
+}  // namespace
+
+Status __cdxStructSize(Area*, uint16_t* size) {
+    *size = sizeof(CDXAREA);
+    return kSuccess;
+}
+
+Status __cdxOrderListAdd(Area* area, OrderInfo* info) {
+    if (call<Slot::GoCold>(area) != kSuccess) return kFailure;
+    if (!info->bagName.isString()) return kFailure;
+    const std::string& given = info->bagName.asString();
+    OrderList& list = ordersOf(area);
+    const std::string name = bagNameOf(given);
+    for (size_t i = 0; i < list.bags.size(); ++i) {
+        if (list.bags[i]->name == name) {
+            list.controlling = i + 1;
+            return call<Slot::GoTop>(area);
+        }
+    }
+    if (list.bags.size() >= kMaxBags) {
+        dbf::raise(area, {EG_LIMIT, kSubTooManyBags, 0, 0, given, 0});
+        return kFailure;
+    }
+    DBFAREA* a = dbfArea(area);
+    auto bag = std::make_unique<OrderBag>();
+    bag->name = name;
+    bag->bag.shared = a->shared;
+    bag->bag.read = a->readRecord;
+    bag->bag.write = a->writeRecord;
+    std::string text = given.substr(0, 260);
+    const size_t slash = text.find_last_of('/');
+    const bool noExtension = text.find('.', slash == std::string::npos ? 0 : slash) ==
+                             std::string::npos;
+    bag->bag.file = dbf::openWithRetry(
+        area, text, noExtension && text.size() < 256 ? kBagExtension : "",
+        a->readOnly ? platform::Access::ReadOnly : platform::Access::ReadWrite,
+        a->shared ? platform::Share::Shared : platform::Share::Exclusive, kSubOpenBag,
+        &bag->bag.path);
+    if (bag->bag.file == platform::kInvalidHandle) return kFailure;
+    if (!loadTags(area, *bag)) {
+        platform::env().close(bag->bag.file);
+        return kFailure;
+    }
+    list.bags.push_back(std::move(bag));
+    if (list.bags.size() == 1) list.controlling = 1;
+    return call<Slot::GoTop>(area);
+}
+
+Status __cdxOrderListClear(Area* area) {
+    if (call<Slot::GoCold>(area) != kSuccess) return kFailure;
+    closeAllBags(area);
+    return kSuccess;
+}
+
+Status __cdxClose(Area* area) {
+    CDXAREA* a = cdxArea(area);
+    const Status cleared = a->orders ? __cdxOrderListClear(area) : kSuccess;
+    delete a->orders;
+    a->orders = nullptr;
+    const Status closed = __cdxSuper.get<Slot::Close>()(area);
+    return cleared != kSuccess ? cleared : closed;
+}
+
+Status __cdxFlush(Area* area) {
+    const Status s = __cdxSuper.get<Slot::Flush>()(area);
+    CDXAREA* a = cdxArea(area);
+    if (a->orders == nullptr) return s;
+    for (auto& bag : a->orders->bags) {
+        if (!bag->bag.changed) continue;
+        platform::env().commit(bag->bag.file);
+        bag->bag.changed = false;
+    }
+    return s;
+}
+
+}  // namespace cf

@@ -1,0 +1,277 @@
+#include "drivers/cdx/page_codec.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace cf::cdx {
+
+void put16(uint8_t* p, uint16_t v) {
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+}
+
+void put32(uint8_t* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+void putBE32(uint8_t* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (24 - 8 * i));
+}
+
+const char* pageFaultText(PageFault fault) {
+    switch (fault) {
+        case PageFault::None: return "no fault";
+        case PageFault::Attributes: return "bad page attributes";
+        case PageFault::Count: return "more entries than the page holds";
+        case PageFault::BitWidths: return "bad leaf bit widths";
+        case PageFault::Counts: return "duplicate or trailing count beyond the key";
+        case PageFault::Overlap: return "key bytes overlap the entries";
+        case PageFault::Link: return "page link outside the tree";
+    }
+    return "unknown fault";
+}
+
+uint8_t bitLength(uint32_t v) {
+    uint8_t n = 0;
+    while (v != 0) {
+        ++n;
+        v >>= 1;
+    }
+    return n;
+}
+
+uint32_t LeafParams::recordMask() const {
+    return recordBits >= 32 ? 0xFFFFFFFFu : (1u << recordBits) - 1;
+}
+
+LeafParams buildLeafParams(uint16_t keyLength, uint32_t recordCount) {
+    LeafParams p;
+    p.duplicateBits = p.trailingBits = bitLength(keyLength);
+    p.recordBits = std::max<uint8_t>(12, bitLength(recordCount));
+    while ((p.recordBits + 2 * p.duplicateBits) % 8 != 0) ++p.recordBits;
+    p.entrySize = static_cast<uint8_t>((p.recordBits + 2 * p.duplicateBits) / 8);
+    return p;
+}
+
+LeafParams directoryLeafParams() {
+    return {16, 4, 4, 3};
+}
+
+bool widenLeafParams(LeafParams* params, uint32_t recNo) {
+    LeafParams p = *params;
+    while (p.recordBits < bitLength(recNo)) {
+        p.recordBits = static_cast<uint8_t>(p.recordBits + 8);
+        p.entrySize = static_cast<uint8_t>(p.entrySize + 1);
+    }
+    if (p.recordBits > 32) return false;
+    *params = p;
+    return true;
+}
+
+void Leaf::append(const uint8_t* key, uint32_t recNo) {
+    keys.insert(keys.end(), key, key + keyLength);
+    records.push_back(recNo);
+}
+
+void Leaf::insert(size_t at, const uint8_t* key, uint32_t recNo) {
+    keys.insert(keys.begin() + static_cast<ptrdiff_t>(at * keyLength), key, key + keyLength);
+    records.insert(records.begin() + static_cast<ptrdiff_t>(at), recNo);
+}
+
+void Leaf::erase(size_t at) {
+    const auto from = keys.begin() + static_cast<ptrdiff_t>(at * keyLength);
+    keys.erase(from, from + keyLength);
+    records.erase(records.begin() + static_cast<ptrdiff_t>(at));
+}
+
+void shapeKey(const uint8_t* key, const uint8_t* previous, uint16_t keyLength, uint8_t pad,
+              uint16_t* duplicate, uint16_t* trailing) {
+    uint16_t t = 0;
+    while (t < keyLength && key[keyLength - 1 - t] == pad) ++t;
+    uint16_t d = 0;
+    if (previous != nullptr) {
+        const uint16_t cap = static_cast<uint16_t>(keyLength - t);
+        while (d < cap && key[d] == previous[d]) ++d;
+    }
+    *duplicate = d;
+    *trailing = t;
+}
+
+LeafPacker::LeafPacker(uint8_t* page, uint16_t keyLength, uint8_t pad, const LeafParams& params,
+                       uint16_t attributes, uint32_t left, uint32_t right)
+    : page_(page), keyLength_(keyLength), pad_(pad), params_(params), last_(keyLength) {
+    std::memset(page_, 0, kPageSize);
+    put16(page_ + kPageAttributes, attributes);
+    put32(page_ + kPageLeft, left);
+    put32(page_ + kPageRight, right);
+    put16(page_ + kLeafFree, static_cast<uint16_t>(kLeafSpace));
+    put32(page_ + kLeafRecordMask, params.recordMask());
+    page_[kLeafDuplicateMask] = params.duplicateMask();
+    page_[kLeafTrailingMask] = params.trailingMask();
+    page_[kLeafRecordBits] = params.recordBits;
+    page_[kLeafDuplicateBits] = params.duplicateBits;
+    page_[kLeafTrailingBits] = params.trailingBits;
+    page_[kLeafEntrySize] = params.entrySize;
+}
+
+bool LeafPacker::add(const uint8_t* key, uint32_t recNo) {
+    uint16_t dup = 0;
+    uint16_t trail = 0;
+    shapeKey(key, count_ == 0 ? nullptr : last_.data(), keyLength_, pad_, &dup, &trail);
+    const uint32_t stored = keyLength_ - dup - trail;
+    if (keyEnd_ - entryEnd_ < stored + params_.entrySize) return false;
+    const uint64_t entry = (recNo & uint64_t{params_.recordMask()}) |
+                           (uint64_t{dup} << params_.recordBits) |
+                           (uint64_t{trail} << (params_.recordBits + params_.duplicateBits));
+    for (uint32_t b = 0; b < params_.entrySize; ++b) {
+        page_[entryEnd_ + b] = static_cast<uint8_t>(entry >> (8 * b));
+    }
+    entryEnd_ += params_.entrySize;
+    keyEnd_ -= stored;
+    std::memcpy(page_ + keyEnd_, key + dup, stored);
+    std::memcpy(last_.data(), key, keyLength_);
+    ++count_;
+    put16(page_ + kPageCount, count_);
+    put16(page_ + kLeafFree, freeBytes());
+    return true;
+}
+
+void LeafPacker::setRight(uint32_t right) {
+    put32(page_ + kPageRight, right);
+}
+
+void LeafPacker::setAttributes(uint16_t attributes) {
+    put16(page_ + kPageAttributes, attributes);
+}
+
+PageFault decodeLeaf(const uint8_t* page, uint16_t keyLength, uint8_t pad, Leaf* out) {
+    const uint16_t attributes = get16(page + kPageAttributes);
+    if ((attributes & ~(kAttrRoot | kAttrLeaf)) != 0 || (attributes & kAttrLeaf) == 0) {
+        return PageFault::Attributes;
+    }
+    const uint32_t left = get32(page + kPageLeft);
+    const uint32_t right = get32(page + kPageRight);
+    if (!isSiblingLink(left) || !isSiblingLink(right)) return PageFault::Link;
+    LeafParams p{page[kLeafRecordBits], page[kLeafDuplicateBits], page[kLeafTrailingBits],
+                 page[kLeafEntrySize]};
+    if (p.recordBits > 32 || p.duplicateBits > 8 || p.trailingBits > 8 || p.entrySize == 0 ||
+        unsigned{p.recordBits} + p.duplicateBits + p.trailingBits > 8u * p.entrySize) {
+        return PageFault::BitWidths;
+    }
+    const uint32_t count = get16(page + kPageCount);
+    if (count * p.entrySize > kLeafSpace) return PageFault::Count;
+
+    out->attributes = attributes;
+    out->left = left;
+    out->right = right;
+    out->params = p;
+    out->keyLength = keyLength;
+    out->keys.resize(size_t{count} * keyLength);
+    out->records.resize(count);
+    const uint32_t entriesEnd = kLeafEntries + count * p.entrySize;
+    const uint64_t recordMask = p.recordMask();
+    const uint64_t dupMask = p.duplicateMask();
+    const uint64_t trailMask = p.trailingMask();
+    uint32_t keyEnd = kPageSize;
+    uint8_t* key = out->keys.data();
+    for (uint32_t i = 0; i < count; ++i, key += keyLength) {
+        const uint8_t* e = page + kLeafEntries + i * p.entrySize;
+        uint64_t entry = 0;
+        for (uint32_t b = 0; b < p.entrySize; ++b) entry |= uint64_t{e[b]} << (8 * b);
+        const uint32_t dup = static_cast<uint32_t>((entry >> p.recordBits) & dupMask);
+        const uint32_t trail =
+            static_cast<uint32_t>((entry >> (p.recordBits + p.duplicateBits)) & trailMask);
+        if (dup + trail > keyLength || (i == 0 && dup > 0)) return PageFault::Counts;
+        const uint32_t stored = keyLength - dup - trail;
+        if (keyEnd < entriesEnd + stored) return PageFault::Overlap;
+        keyEnd -= stored;
+        if (dup > 0) std::memcpy(key, key - keyLength, dup);
+        std::memcpy(key + dup, page + keyEnd, stored);
+        std::memset(key + dup + stored, pad, trail);
+        out->records[i] = static_cast<uint32_t>(entry & recordMask);
+    }
+    return PageFault::None;
+}
+
+bool encodeLeaf(const Leaf& leaf, uint8_t pad, uint8_t* page) {
+    LeafPacker packer(page, leaf.keyLength, pad, leaf.params, leaf.attributes, leaf.left,
+                      leaf.right);
+    for (size_t i = 0; i < leaf.count(); ++i) {
+        if (!packer.add(leaf.key(i), leaf.records[i])) return false;
+    }
+    return true;
+}
+
+size_t leafBytes(const Leaf& leaf, uint8_t pad) {
+    size_t total = 0;
+    for (size_t i = 0; i < leaf.count(); ++i) {
+        uint16_t dup = 0;
+        uint16_t trail = 0;
+        shapeKey(leaf.key(i), i == 0 ? nullptr : leaf.key(i - 1), leaf.keyLength, pad, &dup,
+                 &trail);
+        total += leaf.params.entrySize + (leaf.keyLength - dup - trail);
+    }
+    return total;
+}
+
+void Interior::append(const uint8_t* key, uint32_t recNo, uint32_t child) {
+    insert(count(), key, recNo, child);
+}
+
+void Interior::insert(size_t at, const uint8_t* key, uint32_t recNo, uint32_t child) {
+    keys.insert(keys.begin() + static_cast<ptrdiff_t>(at * keyLength), key, key + keyLength);
+    records.insert(records.begin() + static_cast<ptrdiff_t>(at), recNo);
+    children.insert(children.begin() + static_cast<ptrdiff_t>(at), child);
+}
+
+void Interior::set(size_t at, const uint8_t* key, uint32_t recNo, uint32_t child) {
+    std::memcpy(keys.data() + at * keyLength, key, keyLength);
+    records[at] = recNo;
+    children[at] = child;
+}
+
+void Interior::erase(size_t at) {
+    const auto from = keys.begin() + static_cast<ptrdiff_t>(at * keyLength);
+    keys.erase(from, from + keyLength);
+    records.erase(records.begin() + static_cast<ptrdiff_t>(at));
+    children.erase(children.begin() + static_cast<ptrdiff_t>(at));
+}
+
+PageFault decodeInterior(const uint8_t* page, uint16_t keyLength, Interior* out) {
+    const uint16_t attributes = get16(page + kPageAttributes);
+    if ((attributes & ~kAttrRoot) != 0) return PageFault::Attributes;
+    const uint32_t left = get32(page + kPageLeft);
+    const uint32_t right = get32(page + kPageRight);
+    if (!isSiblingLink(left) || !isSiblingLink(right)) return PageFault::Link;
+    const uint32_t count = get16(page + kPageCount);
+    const uint32_t entrySize = keyLength + 8u;
+    if (kInteriorEntries + count * entrySize > kPageSize) return PageFault::Count;
+    out->attributes = attributes;
+    out->left = left;
+    out->right = right;
+    out->keyLength = keyLength;
+    out->clear();
+    const uint8_t* e = page + kInteriorEntries;
+    for (uint32_t i = 0; i < count; ++i, e += entrySize) {
+        const uint32_t child = getBE32(e + keyLength + 4);
+        if (!isPageOffset(child)) return PageFault::Link;
+        out->append(e, getBE32(e + keyLength), child);
+    }
+    return PageFault::None;
+}
+
+void encodeInterior(const Interior& interior, uint8_t* page) {
+    std::memset(page, 0, kPageSize);
+    put16(page + kPageAttributes, interior.attributes);
+    put16(page + kPageCount, static_cast<uint16_t>(interior.count()));
+    put32(page + kPageLeft, interior.left);
+    put32(page + kPageRight, interior.right);
+    uint8_t* e = page + kInteriorEntries;
+    for (size_t i = 0; i < interior.count(); ++i, e += interior.keyLength + 8u) {
+        std::memcpy(e, interior.key(i), interior.keyLength);
+        putBE32(e + interior.keyLength, interior.records[i]);
+        putBE32(e + interior.keyLength + 4, interior.children[i]);
+    }
+}
+
+}  // namespace cf::cdx

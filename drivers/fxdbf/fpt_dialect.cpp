@@ -1,0 +1,39 @@
+// What FXDBF writes differently in the table file and beside it; the DBF operations that it
+// inherits (opening, creating, flushing, closing, emptying) follow this.
+#include "drivers/dbf/dbf_internal.h"
+#include "drivers/fxdbf/fpt_area.h"
+#include "drivers/fxdbf/lock_timeout.h"
+#include "engine/error_codes.h"
+
+namespace cf::fpt {
+namespace {
+
+// A memo file whose header gives no block size cannot place or find any value.
+Status memoOpened(DBFAREA* area) {
+    FPTAREA* a = static_cast<FPTAREA*>(area);
+    if (readBlockSize(a->memoFile, &a->memoBlockSize)) return kSuccess;
+    dbf::raise(a, {EG_CORRUPTION, dbf::kSubCorrupt, 0, platform::env().lastError(),
+                   a->memoPath ? *a->memoPath : std::string(), 0});
+    return kFailure;
+}
+
+bool writeCreatedMemo(DBFAREA* area) {
+    FPTAREA* a = static_cast<FPTAREA*>(area);
+    if (!writeCreatedHeader(a->memoFile, kNewBlockSize)) return false;
+    a->memoBlockSize = kNewBlockSize;
+    return true;
+}
+
+bool emptyMemo(DBFAREA* area) {
+    FPTAREA* a = static_cast<FPTAREA*>(area);
+    return a->memoBlockSize != 0 && writeEmptiedHeader(a->memoFile, a->memoBlockSize);
+}
+
+}  // namespace
+
+const dbf::TableDialect kFptDialect = {
+    kVersionWithMemo, kExtension,        true,       &lockTableHeader,
+    &memoOpened,      &writeCreatedMemo, &emptyMemo,
+};
+
+}  // namespace cf::fpt

@@ -1,0 +1,38 @@
+// The memo file's header: written fresh at creation and emptying, its block size read at open.
+#include "drivers/fxdbf/fpt_format.h"
+#include "drivers/fxdbf/memo_file.h"
+
+namespace cf::fpt {
+namespace {
+
+using platform::env;
+
+bool writeFresh(platform::Handle memo, size_t headerSize, uint16_t blockSize) {
+    uint8_t bytes[kCreatedHeaderSize];
+    const std::span<uint8_t> header(bytes, headerSize);
+    buildFreshHeader(header, blockSize);
+    return env().write(memo, 0, header.data(), header.size()) ==
+           static_cast<int64_t>(header.size());
+}
+
+}  // namespace
+
+bool writeCreatedHeader(platform::Handle memo, uint16_t blockSize) {
+    return writeFresh(memo, kCreatedHeaderSize, blockSize);
+}
+
+bool writeEmptiedHeader(platform::Handle memo, uint16_t blockSize) {
+    return writeFresh(memo, kEmptiedHeaderSize, blockSize) &&
+           env().truncate(memo, kEmptiedHeaderSize);
+}
+
+bool readBlockSize(platform::Handle memo, uint16_t* blockSize) {
+    uint8_t bytes[kHeaderFieldsSize];
+    env().setLastError(0);
+    if (env().read(memo, 0, bytes, sizeof bytes) != static_cast<int64_t>(sizeof bytes))
+        return false;
+    *blockSize = blockSizeOf(parseFileHeader(bytes));
+    return *blockSize != 0;
+}
+
+}  // namespace cf::fpt
