@@ -30,7 +30,7 @@ std::string roundedDigits(double value, int decimals) {
             }
             if (i == 0) digits.insert(digits.begin(), '1');
         }
-        if (digits.empty()) digits = "1";
+        if (digits.empty()) digits.assign(1, '1');
     }
     const size_t intDigits = digits.size() - static_cast<size_t>(decimals);
     std::string out = intDigits == 0 ? "0" : digits.substr(0, intDigits);
@@ -39,7 +39,10 @@ std::string roundedDigits(double value, int decimals) {
     while (nz + 1 < out.size() && out[nz] == '0')
         ++nz;
     out.erase(0, nz);
-    if (decimals > 0) out += "." + digits.substr(intDigits);
+    if (decimals > 0) {
+        out += '.';
+        out += digits.substr(intDigits);
+    }
     return out;
 }
 
@@ -52,7 +55,7 @@ std::optional<std::string> numberToText(double value, int width, int decimals) {
     bool zero = true;
     for (char c : text)
         if (c >= '1' && c <= '9') zero = false;
-    if (value < 0 && !zero) text.insert(text.begin(), '-');
+    if (value < 0 && !zero) text.insert(0, 1, '-');
     if (static_cast<int>(text.size()) > width) return std::nullopt;
     return std::string(static_cast<size_t>(width) - text.size(), ' ') + text;
 }

@@ -146,7 +146,9 @@ TEST_F(TerminationDeathTest, RealInvalidAccessIsCaught) {
         {
             installProcessorExceptionHandler();
             CallContext context("TPRINCIPAL:IMPRIMIR", 12);
-            volatile int* invalid = reinterpret_cast<volatile int*>(uintptr_t{64});
+            // Through a volatile, so that the compiler cannot see the address it will fault on.
+            volatile uintptr_t address = 64;
+            volatile int* invalid = reinterpret_cast<volatile int*>(address);
             *invalid = 1;
         },
         ::testing::ExitedWithCode(1), "");
