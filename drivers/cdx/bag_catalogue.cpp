@@ -32,8 +32,7 @@ CatalogueStatus readCatalogue(Bag& bag, std::vector<TagEntry>* tags) {
     TagTree dir;
     if (!directoryTree(bag, &dir)) return CatalogueStatus::ReadFailed;
     const uint64_t size = bagFileSize(bag);
-    for (uint32_t at = descend(dir, nullptr, 0, Descend::First); at != 0;
-         at = skipKeys(dir, 1)) {
+    for (uint32_t at = descend(dir, nullptr, 0, Descend::First); at != 0; at = skipKeys(dir, 1)) {
         if (tags->size() > size / kTagHeaderSize) return CatalogueStatus::Damaged;
         TagEntry e;
         const auto* name = reinterpret_cast<const char*>(dir.cursor.key.data());
@@ -68,8 +67,7 @@ bool addTagName(Bag& bag, const std::string& name, uint32_t headerOffset) {
 bool removeTagName(Bag& bag, uint32_t headerOffset) {
     TagTree dir;
     if (!directoryTree(bag, &dir)) return false;
-    for (uint32_t at = descend(dir, nullptr, 0, Descend::First); at != 0;
-         at = skipKeys(dir, 1)) {
+    for (uint32_t at = descend(dir, nullptr, 0, Descend::First); at != 0; at = skipKeys(dir, 1)) {
         if (at == headerOffset) return deleteKey(dir);
     }
     return false;
@@ -78,13 +76,22 @@ bool removeTagName(Bag& bag, uint32_t headerOffset) {
 uint32_t appendTag(Bag& bag, const std::string& name, TagHeader header, const KeyShape& shape,
                    const LeafParams& params, const std::vector<uint8_t>& keys,
                    const std::vector<uint32_t>& records) {
-    const auto at = static_cast<uint32_t>(pageAlignedEnd(bag));
+    return appendTag(bag, name, std::move(header), shape, params, [&](TreeBuilder& builder) {
+        for (size_t i = 0; i < records.size(); ++i) {
+            if (!builder.add(keys.data() + i * shape.keyLength, records[i])) return false;
+        }
+        return true;
+    });
+}
+
+uint32_t appendTag(Bag& bag, const std::string& name, TagHeader header, const KeyShape& shape,
+                   const LeafParams& params, const KeySource& source, uint32_t replacing) {
+    const auto end = static_cast<uint32_t>(pageAlignedEnd(bag));
+    const uint32_t at = replacing != 0 ? replacing : end;
     const uint8_t zeros[kTagHeaderSize] = {};
     if (!writeDirect(bag, at, zeros, sizeof zeros)) return 0;
-    TreeBuilder builder(bag, shape, params, at + kTagHeaderSize);
-    for (size_t i = 0; i < records.size(); ++i) {
-        if (!builder.add(keys.data() + i * shape.keyLength, records[i])) return 0;
-    }
+    TreeBuilder builder(bag, shape, params, replacing != 0 ? end : at + kTagHeaderSize);
+    if (!source(builder)) return 0;
     header.root = builder.finish();
     header.keyLength = shape.keyLength;
     if (header.root == 0) return 0;
@@ -97,7 +104,7 @@ uint32_t appendTag(Bag& bag, const std::string& name, TagHeader header, const Ke
             return 0;
         }
     }
-    const bool named = addTagName(bag, name, at);
+    const bool named = replacing != 0 || addTagName(bag, name, at);
     if (!bracket.end() || !named) return 0;
     return writeTagHeader(bag, at, header) ? at : 0;
 }

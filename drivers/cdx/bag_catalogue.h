@@ -5,12 +5,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "drivers/cdx/bag.h"
 #include "drivers/cdx/tag_header.h"
 #include "drivers/cdx/tag_tree.h"
+#include "drivers/cdx/tree_builder.h"
 
 namespace cf::cdx {
 
@@ -41,10 +43,18 @@ bool removeTagName(Bag& bag, uint32_t headerOffset);
 // Tag names are upper-cased in the national character set and cut to 10 characters.
 std::string tagNameOf(std::string_view text);
 
+// Hands the tag's keys, in order, to the builder; false when that failed.
+using KeySource = std::function<bool(TreeBuilder& builder)>;
+
 // Writes a complete new tag at the end of the file: 1024 bytes of header, then the tree from
-// the sorted keys (key i at keys[i * key length]), the file padded to whole 1024-byte steps
-// (the spare page going onto the free list), the name added to the directory and the header
-// written with the root. Answers the header offset, 0 on failure.
+// the keys of the source, the file padded to whole 1024-byte steps (the spare page going
+// onto the free list), the name added to the directory and the header written with the
+// root. Answers the header offset, 0 on failure. Replacing a tag, the new header goes at the
+// old one's offset (so the directory stays as it is) and the new pages at the end of the
+// file; the old pages are left unused.
+uint32_t appendTag(Bag& bag, const std::string& name, TagHeader header, const KeyShape& shape,
+                   const LeafParams& params, const KeySource& source, uint32_t replacing = 0);
+// The same from sorted keys (key i at keys[i * key length]).
 uint32_t appendTag(Bag& bag, const std::string& name, TagHeader header, const KeyShape& shape,
                    const LeafParams& params, const std::vector<uint8_t>& keys,
                    const std::vector<uint32_t>& records);

@@ -33,8 +33,8 @@ bool tryLock(Bag& bag) {
 int16_t raiseLockFailure(Area* area, Bag& bag, uint16_t withCode, uint16_t withoutCode) {
     if (area == nullptr) return E_DEFAULT;
     const uint16_t os = platform::env().lastError();
-    return dbf::raise(area, {EG_LOCK, os != 0 ? withCode : withoutCode, EF_CANRETRY, os,
-                             bag.path, 1});
+    return dbf::raise(area,
+                      {EG_LOCK, os != 0 ? withCode : withoutCode, EF_CANRETRY, os, bag.path, 1});
 }
 
 }  // namespace

@@ -14,7 +14,29 @@ Status __cdxSysName(Area*, char* name) {
 const MethodTable& __cdxOwnTable() {
     static const MethodTable own = [] {
         MethodTable t;
+        // The operations that are complete so far; the others are still the parent's.
         t.set<Slot::SysName>(&__cdxSysName);
+        t.set<Slot::StructSize>(&__cdxStructSize);
+        t.set<Slot::Close>(&__cdxClose);
+        t.set<Slot::Flush>(&__cdxFlush);
+        t.set<Slot::Goto>(&__cdxGoto);
+        t.set<Slot::GoTop>(&__cdxGoTop);
+        t.set<Slot::GoBottom>(&__cdxGoBottom);
+        t.set<Slot::SkipRaw>(&__cdxSkipRaw);
+        t.set<Slot::Seek>(&__cdxSeek);
+        t.set<Slot::Pack>(&__cdxPack);
+        t.set<Slot::Zap>(&__cdxZap);
+        t.set<Slot::Sort>(&__cdxSort);
+        t.set<Slot::GoHot>(&__cdxGoHot);
+        t.set<Slot::GoCold>(&__cdxGoCold);
+        t.set<Slot::OrderListAdd>(&__cdxOrderListAdd);
+        t.set<Slot::OrderListClear>(&__cdxOrderListClear);
+        t.set<Slot::OrderListFocus>(&__cdxOrderListFocus);
+        t.set<Slot::OrderInfo>(&__cdxOrderInfo);
+        t.set<Slot::OrderDestroy>(&__cdxOrderDestroy);
+        t.set<Slot::OrderCondition>(&__cdxOrderCondition);
+        t.set<Slot::OrderCreate>(&__cdxOrderCreate);
+        t.set<Slot::OrderListRebuild>(&__cdxOrderListRebuild);
         return t;
     }();
     return own;

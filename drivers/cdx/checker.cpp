@@ -57,11 +57,9 @@ private:
         return readDirect(bag_, offset, page, kPageSize);
     }
     void walkTree(const TagShape& tag, uint32_t root, TreeKeys* out);
-    void checkLeafForm(const TagShape& tag, uint32_t offset, const uint8_t* page,
-                       const Leaf& leaf);
+    void checkLeafForm(const TagShape& tag, uint32_t offset, const uint8_t* page, const Leaf& leaf);
     void checkOrder(const TagShape& tag, const TreeKeys& keys);
-    void compareWithTable(const TagShape& tag, const TreeKeys& keys,
-                          const ExpectedKeys& expected);
+    void compareWithTable(const TagShape& tag, const TreeKeys& keys, const ExpectedKeys& expected);
     void walkFreeList(uint32_t head);
 
     Bag& bag_;
@@ -97,8 +95,7 @@ void Checker::checkLeafForm(const TagShape& tag, uint32_t offset, const uint8_t*
         fault(tag.name, offset, "bit widths do not suit the key length");
     }
     uint8_t canonical[kPageSize];
-    LeafPacker packer(canonical, tag.keyLength, tag.pad, p, leaf.attributes, leaf.left,
-                      leaf.right);
+    LeafPacker packer(canonical, tag.keyLength, tag.pad, p, leaf.attributes, leaf.left, leaf.right);
     for (size_t i = 0; i < leaf.count(); ++i) {
         if (!packer.add(leaf.key(i), leaf.records[i])) break;
     }
@@ -137,8 +134,9 @@ void Checker::walkTree(const TagShape& tag, uint32_t root, TreeKeys* out) {
             if (!claim(tag.name, e.offset, "page") || !readRaw(e.offset, page)) continue;
             const uint16_t attributes = get16(page + kPageAttributes);
             if (((attributes & kAttrRoot) != 0) != (depth == 1)) {
-                fault(tag.name, e.offset, depth == 1 ? "root page lacks the root bit"
-                                                     : "page below the root has the root bit");
+                fault(tag.name, e.offset,
+                      depth == 1 ? "root page lacks the root bit"
+                                 : "page below the root has the root bit");
             }
             const bool isLeaf = (attributes & kAttrLeaf) != 0;
             if (kindKnown && isLeaf != leaves) {
@@ -159,10 +157,10 @@ void Checker::walkTree(const TagShape& tag, uint32_t root, TreeKeys* out) {
                 if (leaf.count() == 0 && depth > 1) {
                     fault(tag.name, e.offset, "empty leaf below the root");
                 }
-                for (size_t k = 0; k < leaf.count(); ++k) out->leaves.push_back(e.offset);
+                for (size_t k = 0; k < leaf.count(); ++k)
+                    out->leaves.push_back(e.offset);
                 out->keys.insert(out->keys.end(), leaf.keys.begin(), leaf.keys.end());
-                out->records.insert(out->records.end(), leaf.records.begin(),
-                                    leaf.records.end());
+                out->records.insert(out->records.end(), leaf.records.begin(), leaf.records.end());
                 if (leaf.count() > 0) {
                     greatestKey = leaf.key(leaf.count() - 1);
                     greatestRecord = leaf.records.back();
@@ -224,17 +222,18 @@ void Checker::checkOrder(const TagShape& tag, const TreeKeys& t) {
 void Checker::compareWithTable(const TagShape& tag, const TreeKeys& t, const ExpectedKeys& x) {
     const uint16_t kl = tag.keyLength;
     std::unordered_map<uint32_t, size_t> expected;
-    for (size_t i = 0; i < x.records.size(); ++i) expected.emplace(x.records[i], i);
+    for (size_t i = 0; i < x.records.size(); ++i)
+        expected.emplace(x.records[i], i);
     std::unordered_map<uint32_t, size_t> present;
     for (size_t i = 0; i < t.records.size() && !full(); ++i) {
         const uint32_t rec = t.records[i];
         const auto it = expected.find(rec);
         if (it == expected.end()) {
-            fault(tag.name, t.leaves[i], "key of record " + std::to_string(rec) +
-                                             ", which should have none");
+            fault(tag.name, t.leaves[i],
+                  "key of record " + std::to_string(rec) + ", which should have none");
         } else if (std::memcmp(t.keys.data() + i * kl, x.keys.data() + it->second * kl, kl)) {
-            fault(tag.name, t.leaves[i], "record " + std::to_string(rec) +
-                                             " has a key other than its record gives");
+            fault(tag.name, t.leaves[i],
+                  "record " + std::to_string(rec) + " has a key other than its record gives");
         }
         if (!present.emplace(rec, i).second) {
             fault(tag.name, t.leaves[i], "record " + std::to_string(rec) + " has two keys");
@@ -263,8 +262,9 @@ void Checker::compareWithTable(const TagShape& tag, const TreeKeys& t, const Exp
         }
     }
     if (distinct != t.records.size()) {
-        fault(tag.name, 0, std::to_string(distinct) + " distinct values, " +
-                               std::to_string(t.records.size()) + " keys");
+        fault(tag.name, 0,
+              std::to_string(distinct) + " distinct values, " + std::to_string(t.records.size()) +
+                  " keys");
     }
 }
 

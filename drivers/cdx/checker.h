@@ -19,8 +19,8 @@
 namespace cf::cdx {
 
 struct CheckFault {
-    std::string tag;       // the tag's name; empty for the directory and the file itself
-    uint32_t offset = 0;   // the page or header concerned
+    std::string tag;      // the tag's name; empty for the directory and the file itself
+    uint32_t offset = 0;  // the page or header concerned
     std::string text;
 };
 std::string describe(const CheckFault& fault);

@@ -11,7 +11,8 @@ namespace cf::cdx {
 bool loadLeaf(TagTree& t, uint32_t offset, Leaf* leaf) {
     uint8_t raw[kPageSize];
     if (!readPage(*t.bag, offset, raw)) return false;
-    if (!isLeafPage(raw) || decodeLeaf(raw, t.shape.keyLength, t.shape.pad, leaf) != PageFault::None) {
+    if (!isLeafPage(raw) ||
+        decodeLeaf(raw, t.shape.keyLength, t.shape.pad, leaf) != PageFault::None) {
         t.damaged = true;
         return false;
     }
@@ -135,7 +136,8 @@ uint32_t descend(TagTree& t, const uint8_t* key, uint16_t length, Descend mode, 
             return 0;
         }
         const size_t i = pickEntry(t, in, key, length, mode, recNo);
-        t.cursor.stack.push_back({page, static_cast<uint16_t>(i), static_cast<uint16_t>(in.count())});
+        t.cursor.stack.push_back(
+            {page, static_cast<uint16_t>(i), static_cast<uint16_t>(in.count())});
         page = in.children[i];
     }
     if (!loadLeaf(t, page, &leaf)) {

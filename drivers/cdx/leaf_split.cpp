@@ -57,8 +57,8 @@ bool splitLeaf(TagTree& t, uint32_t offset, const Leaf& all, size_t preferred) {
         b.right = all.right;
         if (all.right != kNoPage && !relink(t, all.right, kPageLeft, added)) return false;
         if (!storeLeaf(t, offset, a) || !storeLeaf(t, added, b)) return false;
-        return insertEntry(t, t.cursor.stack.size() - 2, lastKey(a), a.records.back(),
-                           lastKey(b), b.records.back(), added);
+        return insertEntry(t, t.cursor.stack.size() - 2, lastKey(a), a.records.back(), lastKey(b),
+                           b.records.back(), added);
     }
     const uint32_t first = allocatePage(bag);
     const uint32_t second = first == 0 ? 0 : allocatePage(bag);
@@ -79,7 +79,8 @@ namespace {
 Interior sliceInterior(const Interior& all, size_t from, size_t to) {
     Interior part;
     part.keyLength = all.keyLength;
-    for (size_t i = from; i < to; ++i) part.append(all.key(i), all.records[i], all.children[i]);
+    for (size_t i = from; i < to; ++i)
+        part.append(all.key(i), all.records[i], all.children[i]);
     return part;
 }
 
@@ -128,8 +129,8 @@ bool insertEntry(TagTree& t, size_t level, const uint8_t* firstKey, uint32_t fir
         b.right = in.right;
         if (in.right != kNoPage && !relink(t, in.right, kPageLeft, added)) return false;
         if (!storeInterior(t, offset, a) || !storeInterior(t, added, b)) return false;
-        return insertEntry(t, level - 1, lastKey(a), a.records.back(), lastKey(b),
-                           b.records.back(), added);
+        return insertEntry(t, level - 1, lastKey(a), a.records.back(), lastKey(b), b.records.back(),
+                           added);
     }
     const uint32_t first = allocatePage(bag);
     const uint32_t second = first == 0 ? 0 : allocatePage(bag);

@@ -53,7 +53,8 @@ OrderRef findOrder(Area* area, const Value& bagName, const Value& order) {
     if (order.isString()) {
         const std::string wanted = tagNameOf(order.asString());
         size_t i = 0;
-        while (i < bag.tags.size() && bag.tags[i]->name != wanted) ++i;
+        while (i < bag.tags.size() && bag.tags[i]->name != wanted)
+            ++i;
         if (i == bag.tags.size()) return {};
         ref.tag = i;
     } else if (order.isNumber()) {

@@ -46,6 +46,10 @@ struct Tag {
     ValueType keyType = ValueType::String;
     int keyField = -1;  // 0-based character field the key is copied from, -1 for none
     Scopes scopes;
+    // Between GoHot and GoCold: the record's key before the change (oldRecord 0: it had
+    // none), and the key after it.
+    std::vector<uint8_t> oldKey;
+    uint32_t oldRecord = 0;
     std::vector<uint8_t> newKey;
 };
 
@@ -85,6 +89,15 @@ void recordKey(Area* area, Tag& tag, uint8_t* out);
 // The FOR condition on the current record: true without one; false when it fails or is not
 // a logical value.
 bool qualifies(Area* area, const Tag& tag);
+
+struct TagEntry;
+// Sets a tag up from its header: compiles its expressions and tries them on the current
+// record. False when the key or the FOR condition does not compile or evaluate, or the FOR
+// condition is not logical.
+bool setUpTag(Area* area, OrderBag& bag, const TagEntry& entry, Tag* tag);
+// Opens a bag file and loads its tags (retry: the open failure is raised, and retried while
+// the handler asks). nullptr when it cannot be opened or loaded.
+std::unique_ptr<OrderBag> openBag(Area* area, const std::string& fileName, bool retry);
 
 // Closes every bag (last to first), committing changed ones.
 void closeAllBags(Area* area);

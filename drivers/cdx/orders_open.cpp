@@ -6,17 +6,18 @@
 #include "drivers/cdx/bag_catalogue.h"
 #include "drivers/cdx/bag_lock.h"
 #include "drivers/cdx/cdx_module.h"
+#include "drivers/cdx/key_encoding.h"
 #include "drivers/cdx/order_list.h"
 #include "drivers/cdx/page_cache.h"
 #include "drivers/dbf/dbf_internal.h"
+#include "drivers/dbf/file_names.h"
 #include "engine/error_codes.h"
 #include "engine/expression.h"
 #include "engine/nation_upper.h"
 
 namespace cf {
+namespace cdx {
 namespace {
-
-using namespace cdx;
 
 // The field a key text names when it is just the name of a character field.
 int keyFieldOf(Area* area, const std::string& keyText) {
@@ -32,8 +33,8 @@ int keyFieldOf(Area* area, const std::string& keyText) {
     return -1;
 }
 
-// Compiles and tries the tag's expressions on the current record; false when the key or the
-// FOR condition does not compile or evaluate, or the FOR condition is not logical.
+}  // namespace
+
 bool setUpTag(Area* area, OrderBag& bag, const TagEntry& e, Tag* tag) {
     tag->name = e.name;
     tag->headerOffset = e.headerOffset;
@@ -46,10 +47,11 @@ bool setUpTag(Area* area, OrderBag& bag, const TagEntry& e, Tag* tag) {
     tag->keyField = keyFieldOf(area, tag->keyText);
     if (call<Slot::EvalBlock>(area, tag->keyExpression) != kSuccess) return false;
     const Value& sample = *area->valResult;
-    tag->keyType = sample.isNumber() ? ValueType::Number
-                   : sample.isDate() ? ValueType::Date
+    tag->keyType = sample.isNumber()    ? ValueType::Number
+                   : sample.isDate()    ? ValueType::Date
                    : sample.isLogical() ? ValueType::Logical
                                         : ValueType::String;
+    const uint8_t pad = padByteFor(sample);
     if (!tag->forText.empty()) {
         if (compileExpression(tag->forText, &tag->forExpression) != kSuccess ||
             call<Slot::EvalBlock>(area, tag->forExpression) != kSuccess ||
@@ -58,12 +60,15 @@ bool setUpTag(Area* area, OrderBag& bag, const TagEntry& e, Tag* tag) {
         }
     }
     tag->tree.bag = &bag.bag;
-    tag->tree.shape = {e.header.keyLength, padByteFor(sample), tag->unique};
+    tag->tree.shape = {e.header.keyLength, pad, tag->unique};
     tag->tree.root = e.header.root;
     tag->tree.params = buildLeafParams(e.header.keyLength, dbfArea(area)->recordCount);
     tag->newKey.assign(e.header.keyLength, 0);
+    tag->oldKey.assign(e.header.keyLength, 0);
     return true;
 }
+
+namespace {
 
 // Reads the directory and sets up every tag; false (nothing loaded) on a bad bag.
 bool loadTags(Area* area, OrderBag& bag) {
@@ -91,6 +96,35 @@ bool loadTags(Area* area, OrderBag& bag) {
 
 }  // namespace
 
+std::unique_ptr<OrderBag> openBag(Area* area, const std::string& given, bool retry) {
+    DBFAREA* a = dbfArea(area);
+    auto bag = std::make_unique<OrderBag>();
+    bag->name = bagNameOf(given);
+    bag->bag.shared = a->shared;
+    bag->bag.read = a->readRecord;
+    bag->bag.write = a->writeRecord;
+    const std::string text = given.substr(0, 260);
+    const size_t slash = text.find_last_of('/');
+    const bool noExtension =
+        text.find('.', slash == std::string::npos ? 0 : slash) == std::string::npos;
+    const std::string_view extension = noExtension && text.size() < 256 ? kBagExtension : "";
+    const auto access = a->readOnly ? platform::Access::ReadOnly : platform::Access::ReadWrite;
+    const auto share = a->shared ? platform::Share::Shared : platform::Share::Exclusive;
+    bag->bag.file = retry ? dbf::openWithRetry(area, text, extension, access, share, kSubOpenBag,
+                                               &bag->bag.path)
+                          : files::openFile(text, extension, access, share, &bag->bag.path);
+    if (bag->bag.file == platform::kInvalidHandle) return nullptr;
+    if (!loadTags(area, *bag)) {
+        platform::env().close(bag->bag.file);
+        return nullptr;
+    }
+    return bag;
+}
+
+}  // namespace cdx
+
+using namespace cdx;
+
 Status __cdxStructSize(Area*, uint16_t* size) {
     *size = sizeof(CDXAREA);
     return kSuccess;
@@ -112,26 +146,8 @@ Status __cdxOrderListAdd(Area* area, OrderInfo* info) {
         dbf::raise(area, {EG_LIMIT, kSubTooManyBags, 0, 0, given, 0});
         return kFailure;
     }
-    DBFAREA* a = dbfArea(area);
-    auto bag = std::make_unique<OrderBag>();
-    bag->name = name;
-    bag->bag.shared = a->shared;
-    bag->bag.read = a->readRecord;
-    bag->bag.write = a->writeRecord;
-    std::string text = given.substr(0, 260);
-    const size_t slash = text.find_last_of('/');
-    const bool noExtension = text.find('.', slash == std::string::npos ? 0 : slash) ==
-                             std::string::npos;
-    bag->bag.file = dbf::openWithRetry(
-        area, text, noExtension && text.size() < 256 ? kBagExtension : "",
-        a->readOnly ? platform::Access::ReadOnly : platform::Access::ReadWrite,
-        a->shared ? platform::Share::Shared : platform::Share::Exclusive, kSubOpenBag,
-        &bag->bag.path);
-    if (bag->bag.file == platform::kInvalidHandle) return kFailure;
-    if (!loadTags(area, *bag)) {
-        platform::env().close(bag->bag.file);
-        return kFailure;
-    }
+    auto bag = openBag(area, given, true);
+    if (bag == nullptr) return kFailure;
     list.bags.push_back(std::move(bag));
     if (list.bags.size() == 1) list.controlling = 1;
     return call<Slot::GoTop>(area);
@@ -145,11 +161,13 @@ Status __cdxOrderListClear(Area* area) {
 
 Status __cdxClose(Area* area) {
     CDXAREA* a = cdxArea(area);
-    const Status cleared = a->orders ? __cdxOrderListClear(area) : kSuccess;
+    // The bags close even when the pending record cannot be written.
+    const Status cold = a->orders ? call<Slot::GoCold>(area) : kSuccess;
+    closeAllBags(area);
     delete a->orders;
     a->orders = nullptr;
     const Status closed = __cdxSuper.get<Slot::Close>()(area);
-    return cleared != kSuccess ? cleared : closed;
+    return cold != kSuccess ? cold : closed;
 }
 
 Status __cdxFlush(Area* area) {

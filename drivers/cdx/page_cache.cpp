@@ -51,9 +51,9 @@ CachedPage* findOrLoad(Bag& bag, uint32_t offset) {
     CachedPage* page = takeSpare();
     page->offset = offset;
     page->dirty = false;
-    const bool loaded = offset % kPageSize == 0 &&
-                        bag.read(bag.file, offset, page->bytes, kPageSize) ==
-                            static_cast<int64_t>(kPageSize);
+    const bool loaded =
+        offset % kPageSize == 0 &&
+        bag.read(bag.file, offset, page->bytes, kPageSize) == static_cast<int64_t>(kPageSize);
     cache.readFailed = !loaded;
     if (!loaded) {
         // Not kept: a later access must fail the same way, not see a half-filled page.
@@ -68,7 +68,8 @@ CachedPage* findOrLoad(Bag& bag, uint32_t offset) {
 }  // namespace
 
 void releaseCachedPages(PageCache& cache) {
-    for (CachedPage* page : cache.pages) spares().free.push_back(page);
+    for (CachedPage* page : cache.pages)
+        spares().free.push_back(page);
     cache.pages.clear();
     cache.byOffset.clear();
 }

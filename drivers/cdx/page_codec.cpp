@@ -11,22 +11,31 @@ void put16(uint8_t* p, uint16_t v) {
 }
 
 void put32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
 void putBE32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (24 - 8 * i));
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<uint8_t>(v >> (24 - 8 * i));
 }
 
 const char* pageFaultText(PageFault fault) {
     switch (fault) {
-        case PageFault::None: return "no fault";
-        case PageFault::Attributes: return "bad page attributes";
-        case PageFault::Count: return "more entries than the page holds";
-        case PageFault::BitWidths: return "bad leaf bit widths";
-        case PageFault::Counts: return "duplicate or trailing count beyond the key";
-        case PageFault::Overlap: return "key bytes overlap the entries";
-        case PageFault::Link: return "page link outside the tree";
+        case PageFault::None:
+            return "no fault";
+        case PageFault::Attributes:
+            return "bad page attributes";
+        case PageFault::Count:
+            return "more entries than the page holds";
+        case PageFault::BitWidths:
+            return "bad leaf bit widths";
+        case PageFault::Counts:
+            return "duplicate or trailing count beyond the key";
+        case PageFault::Overlap:
+            return "key bytes overlap the entries";
+        case PageFault::Link:
+            return "page link outside the tree";
     }
     return "unknown fault";
 }
@@ -48,7 +57,8 @@ LeafParams buildLeafParams(uint16_t keyLength, uint32_t recordCount) {
     LeafParams p;
     p.duplicateBits = p.trailingBits = bitLength(keyLength);
     p.recordBits = std::max<uint8_t>(12, bitLength(recordCount));
-    while ((p.recordBits + 2 * p.duplicateBits) % 8 != 0) ++p.recordBits;
+    while ((p.recordBits + 2 * p.duplicateBits) % 8 != 0)
+        ++p.recordBits;
     p.entrySize = static_cast<uint8_t>((p.recordBits + 2 * p.duplicateBits) / 8);
     return p;
 }
@@ -87,11 +97,13 @@ void Leaf::erase(size_t at) {
 void shapeKey(const uint8_t* key, const uint8_t* previous, uint16_t keyLength, uint8_t pad,
               uint16_t* duplicate, uint16_t* trailing) {
     uint16_t t = 0;
-    while (t < keyLength && key[keyLength - 1 - t] == pad) ++t;
+    while (t < keyLength && key[keyLength - 1 - t] == pad)
+        ++t;
     uint16_t d = 0;
     if (previous != nullptr) {
         const uint16_t cap = static_cast<uint16_t>(keyLength - t);
-        while (d < cap && key[d] == previous[d]) ++d;
+        while (d < cap && key[d] == previous[d])
+            ++d;
     }
     *duplicate = d;
     *trailing = t;
@@ -177,7 +189,8 @@ PageFault decodeLeaf(const uint8_t* page, uint16_t keyLength, uint8_t pad, Leaf*
     for (uint32_t i = 0; i < count; ++i, key += keyLength) {
         const uint8_t* e = page + kLeafEntries + i * p.entrySize;
         uint64_t entry = 0;
-        for (uint32_t b = 0; b < p.entrySize; ++b) entry |= uint64_t{e[b]} << (8 * b);
+        for (uint32_t b = 0; b < p.entrySize; ++b)
+            entry |= uint64_t{e[b]} << (8 * b);
         const uint32_t dup = static_cast<uint32_t>((entry >> p.recordBits) & dupMask);
         const uint32_t trail =
             static_cast<uint32_t>((entry >> (p.recordBits + p.duplicateBits)) & trailMask);

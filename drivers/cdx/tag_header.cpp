@@ -34,8 +34,8 @@ bool buildTagHeader(const TagHeader& h, uint8_t* bytes) {
     put32(bytes + kHdrRoot, h.root);
     put32(bytes + kHdrFreeList, h.freeList);
     put16(bytes + kHdrKeyLength, h.keyLength);
-    bytes[kHdrOptions] = static_cast<uint8_t>(h.options | kOptAlways |
-                                              (h.forText.empty() ? 0 : kOptFor));
+    bytes[kHdrOptions] =
+        static_cast<uint8_t>(h.options | kOptAlways | (h.forText.empty() ? 0 : kOptFor));
     put16(bytes + kHdrDescending, h.descending ? 1 : 0);
     const auto keyLen = static_cast<uint16_t>(h.keyText.size());
     put16(bytes + kHdrForPosition, static_cast<uint16_t>(keyLen + 1));

@@ -38,8 +38,7 @@ struct Scopes {
     bool beforeTop(const KeyShape& shape, const uint8_t* key, bool descending) const;
     bool afterBottom(const KeyShape& shape, const uint8_t* key, bool descending) const;
     bool inScope(const KeyShape& shape, const uint8_t* key, bool descending) const {
-        return !empty && !beforeTop(shape, key, descending) &&
-               !afterBottom(shape, key, descending);
+        return !empty && !beforeTop(shape, key, descending) && !afterBottom(shape, key, descending);
     }
 };
 

@@ -211,10 +211,10 @@ TEST_F(CdxBagLockTest, TwoHandlesExcludeEachOtherAtTheBagLockByte) {
                                     platform::Share::Exclusive);
     ASSERT_EQ(two.file, platform::kInvalidHandle);  // exclusive: a second open is refused
     platform::env().close(one.bag().file);
-    one.bag().file = platform::env().open(path("t.cdx"), platform::Access::ReadWrite,
-                                          platform::Share::Shared);
-    two.file = platform::env().open(path("t.cdx"), platform::Access::ReadWrite,
-                                    platform::Share::Shared);
+    one.bag().file =
+        platform::env().open(path("t.cdx"), platform::Access::ReadWrite, platform::Share::Shared);
+    two.file =
+        platform::env().open(path("t.cdx"), platform::Access::ReadWrite, platform::Share::Shared);
     ASSERT_NE(two.file, platform::kInvalidHandle);
     one.bag().shared = two.shared = true;
     two.path = path("t.cdx");

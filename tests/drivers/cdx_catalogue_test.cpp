@@ -30,7 +30,7 @@ protected:
         CdxTest::TearDown();
     }
     Bag& bag() { return file_->bag(); }
-    uint32_t append(const TagSpec& t) {
+    uint32_t append(const TagDef& t) {
         TagHeader h;
         h.keyText = t.keyText;
         h.options = t.model.shape.unique ? kOptUnique : 0;
@@ -47,7 +47,7 @@ protected:
 
 TEST_F(CdxCatalogueTest, TagsAppendedOneAfterAnotherAreListedInCreationOrder) {
     std::mt19937 rng(12);
-    std::vector<TagSpec> tags;
+    std::vector<TagDef> tags;
     std::vector<uint32_t> offsets;
     for (const char* name : {"NU", "TN", "AN", "TE", "DI"}) {
         const uint16_t kl = name[0] == 'N' ? 8 : 40;
@@ -89,7 +89,7 @@ TEST_F(CdxCatalogueTest, TagsAppendedOneAfterAnotherAreListedInCreationOrder) {
 TEST_F(CdxCatalogueTest, ADirectoryOfManyTagsSplitsAndStaysInOrder) {
     KeyModel empty;
     empty.shape = {10, kPadSpace, false};
-    std::vector<TagSpec> tags;
+    std::vector<TagDef> tags;
     for (int i = 0; i < 120; ++i) {
         tags.emplace_back("TAG" + std::to_string((i * 37) % 120), empty, buildLeafParams(10, 0));
         ASSERT_NE(append(tags.back()), 0u);
@@ -101,7 +101,8 @@ TEST_F(CdxCatalogueTest, ADirectoryOfManyTagsSplitsAndStaysInOrder) {
     std::vector<TagEntry> listed;
     ASSERT_EQ(catalogue(&listed), CatalogueStatus::Ok);
     ASSERT_EQ(listed.size(), 120u);
-    for (size_t i = 0; i < listed.size(); ++i) EXPECT_EQ(listed[i].name, tags[i].name);
+    for (size_t i = 0; i < listed.size(); ++i)
+        EXPECT_EQ(listed[i].name, tags[i].name);
 }
 
 TEST_F(CdxCatalogueTest, NamesAreUpperCasedAndCut) {

@@ -26,8 +26,7 @@ struct Config {
 
 std::string name(const Config& c) {
     return "kl" + std::to_string(c.keyLength) + (c.pad == kPadZero ? "num" : "chr") +
-           (c.unique ? "u" : "") + "_" + std::to_string(c.keys) + "_" +
-           std::to_string(c.maxRecord);
+           (c.unique ? "u" : "") + "_" + std::to_string(c.keys) + "_" + std::to_string(c.maxRecord);
 }
 
 class CdxBuildAndCheck : public CdxTest, public ::testing::WithParamInterface<Config> {};
@@ -35,8 +34,8 @@ class CdxBuildAndCheck : public CdxTest, public ::testing::WithParamInterface<Co
 TEST_P(CdxBuildAndCheck, BuiltTreesPassTheCheckerAndHoldTheModel) {
     const Config c = GetParam();
     std::mt19937 rng(c.keyLength * 7919u + static_cast<uint32_t>(c.keys));
-    TagSpec tag{"T", randomModel({c.keyLength, c.pad, c.unique}, c.keys, c.maxRecord, rng),
-                buildLeafParams(c.keyLength, c.maxRecord)};
+    TagDef tag{"T", randomModel({c.keyLength, c.pad, c.unique}, c.keys, c.maxRecord, rng),
+               buildLeafParams(c.keyLength, c.maxRecord)};
     BagFile file(path("b.cdx"));
     writeBag(file.bag(), {tag});
     const CheckResult r = checkBag(file.bag(), optionsFor({tag}));
@@ -50,24 +49,23 @@ TEST_P(CdxBuildAndCheck, BuiltTreesPassTheCheckerAndHoldTheModel) {
               8 + tag.model.size() * (tag.params.entrySize + c.keyLength) / kLeafSpace * 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Shapes, CdxBuildAndCheck,
-    ::testing::Values(Config{10, kPadSpace, false, 0, 10, 1},
-                      Config{10, kPadSpace, false, 1, 10, 1},
-                      Config{1, kPadSpace, false, 20000, 70000, 3},
-                      Config{8, kPadZero, false, 20000, 100000, 3},
-                      Config{10, kPadSpace, true, 20000, 90000, 2},
-                      Config{45, kPadSpace, false, 8000, 70000, 3},
-                      Config{240, kPadSpace, false, 3000, 70000, 6},
-                      Config{240, kPadSpace, true, 500, 1000, 4}),
-    [](const auto& info) { return name(info.param); });
+INSTANTIATE_TEST_SUITE_P(Shapes, CdxBuildAndCheck,
+                         ::testing::Values(Config{10, kPadSpace, false, 0, 10, 1},
+                                           Config{10, kPadSpace, false, 1, 10, 1},
+                                           Config{1, kPadSpace, false, 20000, 70000, 3},
+                                           Config{8, kPadZero, false, 20000, 100000, 3},
+                                           Config{10, kPadSpace, true, 20000, 90000, 2},
+                                           Config{45, kPadSpace, false, 8000, 70000, 3},
+                                           Config{240, kPadSpace, false, 3000, 70000, 6},
+                                           Config{240, kPadSpace, true, 500, 1000, 4}),
+                         [](const auto& info) { return name(info.param); });
 
 TEST_F(CdxTest, ABagOfSeveralTagsListsThemInDirectoryOrder) {
     std::mt19937 rng(5);
-    std::vector<TagSpec> tags;
+    std::vector<TagDef> tags;
     for (const char* n : {"TN", "NU", "DIRECTOR", "AN"}) {
-        tags.push_back({n, randomModel({10, kPadSpace, false}, 900, 1000, rng),
-                        buildLeafParams(10, 1000)});
+        tags.push_back(
+            {n, randomModel({10, kPadSpace, false}, 900, 1000, rng), buildLeafParams(10, 1000)});
     }
     BagFile file(path("m.cdx"));
     const auto offsets = writeBag(file.bag(), tags);
@@ -115,7 +113,8 @@ public:
     // The leftmost page at a depth (1 = root).
     uint32_t leftmost(uint32_t depth) {
         uint32_t at = h_.root;
-        for (uint32_t d = 1; d < depth; ++d) at = getBE32(page(at).data() + kInteriorEntries + 14);
+        for (uint32_t d = 1; d < depth; ++d)
+            at = getBE32(page(at).data() + kInteriorEntries + 14);
         return at;
     }
     uint32_t rightmost(uint32_t depth) {
@@ -132,7 +131,7 @@ public:
         return faultsText(last_).find(text) != std::string::npos;
     }
 
-    TagSpec tag_;
+    TagDef tag_;
     std::unique_ptr<BagFile> file_;
     uint32_t header_ = 0;
     TagHeader h_;
@@ -230,8 +229,7 @@ TEST_F(CdxCheckerFaults, EachDamageIsNamed) {
          },
          "past the end of the file"},
         {"a record missing from the tag",
-         [](CdxCheckerFaults& t) { t.tag_.model.add("ZZZ", 99999); },
-         "record 99999 has no key"},
+         [](CdxCheckerFaults& t) { t.tag_.model.add("ZZZ", 99999); }, "record 99999 has no key"},
         {"a second root",
          [](CdxCheckerFaults& t) {
              auto p = t.page(t.leftmost(3));
@@ -250,7 +248,7 @@ TEST_F(CdxCheckerFaults, EachDamageIsNamed) {
 TEST_F(CdxCheckerFaults, KeysOutOfOrderAreFound) {
     KeyModel reversed = tag_.model;
     std::reverse(reversed.keys.begin(), reversed.keys.end());
-    TagSpec bad{"T", reversed, tag_.params};
+    TagDef bad{"T", reversed, tag_.params};
     BagFile file(path("r.cdx"));
     writeBag(file.bag(), {bad});
     const CheckResult r = checkBag(file.bag());
@@ -273,8 +271,8 @@ TEST_F(CdxCheckerFaults, EveryFlipOfAStoredLeafByteIsCaught) {
         const size_t entries = get16(p.data() + kPageCount) * p[kLeafEntrySize];
         const size_t used = kLeafSpace - get16(p.data() + kLeafFree) - entries;
         const bool inEntries = used == 0 || rng() % 2 == 0;
-        const size_t byte = inEntries ? kLeafEntries + rng() % entries
-                                      : kPageSize - 1 - rng() % used;
+        const size_t byte =
+            inEntries ? kLeafEntries + rng() % entries : kPageSize - 1 - rng() % used;
         const uint8_t bit = static_cast<uint8_t>(1u << (rng() % 8));
         p[byte] ^= bit;
         put(at, p);

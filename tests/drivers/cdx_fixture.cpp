@@ -14,8 +14,7 @@ void KeyModel::normalize() {
     std::iota(order.begin(), order.end(), size_t{0});
     const auto cmp = [&](size_t a, size_t b) {
         return cdx::compareKeys(shape.pad, reinterpret_cast<const uint8_t*>(keys[a].data()),
-                                reinterpret_cast<const uint8_t*>(keys[b].data()),
-                                shape.keyLength);
+                                reinterpret_cast<const uint8_t*>(keys[b].data()), shape.keyLength);
     };
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
         const int c = cmp(a, b);
@@ -48,9 +47,9 @@ size_t KeyModel::lowerBound(const std::string& key, uint32_t recNo) const {
     size_t high = size();
     while (low < high) {
         const size_t mid = (low + high) / 2;
-        const int c = cdx::compareKeys(shape.pad, reinterpret_cast<const uint8_t*>(keys[mid].data()),
-                                       reinterpret_cast<const uint8_t*>(key.data()),
-                                       shape.keyLength);
+        const int c =
+            cdx::compareKeys(shape.pad, reinterpret_cast<const uint8_t*>(keys[mid].data()),
+                             reinterpret_cast<const uint8_t*>(key.data()), shape.keyLength);
         if (c > 0 || (c == 0 && records[mid] >= recNo)) {
             high = mid;
         } else {
@@ -92,7 +91,9 @@ cdx::ExpectedKeys KeyModel::expected() const {
 
 KeyModel randomModel(const cdx::KeyShape& shape, size_t count, uint32_t maxRecord,
                      std::mt19937& rng) {
-    static const char letters[] = "AAEINORSTU\xC1\xD1\xF1" "abz09 ";
+    static const char letters[] =
+        "AAEINORSTU\xC1\xD1\xF1"
+        "abz09 ";
     KeyModel m;
     m.shape = shape;
     std::uniform_int_distribution<size_t> letter(0, sizeof letters - 2);
@@ -109,7 +110,8 @@ KeyModel randomModel(const cdx::KeyShape& shape, size_t count, uint32_t maxRecor
             key.assign(reinterpret_cast<const char*>(number), std::min<size_t>(8, shape.keyLength));
         } else {
             const size_t n = length(rng);
-            for (size_t j = 0; j < n; ++j) key.push_back(letters[letter(rng)]);
+            for (size_t j = 0; j < n; ++j)
+                key.push_back(letters[letter(rng)]);
         }
         m.add(std::move(key), recs[i % recs.size()]);
     }
@@ -128,14 +130,14 @@ BagFile::~BagFile() {
 
 void BagFile::reopen() {
     platform::env().close(bag_.file);
-    bag_.file = platform::env().open(path_, platform::Access::ReadWrite,
-                                     platform::Share::Exclusive);
+    bag_.file =
+        platform::env().open(path_, platform::Access::ReadWrite, platform::Share::Exclusive);
 }
 
 namespace {
 
-uint32_t buildTree(cdx::Bag& bag, const KeyModel& m, const cdx::LeafParams& params,
-                   uint32_t first, uint32_t* next) {
+uint32_t buildTree(cdx::Bag& bag, const KeyModel& m, const cdx::LeafParams& params, uint32_t first,
+                   uint32_t* next) {
     cdx::TreeBuilder builder(bag, m.shape, params, first);
     for (size_t i = 0; i < m.size(); ++i) {
         builder.add(reinterpret_cast<const uint8_t*>(m.keys[i].data()), m.records[i]);
@@ -147,13 +149,13 @@ uint32_t buildTree(cdx::Bag& bag, const KeyModel& m, const cdx::LeafParams& para
 
 }  // namespace
 
-std::vector<uint32_t> writeBag(cdx::Bag& bag, const std::vector<TagSpec>& tags) {
+std::vector<uint32_t> writeBag(cdx::Bag& bag, const std::vector<TagDef>& tags) {
     EXPECT_TRUE(cdx::writeNewBagStructure(bag));
     uint32_t next = cdx::kTagHeaderSize + cdx::kPageSize;
     KeyModel names;
     names.shape = {cdx::kTagNameLength, cdx::kPadSpace, true};
     std::vector<uint32_t> offsets;
-    for (const TagSpec& t : tags) {
+    for (const TagDef& t : tags) {
         const uint32_t header = next;
         cdx::TagHeader h;
         h.keyLength = t.model.shape.keyLength;
@@ -176,17 +178,17 @@ std::vector<uint32_t> writeBag(cdx::Bag& bag, const std::vector<TagSpec>& tags) 
     return offsets;
 }
 
-cdx::CheckOptions optionsFor(const std::vector<TagSpec>& tags) {
+cdx::CheckOptions optionsFor(const std::vector<TagDef>& tags) {
     cdx::CheckOptions o;
     o.padByte = [tags](const std::string& name, const cdx::TagHeader&) {
-        for (const TagSpec& t : tags) {
+        for (const TagDef& t : tags) {
             if (t.name == name) return t.model.shape.pad;
         }
         return cdx::kPadSpace;
     };
     o.tableKeys = [tags](const std::string& name, const cdx::TagHeader&, uint8_t,
                          cdx::ExpectedKeys* out) {
-        for (const TagSpec& t : tags) {
+        for (const TagDef& t : tags) {
             if (t.name != name) continue;
             *out = t.model.expected();
             return true;
@@ -198,7 +200,8 @@ cdx::CheckOptions optionsFor(const std::vector<TagSpec>& tags) {
 
 std::string faultsText(const cdx::CheckResult& result) {
     std::string text;
-    for (const cdx::CheckFault& f : result.faults) text += cdx::describe(f) + "\n";
+    for (const cdx::CheckFault& f : result.faults)
+        text += cdx::describe(f) + "\n";
     return text;
 }
 

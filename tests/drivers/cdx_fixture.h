@@ -41,9 +41,9 @@ struct KeyModel {
 KeyModel randomModel(const cdx::KeyShape& shape, size_t count, uint32_t maxRecord,
                      std::mt19937& rng);
 
-struct TagSpec {
-    TagSpec() = default;
-    TagSpec(std::string n, KeyModel m, const cdx::LeafParams& p)
+struct TagDef {
+    TagDef() = default;
+    TagDef(std::string n, KeyModel m, const cdx::LeafParams& p)
         : name(std::move(n)), model(std::move(m)), params(p) {}
 
     std::string name;
@@ -71,10 +71,10 @@ private:
 
 // Writes a whole bag: file header, each tag's header and tree (built from its model), and
 // the tag directory. Answers each tag's header offset in the order given.
-std::vector<uint32_t> writeBag(cdx::Bag& bag, const std::vector<TagSpec>& tags);
+std::vector<uint32_t> writeBag(cdx::Bag& bag, const std::vector<TagDef>& tags);
 
 // Checker options that give each tag its model's pad byte and keys.
-cdx::CheckOptions optionsFor(const std::vector<TagSpec>& tags);
+cdx::CheckOptions optionsFor(const std::vector<TagDef>& tags);
 
 std::string faultsText(const cdx::CheckResult& result);
 

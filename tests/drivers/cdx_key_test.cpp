@@ -52,7 +52,8 @@ TEST(CdxKeys, EachValueTypeGivesItsKeyAndComparisonLength) {
     };
     for (const Case& c : cases) {
         std::string key(c.keyLength, '?');
-        const int n = encodeKey(c.value, c.keyLength, c.pad, reinterpret_cast<uint8_t*>(key.data()));
+        const int n =
+            encodeKey(c.value, c.keyLength, c.pad, reinterpret_cast<uint8_t*>(key.data()));
         EXPECT_EQ(n, c.length) << c.what;
         EXPECT_EQ(key, c.key) << c.what;
     }

@@ -78,9 +78,9 @@ TEST(CdxLeaf, ParametersFollowKeyLengthAndRecordCount) {
         uint32_t records;
         LeafParams expected;
     } cases[] = {
-        {10, 0, {16, 4, 4, 3}},       {10, 5000, {16, 4, 4, 3}},   {10, 70000, {24, 4, 4, 4}},
-        {1, 10, {14, 1, 1, 2}},       {8, 100000, {24, 4, 4, 4}},  {45, 1000, {12, 6, 6, 3}},
-        {240, 65535, {16, 8, 8, 4}},  {240, 65536, {24, 8, 8, 5}}, {4, 100, {18, 3, 3, 3}},
+        {10, 0, {16, 4, 4, 3}},      {10, 5000, {16, 4, 4, 3}},   {10, 70000, {24, 4, 4, 4}},
+        {1, 10, {14, 1, 1, 2}},      {8, 100000, {24, 4, 4, 4}},  {45, 1000, {12, 6, 6, 3}},
+        {240, 65535, {16, 8, 8, 4}}, {240, 65536, {24, 8, 8, 5}}, {4, 100, {18, 3, 3, 3}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(buildLeafParams(c.keyLength, c.records), c.expected)
@@ -134,8 +134,7 @@ TEST(CdxLeaf, RandomLeavesSurviveEncodeAndDecode) {
 
 TEST(CdxLeaf, AKeyTooManyIsRefusedAndLeavesThePageIntact) {
     uint8_t page[kPageSize];
-    LeafPacker packer(page, 240, kPadSpace, buildLeafParams(240, 10), kAttrLeaf, kNoPage,
-                      kNoPage);
+    LeafPacker packer(page, 240, kPadSpace, buildLeafParams(240, 10), kAttrLeaf, kNoPage, kNoPage);
     std::string key(240, 'A');
     int added = 0;
     for (; added < 10; ++added) {
@@ -242,7 +241,8 @@ TEST(CdxDamagedPages, RandomBytesNeverReadPastThePage) {
     Interior interior;
     for (int i = 0; i < 20000; ++i) {
         uint8_t page[kPageSize];
-        for (uint8_t& b : page) b = static_cast<uint8_t>(rng());
+        for (uint8_t& b : page)
+            b = static_cast<uint8_t>(rng());
         page[kLeafEntrySize] = static_cast<uint8_t>(rng() % 9);
         put16(page + kPageCount, static_cast<uint16_t>(rng() % 300));
         const uint16_t keyLength = static_cast<uint16_t>(1 + rng() % 240);

@@ -30,11 +30,13 @@ TEST(CdxScopes, KeysInScopeByTraversalOrder) {
         bool empty;
         std::vector<std::pair<const char*, bool>> keys;
     } cases[] = {
-        {"B", "D", false, false,
+        {"B",
+         "D",
+         false,
+         false,
          {{"A   ", false}, {"B   ", true}, {"CZZZ", true}, {"DZZZ", true}, {"E   ", false}}},
         {"D", "B", false, true, {{"C   ", false}}},
-        {"D", "B", true, false,
-         {{"A   ", false}, {"B   ", true}, {"DZZZ", true}, {"E   ", false}}},
+        {"D", "B", true, false, {{"A   ", false}, {"B   ", true}, {"DZZZ", true}, {"E   ", false}}},
         {"B", "D", true, true, {{"C   ", false}}},
         {nullptr, "B", false, false, {{"\x01   ", true}, {"BZZZ", true}, {"C   ", false}}},
         {"\xD1", nullptr, false, false, {{"N   ", false}, {"\xD1U  ", true}, {"O   ", true}}},
@@ -68,8 +70,9 @@ TEST(CdxScopes, SettingAndClearingAnswerThePreviousValue) {
     EXPECT_EQ(s.set(false, Value::array(), kText, false, &accepted).asString(), "C");
     EXPECT_FALSE(accepted);
     const KeyShape number{8, kPadZero, false};
-    s.set(true, Value::integer(5), number, false, &accepted);
-    EXPECT_EQ(s.bottom.length, 8);
+    Scopes n;
+    n.set(true, Value::integer(5), number, false, &accepted);
+    EXPECT_EQ(n.bottom.length, 8);
 }
 
 class CdxCounting : public CdxTest {
@@ -77,14 +80,14 @@ protected:
     void SetUp() override {
         CdxTest::SetUp();
         std::mt19937 rng(21);
-        spec_ = TagSpec("T", randomModel({10, kPadSpace, false}, 5000, 6000, rng),
-                        buildLeafParams(10, 6000));
+        def_ = TagDef("T", randomModel({10, kPadSpace, false}, 5000, 6000, rng),
+                      buildLeafParams(10, 6000));
         file_ = std::make_unique<BagFile>(path("c.cdx"));
-        const uint32_t header = writeBag(file_->bag(), {spec_})[0];
+        const uint32_t header = writeBag(file_->bag(), {def_})[0];
         TagHeader h;
         ASSERT_TRUE(readTagHeader(file_->bag(), header, &h));
         tree_.bag = &file_->bag();
-        tree_.shape = spec_.model.shape;
+        tree_.shape = def_.model.shape;
         tree_.root = h.root;
     }
     void TearDown() override {
@@ -92,13 +95,13 @@ protected:
         CdxTest::TearDown();
     }
     CursorLevel at(size_t i) {
-        const KeyModel& m = spec_.model;
+        const KeyModel& m = def_.model;
         EXPECT_EQ(descend(tree_, u8(m.keys[i]), 10, Descend::KeyAndRecord, m.records[i]),
                   m.records[i]);
         return tree_.cursor.stack.back();
     }
 
-    TagSpec spec_;
+    TagDef def_;
     std::unique_ptr<BagFile> file_;
     TagTree tree_;
 };
@@ -106,7 +109,7 @@ protected:
 TEST_F(CdxCounting, KeysBetweenTwoPlacesInEitherDirection) {
     std::mt19937 rng(2);
     CacheBracket bracket(file_->bag());
-    const size_t n = spec_.model.size();
+    const size_t n = def_.model.size();
     for (int k = 0; k < 200; ++k) {
         size_t i = rng() % n;
         size_t j = rng() % n;
@@ -123,12 +126,13 @@ TEST_F(CdxCounting, KeysBetweenTwoPlacesInEitherDirection) {
 }
 
 TEST_F(CdxCounting, DescentAfterAPrefixPassesEveryKeyThatStartsWithIt) {
-    const KeyModel& m = spec_.model;
+    const KeyModel& m = def_.model;
     CacheBracket bracket(file_->bag());
     for (size_t i = 0; i < m.size(); i += 37) {
         for (uint16_t length : {1, 2, 5, 10}) {
             size_t j = i;
-            while (j < m.size() && compareKeys(kPadSpace, u8(m.keys[j]), u8(m.keys[i]), length) <= 0) {
+            while (j < m.size() &&
+                   compareKeys(kPadSpace, u8(m.keys[j]), u8(m.keys[i]), length) <= 0) {
                 ++j;
             }
             EXPECT_EQ(descend(tree_, u8(m.keys[i]), length, Descend::After),

@@ -29,9 +29,9 @@ class CdxTreeTest : public CdxTest {
 protected:
     void open(const KeyModel& model, const LeafParams& params) {
         tree_ = {};
-        spec_ = TagSpec("T", model, params);
+        def_ = TagDef("T", model, params);
         file_ = std::make_unique<BagFile>(path("t.cdx"));
-        header_ = writeBag(file_->bag(), {spec_})[0];
+        header_ = writeBag(file_->bag(), {def_})[0];
         TagHeader h;
         ASSERT_TRUE(readTagHeader(file_->bag(), header_, &h));
         tree_.bag = &file_->bag();
@@ -45,7 +45,7 @@ protected:
     }
     // The model's position of (key, rec) by the tag's order.
     size_t lowerBound(const std::string& key, uint32_t rec, uint16_t length, bool withRecord) {
-        const KeyModel& m = spec_.model;
+        const KeyModel& m = def_.model;
         size_t i = 0;
         while (i < m.size()) {
             const int c = compareKeys(m.shape.pad, u8(m.keys[i]), u8(key), length);
@@ -55,7 +55,7 @@ protected:
         return i;
     }
     void expectHealthy(const char* when) {
-        const CheckResult r = checkBag(file_->bag(), optionsFor({spec_}));
+        const CheckResult r = checkBag(file_->bag(), optionsFor({def_}));
         ASSERT_TRUE(r.ok()) << when << "\n" << faultsText(r);
     }
     std::string padded(std::string key) const {
@@ -71,13 +71,13 @@ protected:
     bool remove(const std::string& text, uint32_t rec) {
         const std::string key = padded(text);
         CacheBracket bracket(file_->bag());
-        bool ok = descend(tree_, u8(key), tree_.shape.keyLength, Descend::KeyAndRecord, rec) ==
-                      rec &&
-                  deleteKey(tree_);
+        bool ok =
+            descend(tree_, u8(key), tree_.shape.keyLength, Descend::KeyAndRecord, rec) == rec &&
+            deleteKey(tree_);
         return bracket.end() && ok;
     }
 
-    TagSpec spec_;
+    TagDef def_;
     std::unique_ptr<BagFile> file_;
     uint32_t header_ = 0;
     TagTree tree_;
@@ -102,10 +102,11 @@ TEST_P(CdxMaintenance, RandomChangesKeepTheTreeEqualToTheModel) {
     // One-byte keys compress to almost nothing: more of them are needed for three levels.
     KeyModel pool = randomModel(model.shape, s.keyLength == 1 ? 12000 : 5000, 140000, rng);
     std::vector<size_t> order(pool.size());
-    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
     std::shuffle(order.begin(), order.end(), rng);
 
-    KeyModel& m = spec_.model;
+    KeyModel& m = def_.model;
     size_t steps = 0;
     uint32_t maxDepth = 0;
     const auto step = [&](const char* what) {
@@ -146,7 +147,8 @@ TEST_P(CdxMaintenance, RandomChangesKeepTheTreeEqualToTheModel) {
     EXPECT_GE(maxDepth, 3u);
     // The pages of the emptied tree went to the free list: new keys reuse them.
     const uint64_t size = bagFileSize(file_->bag());
-    for (size_t i = 0; i < 200; ++i) ASSERT_TRUE(insert(pool.keys[i], pool.records[i]));
+    for (size_t i = 0; i < 200; ++i)
+        ASSERT_TRUE(insert(pool.keys[i], pool.records[i]));
     EXPECT_EQ(bagFileSize(file_->bag()), size);
 }
 
@@ -163,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(Shapes, CdxMaintenance,
 TEST_F(CdxTreeTest, DescentsAndSkipsFollowTheModel) {
     std::mt19937 rng(3);
     open(randomModel({10, kPadSpace, false}, 5000, 90000, rng), buildLeafParams(10, 90000));
-    const KeyModel& m = spec_.model;
+    const KeyModel& m = def_.model;
     CacheBracket bracket(file_->bag());
     std::vector<uint32_t> walked;
     for (uint32_t r = descend(tree_, nullptr, 0, Descend::First); r != 0; r = skipKeys(tree_, 1)) {
@@ -195,8 +197,7 @@ TEST_F(CdxTreeTest, DescentsAndSkipsFollowTheModel) {
         const size_t at = lowerBound(probe, 0, length, false);
         const bool equal =
             at < m.size() && compareKeys(kPadSpace, u8(m.keys[at]), u8(probe), length) == 0;
-        EXPECT_EQ(descend(tree_, u8(probe), length, Descend::AtOrAfter),
-                  equal ? m.records[at] : 0);
+        EXPECT_EQ(descend(tree_, u8(probe), length, Descend::AtOrAfter), equal ? m.records[at] : 0);
         EXPECT_EQ(tree_.cursor.recNo, at < m.size() ? m.records[at] : 0);
         EXPECT_EQ(descend(tree_, u8(probe), length, Descend::Exact), equal ? m.records[at] : 0);
         EXPECT_EQ(tree_.cursor.recNo, equal ? m.records[at] : 0);
@@ -215,7 +216,7 @@ TEST_F(CdxTreeTest, RecordNumberPast65535WidensOnlyItsLeaf) {
     m.normalize();
     open(m, directoryLeafParams());
     ASSERT_TRUE(insert("K00001", 65536));  // into the first leaf
-    spec_.model.insertSorted("K00001", 65536);
+    def_.model.insertSorted("K00001", 65536);
     expectHealthy("after widening");
     CacheBracket bracket(file_->bag());
     descend(tree_, u8("K00001"), 6, Descend::First);
@@ -239,7 +240,7 @@ TEST_F(CdxTreeTest, AFullRootLeafSplitsUnderTheSameOffset) {
     for (; checkBag(file_->bag()).tags.at(0).depth == 1; ++rec) {
         const std::string key = "N" + std::to_string(rec * 7919 % 100000);
         ASSERT_TRUE(insert(key, rec));
-        spec_.model.insertSorted(key, rec);
+        def_.model.insertSorted(key, rec);
     }
     expectHealthy("after the root split");
     TagHeader h;
@@ -257,9 +258,9 @@ TEST_F(CdxTreeTest, DeletingALeafsLastKeyFreesThePage) {
     const uint16_t keys = tree_.cursor.stack.back().count;
     bracket.end();
     for (uint16_t i = 0; i < keys; ++i) {
-        const std::string key = spec_.model.keys.back();
-        ASSERT_TRUE(remove(key, spec_.model.records.back()));
-        spec_.model.erase(spec_.model.size() - 1);
+        const std::string key = def_.model.keys.back();
+        ASSERT_TRUE(remove(key, def_.model.records.back()));
+        def_.model.erase(def_.model.size() - 1);
     }
     expectHealthy("after emptying the last leaf");
     TagHeader file;
@@ -274,7 +275,7 @@ TEST_F(CdxTreeTest, AUniqueTagKeepsTheFirstRecordOfAValue) {
     ASSERT_TRUE(insert("SAME", 3));
     ASSERT_TRUE(insert("SAME", 7));
     ASSERT_TRUE(insert("S\xC1ME", 9));  // equal under the collation
-    spec_.model.insertSorted("SAME", 3);
+    def_.model.insertSorted("SAME", 3);
     expectHealthy("unique");
 }
 

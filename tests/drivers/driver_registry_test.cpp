@@ -2,6 +2,10 @@
 // inheritance.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "drivers/cdx/cdx_module.h"
 #include "drivers/dbf/dbf_module.h"
 #include "drivers/fxdbf/fpt_module.h"
@@ -119,18 +123,25 @@ TEST_F(DriverRegistryTest, ReservedAndUnsupportedSlotsRaiseWithTheDriversName) {
     for (const char* driver : {"DBF", "DBFNTX", "DBFCDX"}) {
         const MethodTable* table = nullptr;
         ASSERT_EQ(__xftableGetPtr(&table, driver), 0);
-        Area area{};
+        // A zero-filled work area of the size the driver asks for, as the engine makes it.
+        uint16_t size = 0;
+        ASSERT_EQ(table->get<Slot::StructSize>()(nullptr, &size), kSuccess);
+        std::vector<uint64_t> storage((std::max<size_t>(size, sizeof(Area)) + 7) / 8, 0);
+        Area& area = *new (storage.data()) Area{};
         area.lprfsHost = table;
         seen_.clear();
         EXPECT_EQ(call<Slot::Reserved17>(&area), kFailure);
         EXPECT_EQ(call<Slot::Reserved84>(&area), kFailure);
+        // A driver with orders answers a seek without one as "not indexed" (36).
+        const bool orders = std::string(driver) == "DBFCDX";
         EXPECT_EQ(call<Slot::Seek>(&area, false, Value::string("X"), false), kFailure);
         ASSERT_EQ(seen_.size(), 3u) << driver;
-        for (const ErrorObject& e : seen_) {
-            EXPECT_EQ(e.get("GENCODE"), Value::integer(30)) << driver;
-            EXPECT_EQ(e.get("SUBSYSTEM"), Value::string(driver));
+        for (size_t i = 0; i < seen_.size(); ++i) {
+            EXPECT_EQ(seen_[i].get("GENCODE"), Value::integer(i == 2 && orders ? 36 : 30))
+                << driver;
+            EXPECT_EQ(seen_[i].get("SUBSYSTEM"), Value::string(driver));
         }
-        // Orders are asked of a driver without them: an empty answer, no failure.
+        // Orders are asked of a work area without them: an empty answer, no failure.
         OrderInfo info;
         EXPECT_EQ(call<Slot::OrderInfo>(&area, uint16_t{5}, &info), kSuccess);
         EXPECT_EQ(seen_.size(), 3u);

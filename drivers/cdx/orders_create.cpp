@@ -1,0 +1,241 @@
+// Creating tags: the key decides the key length on the empty record, the table's keys are
+// sorted and written bottom-up, a missing bag file is created (the table's own ".cdx" is its
+// production bag and is marked in the table header), and a tag of the same name is replaced.
+// The creation conditions of the last ORDCONDSET apply to the next creation only.
+#include <cstring>
+#include <optional>
+
+#include "drivers/cdx/bag_catalogue.h"
+#include "drivers/cdx/cdx_module.h"
+#include "drivers/cdx/key_encoding.h"
+#include "drivers/cdx/order_list.h"
+#include "drivers/cdx/table_keys.h"
+#include "drivers/dbf/dbf_internal.h"
+#include "drivers/dbf/file_names.h"
+#include "engine/error_channel.h"
+#include "engine/error_codes.h"
+#include "engine/expression.h"
+#include "engine/nation_upper.h"
+
+namespace cf {
+
+using namespace cdx;
+
+namespace {
+
+std::optional<OrderCondInfo>& conditions() {
+    static std::optional<OrderCondInfo> held;
+    return held;
+}
+
+struct Plan {
+    std::string tagName;
+    std::string keyText;
+    Value key;
+    Value forExpression;
+    std::string forText;
+    uint16_t keyLength = 0;
+    uint8_t pad = kPadSpace;
+    bool unique = false;
+    bool descending = false;
+    bool custom = false;
+};
+
+// The production bag is meant without a bag name, or with one whose name part is the table's
+// and whose extension is empty or ".CDX".
+bool productionMeant(Area* area, const Value& bagName) {
+    if (!bagName.isString() || bagName.asString().empty()) return true;
+    const auto given = files::splitFileName(bagName.asString());
+    const auto table = files::splitFileName(*dbfArea(area)->tablePath);
+    const std::string ext = asciiUpper(given.extension);
+    return asciiUpper(given.base) == asciiUpper(table.base) && (ext.empty() || ext == ".CDX");
+}
+
+// Steps 1 to 3: the key and the FOR condition, tried on the empty record.
+bool planTag(Area* area, const OrderCreateInfo& info, const OrderCondInfo* c, Plan* p) {
+    p->tagName = tagNameOf(info.orderName.asString());
+    p->keyText = info.keyText.asString();
+    if (info.keyEvaluator.isEvaluator()) {
+        p->key = info.keyEvaluator;
+    } else if (compileExpression(p->keyText, &p->key) != kSuccess) {
+        return false;
+    }
+    __cdxSuper.get<Slot::Goto>()(area, 0);
+    if (call<Slot::EvalBlock>(area, p->key) != kSuccess) return false;
+    const Value& v = *area->valResult;
+    p->pad = padByteFor(v);
+    p->keyLength = v.isNumber() || v.isDate() ? 8
+                   : v.isLogical()            ? 1
+                   : v.isString()
+                       ? static_cast<uint16_t>(std::min<size_t>(v.asString().size(), kMaxKeyLength))
+                       : 0;
+    if (p->keyLength == 0) {
+        dbf::raise(area, {EG_DATAWIDTH, kSubKeyLength, 0, 0,
+                          info.bagName.isString() ? info.bagName.asString() : "", 0});
+        return false;
+    }
+    p->unique = info.unique;
+    if (c != nullptr) {
+        p->descending = c->descending;
+        p->custom = c->custom;
+        if (c->forText.isString() && !c->forText.asString().empty()) {
+            p->forText = c->forText.asString();
+            if (c->forCondition.isEvaluator()) {
+                p->forExpression = c->forCondition;
+            } else if (compileExpression(p->forText, &p->forExpression) != kSuccess) {
+                return false;
+            }
+            if (call<Slot::EvalBlock>(area, p->forExpression) != kSuccess ||
+                !area->valResult->isLogical()) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// Marks the table as having its production bag (table header byte 28).
+void markProductionBag(Area* area) {
+    DBFAREA* a = dbfArea(area);
+    a->headerImage[dbf::kTableFlagsOffset] = 1;
+    a->headerUpdate = true;
+    if (a->shared && dbf::rewriteHeader(a, false) == kSuccess) platform::env().commit(a->tableFile);
+}
+
+Status createTag(Area* area, const OrderCreateInfo& info, const OrderCondInfo* c) {
+    Plan p;
+    if (!planTag(area, info, c, &p)) return kFailure;
+    DBFAREA* a = dbfArea(area);
+    const bool production = productionMeant(area, info.bagName);
+    std::string fileName =
+        production ? files::replaceExtension(*a->tablePath, "") : info.bagName.asString();
+    if (files::splitFileName(fileName).extension.empty()) fileName += kBagExtension;
+    const std::string bagName = bagNameOf(fileName);
+
+    OrderList& list = ordersOf(area);
+    OrderBag* bag = nullptr;
+    std::unique_ptr<OrderBag> opened;
+    for (auto& b : list.bags) {
+        if (b->name == bagName) bag = b.get();
+    }
+    if (bag == nullptr) {
+        opened = openBag(area, fileName, false);
+        bag = opened.get();
+    }
+    uint32_t replacing = 0;
+    size_t replacedIndex = 0;
+    bool recreate = bag == nullptr;
+    if (bag != nullptr) {
+        for (size_t i = 0; i < bag->tags.size(); ++i) {
+            if (bag->tags[i]->name != p.tagName) continue;
+            if (bag->tags.size() == 1) {
+                recreate = true;
+            } else {
+                replacing = bag->tags[i]->headerOffset;
+                replacedIndex = i;
+            }
+        }
+    }
+    if (recreate) {
+        const bool wasOpen = bag != nullptr && opened == nullptr;
+        if (bag != nullptr) {
+            platform::env().close(bag->bag.file);
+            bag->tags.clear();
+        } else {
+            opened = std::make_unique<OrderBag>();
+            bag = opened.get();
+            bag->name = bagName;
+            bag->bag.read = a->readRecord;
+            bag->bag.write = a->writeRecord;
+        }
+        // A file made here is not shared until it is opened again.
+        bag->bag.shared = wasOpen && a->shared;
+        bag->bag.file =
+            dbf::createWithRetry(area, fileName, kBagExtension, kSubCreateBag, &bag->bag.path);
+        if (bag->bag.file == platform::kInvalidHandle || !writeNewBagStructure(bag->bag)) {
+            return kFailure;
+        }
+        if (production) markProductionBag(area);
+    }
+    if (opened != nullptr && list.bags.size() >= kMaxBags) {
+        dbf::raise(area, {EG_LIMIT, kSubTooManyBags, 0, 0, fileName, 0});
+        platform::env().close(bag->bag.file);
+        return kFailure;
+    }
+
+    auto tag = std::make_unique<Tag>();
+    tag->tree.shape = {p.keyLength, p.pad, p.unique};
+    tag->keyExpression = p.key;
+    tag->forExpression = p.forExpression;
+    tag->custom = p.custom;
+    TagHeader h;
+    h.keyLength = p.keyLength;
+    h.options = static_cast<uint8_t>((p.unique ? kOptUnique : 0) | (p.custom ? kOptCustom : 0));
+    h.descending = p.descending;
+    h.keyText = p.keyText;
+    h.forText = p.forText;
+    const LeafParams params = buildLeafParams(p.keyLength, a->recordCount);
+    const uint32_t at = appendTag(
+        bag->bag, p.tagName, h, tag->tree.shape, params,
+        [&](TreeBuilder& builder) {
+            if (p.custom) return true;
+            return sortedTableKeys(area, *tag, [&](const uint8_t* key, uint32_t rec) {
+                return builder.add(key, rec);
+            });
+        },
+        replacing);
+    if (at == 0) return kFailure;
+    if (bag->bag.shared) {
+        platform::env().commit(bag->bag.file);
+        bag->bag.changed = false;
+    }
+    TagEntry entry;
+    entry.name = p.tagName;
+    entry.headerOffset = at;
+    if (!readTagHeader(bag->bag, at, &entry.header) || !setUpTag(area, *bag, entry, tag.get())) {
+        return kFailure;
+    }
+    if (replacing != 0) {
+        bag->tags[replacedIndex] = std::move(tag);
+        bag->current = replacedIndex;
+    } else {
+        bag->tags.push_back(std::move(tag));
+        bag->current = bag->tags.size() - 1;
+    }
+    if (opened != nullptr) {
+        list.bags.push_back(std::move(opened));
+        if (list.bags.size() == 1) list.controlling = 1;
+    }
+    return kSuccess;
+}
+
+}  // namespace
+
+namespace cdx {
+void dropCreationConditions() {
+    conditions().reset();
+}
+}  // namespace cdx
+
+Status __cdxOrderCondition(Area*, OrderCondInfo* info) {
+    conditions().reset();
+    if (info != nullptr) conditions() = *info;
+    return kSuccess;
+}
+
+Status __cdxOrderCreate(Area* area, OrderCreateInfo* info) {
+    Status s = call<Slot::GoCold>(area);
+    const std::optional<OrderCondInfo> c =
+        info->condition ? std::optional<OrderCondInfo>(*info->condition) : conditions();
+    conditions().reset();
+    if (s != kSuccess) return s;
+    if (!info->orderName.isString() || info->orderName.asString().empty()) {
+        showMessageBox("Indices IDX no soportados.", "szMsg", kMessageBoxTaskModal);
+        return kFailure;
+    }
+    if (!(c && c->additive) && __cdxOrderListClear(area) != kSuccess) return kFailure;
+    s = createTag(area, *info, c ? &*c : nullptr);
+    return s == kSuccess ? call<Slot::GoTop>(area) : s;
+}
+
+}  // namespace cf
