@@ -12,25 +12,15 @@
 #include "drivers/startup.h"
 #include "engine/commands.h"
 #include "engine/error_launch.h"
+#include "fuzz/fuzz_support.h"
 
 namespace {
 
-cf::Value passingHandler(cf::ErrorObject& e) {
-    if (e.genCode() == 0) __builtin_trap();
-    if (e.flags() & cf::EF_CANDEFAULT) return cf::Value::logical(false);
-    throw cf::HandlerBreak{cf::Value()};
-}
+using cf::fuzz::passingHandler;
+using cf::fuzz::writeFile;
 
 const std::string& directory() {
-    static const std::string dir = [] {
-        char pattern[] = "/tmp/cf_dbf_fuzz_XXXXXX";
-        return std::string(mkdtemp(pattern));
-    }();
-    return dir;
-}
-
-void writeFile(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    return cf::fuzz::scratchDirectory();
 }
 
 void walk() {

@@ -13,28 +13,18 @@
 #include "drivers/startup.h"
 #include "engine/commands.h"
 #include "engine/error_launch.h"
+#include "fuzz/fuzz_support.h"
 
 namespace {
 
-constexpr int kRecords = 6;
-
-cf::Value passingHandler(cf::ErrorObject& e) {
-    if (e.genCode() == 0) __builtin_trap();
-    if (e.flags() & cf::EF_CANDEFAULT) return cf::Value::logical(false);
-    throw cf::HandlerBreak{cf::Value()};
-}
+using cf::fuzz::passingHandler;
+using cf::fuzz::writeFile;
 
 const std::string& directory() {
-    static const std::string dir = [] {
-        char pattern[] = "/tmp/cf_fpt_fuzz_XXXXXX";
-        return std::string(mkdtemp(pattern));
-    }();
-    return dir;
+    return cf::fuzz::scratchDirectory();
 }
 
-void writeFile(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
+constexpr int kRecords = 6;
 
 void put16(std::string& s, size_t at, unsigned v) {
     s[at] = static_cast<char>(v & 0xFF);
