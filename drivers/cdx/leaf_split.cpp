@@ -40,13 +40,23 @@ const uint8_t* lastKey(const Leaf& l) {
     return l.key(l.count() - 1);
 }
 
-}  // namespace
+const uint8_t* lastKey(const Interior& in) {
+    return in.key(in.count() - 1);
+}
 
-bool splitLeaf(TagTree& t, uint32_t offset, const Leaf& all, size_t preferred) {
-    const size_t h = fittingSplit(t, all, preferred);
-    if (h == 0) return false;
-    Leaf a = sliceLeaf(all, 0, h);
-    Leaf b = sliceLeaf(all, h, all.count());
+bool storePage(TagTree& t, uint32_t offset, const Leaf& l) {
+    return storeLeaf(t, offset, l);
+}
+bool storePage(TagTree& t, uint32_t offset, const Interior& in) {
+    return storeInterior(t, offset, in);
+}
+
+// Stores the two halves of a split page. A page that is not the root keeps the first half
+// under its offset and the second goes to a new page on its right, announced to the parent
+// at level - 1; the root keeps its offset, which the tag header names, and becomes an
+// interior page over two new pages.
+template <class Page>
+bool placeHalves(TagTree& t, uint32_t offset, const Page& all, Page& a, Page& b, size_t level) {
     Bag& bag = *t.bag;
     if ((all.attributes & kAttrRoot) == 0) {
         const uint32_t added = allocatePage(bag);
@@ -56,22 +66,32 @@ bool splitLeaf(TagTree& t, uint32_t offset, const Leaf& all, size_t preferred) {
         b.left = offset;
         b.right = all.right;
         if (all.right != kNoPage && !relink(t, all.right, kPageLeft, added)) return false;
-        if (!storeLeaf(t, offset, a) || !storeLeaf(t, added, b)) return false;
-        return insertEntry(t, t.cursor.stack.size() - 2, lastKey(a), a.records.back(), lastKey(b),
-                           b.records.back(), added);
+        if (!storePage(t, offset, a) || !storePage(t, added, b)) return false;
+        return insertEntry(t, level - 1, lastKey(a), a.records.back(), lastKey(b), b.records.back(),
+                           added);
     }
     const uint32_t first = allocatePage(bag);
     const uint32_t second = first == 0 ? 0 : allocatePage(bag);
     if (second == 0) return false;
     a.right = second;
     b.left = first;
-    if (!storeLeaf(t, first, a) || !storeLeaf(t, second, b)) return false;
+    if (!storePage(t, first, a) || !storePage(t, second, b)) return false;
     Interior root;
     root.attributes = kAttrRoot;
     root.keyLength = t.shape.keyLength;
     root.append(lastKey(a), a.records.back(), first);
     root.append(lastKey(b), b.records.back(), second);
     return storeInterior(t, offset, root);
+}
+
+}  // namespace
+
+bool splitLeaf(TagTree& t, uint32_t offset, const Leaf& all, size_t preferred) {
+    const size_t h = fittingSplit(t, all, preferred);
+    if (h == 0) return false;
+    Leaf a = sliceLeaf(all, 0, h);
+    Leaf b = sliceLeaf(all, h, all.count());
+    return placeHalves(t, offset, all, a, b, t.cursor.stack.size() - 1);
 }
 
 namespace {
@@ -82,10 +102,6 @@ Interior sliceInterior(const Interior& all, size_t from, size_t to) {
     for (size_t i = from; i < to; ++i)
         part.append(all.key(i), all.records[i], all.children[i]);
     return part;
-}
-
-const uint8_t* lastKey(const Interior& in) {
-    return in.key(in.count() - 1);
 }
 
 }  // namespace
@@ -104,7 +120,6 @@ bool insertEntry(TagTree& t, size_t level, const uint8_t* firstKey, uint32_t fir
         if (!storeInterior(t, offset, in)) return false;
         return isRoot || i + 2 != in.count() || carryUp(t, level, newKey, newRec);
     }
-    Bag& bag = *t.bag;
     if (!isRoot && in.right != kNoPage) {
         Interior right;
         if (!loadInterior(t, in.right, &right)) return false;
@@ -120,30 +135,7 @@ bool insertEntry(TagTree& t, size_t level, const uint8_t* firstKey, uint32_t fir
     const size_t firstCount = m + (i < m ? 1 : 0);
     Interior a = sliceInterior(in, 0, firstCount);
     Interior b = sliceInterior(in, firstCount, in.count());
-    if (!isRoot) {
-        const uint32_t added = allocatePage(bag);
-        if (added == 0) return false;
-        a.left = in.left;
-        a.right = added;
-        b.left = offset;
-        b.right = in.right;
-        if (in.right != kNoPage && !relink(t, in.right, kPageLeft, added)) return false;
-        if (!storeInterior(t, offset, a) || !storeInterior(t, added, b)) return false;
-        return insertEntry(t, level - 1, lastKey(a), a.records.back(), lastKey(b), b.records.back(),
-                           added);
-    }
-    const uint32_t first = allocatePage(bag);
-    const uint32_t second = first == 0 ? 0 : allocatePage(bag);
-    if (second == 0) return false;
-    a.right = second;
-    b.left = first;
-    if (!storeInterior(t, first, a) || !storeInterior(t, second, b)) return false;
-    Interior root;
-    root.attributes = kAttrRoot;
-    root.keyLength = t.shape.keyLength;
-    root.append(lastKey(a), a.records.back(), first);
-    root.append(lastKey(b), b.records.back(), second);
-    return storeInterior(t, offset, root);
+    return placeHalves(t, offset, in, a, b, level);
 }
 
 }  // namespace cf::cdx
