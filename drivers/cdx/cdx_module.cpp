@@ -14,7 +14,6 @@ Status __cdxSysName(Area*, char* name) {
 const MethodTable& __cdxOwnTable() {
     static const MethodTable own = [] {
         MethodTable t;
-        // The operations that are complete so far; the others are still the parent's.
         t.set<Slot::SysName>(&__cdxSysName);
         t.set<Slot::StructSize>(&__cdxStructSize);
         t.set<Slot::Close>(&__cdxClose);
@@ -24,6 +23,7 @@ const MethodTable& __cdxOwnTable() {
         t.set<Slot::GoBottom>(&__cdxGoBottom);
         t.set<Slot::SkipRaw>(&__cdxSkipRaw);
         t.set<Slot::Seek>(&__cdxSeek);
+        t.set<Slot::ForceRel>(&__cdxForceRel);
         t.set<Slot::Pack>(&__cdxPack);
         t.set<Slot::Zap>(&__cdxZap);
         t.set<Slot::Sort>(&__cdxSort);

@@ -21,6 +21,7 @@ Status __cdxGoTop(Area* area);
 Status __cdxGoBottom(Area* area);
 Status __cdxSkipRaw(Area* area, int32_t count);
 Status __cdxSeek(Area* area, bool softSeek, const Value& key, bool findLast);
+Status __cdxForceRel(Area* area);
 
 Status __cdxPack(Area* area);
 Status __cdxZap(Area* area);

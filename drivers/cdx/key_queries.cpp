@@ -5,12 +5,12 @@
 #include "drivers/cdx/bag_lock.h"
 #include "drivers/cdx/key_encoding.h"
 #include "drivers/cdx/order_list.h"
+#include "drivers/cdx/order_queries.h"
 #include "drivers/cdx/page_cache.h"
+#include "drivers/cdx/tag_positions.h"
 #include "engine/termination.h"
 
 namespace cf::cdx {
-
-void resynchronise(Area* area, Tag& t);
 
 namespace {
 

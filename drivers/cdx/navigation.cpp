@@ -7,18 +7,27 @@
 #include "drivers/cdx/cdx_module.h"
 #include "drivers/cdx/order_list.h"
 #include "drivers/cdx/page_cache.h"
+#include "drivers/cdx/tag_positions.h"
 #include "drivers/dbf/dbf_internal.h"
 #include "engine/error_codes.h"
 
 namespace cf {
 namespace cdx {
-namespace {
 
-// The key under the cursor when it is in scope, else 0.
-uint32_t inScope(Tag& t, uint32_t recNo) {
+uint32_t keyInScope(Tag& t, uint32_t recNo) {
     if (recNo == 0) return 0;
     return t.scopes.inScope(t.tree.shape, t.tree.cursor.key.data(), t.descending) ? recNo : 0;
 }
+
+Status tableGoto(Area* area, uint32_t recNo) {
+    return __cdxSuper.get<Slot::Goto>()(area, recNo);
+}
+
+bool filterActive(const Area* area) {
+    return area->dbfiCondition && area->dbfiCondition->isEvaluator();
+}
+
+namespace {
 
 // The greatest key not beyond `bound` over `length` (the key before the first one after it).
 uint32_t lastNotAfter(Tag& t, const ScopeBound& bound) {
@@ -36,7 +45,6 @@ uint32_t firstNotBefore(Tag& t, const ScopeBound& bound) {
 
 }  // namespace
 
-// The first key in traversal order within the scopes (0: none).
 uint32_t topKey(Tag& t) {
     if (t.scopes.empty) return 0;
     const ScopeBound& top = t.scopes.top;
@@ -46,10 +54,9 @@ uint32_t topKey(Tag& t) {
     } else {
         rec = t.descending ? lastNotAfter(t, top) : firstNotBefore(t, top);
     }
-    return inScope(t, rec);
+    return keyInScope(t, rec);
 }
 
-// The last key in traversal order within the scopes (0: none).
 uint32_t bottomKey(Tag& t) {
     if (t.scopes.empty) return 0;
     const ScopeBound& bottom = t.scopes.bottom;
@@ -59,10 +66,9 @@ uint32_t bottomKey(Tag& t) {
     } else {
         rec = t.descending ? firstNotBefore(t, bottom) : lastNotAfter(t, bottom);
     }
-    return inScope(t, rec);
+    return keyInScope(t, rec);
 }
 
-// Brings the cursor to the current record's key (or where it would be).
 void resynchronise(Area* area, Tag& t) {
     std::vector<uint8_t> key(t.tree.shape.keyLength);
     recordKey(area, t, key.data());
@@ -75,10 +81,6 @@ void resynchronise(Area* area, Tag& t) {
 using namespace cdx;
 
 namespace {
-
-Status parentGoto(Area* area, uint32_t recNo) {
-    return __cdxSuper.get<Slot::Goto>()(area, recNo);
-}
 
 // Runs a positioning of the controlling tag inside the bag lock and a cache bracket. Another
 // program may have changed a shared bag since the cursor was placed: it starts again from
@@ -105,7 +107,7 @@ Status positioned(Area* area, OrderBag& bag, Tag& tag, Work work) {
 
 Status __cdxGoto(Area* area, uint32_t recNo) {
     if (Tag* t = controllingTag(area)) t->tree.invalidate();
-    return parentGoto(area, recNo);
+    return tableGoto(area, recNo);
 }
 
 Status __cdxGoTop(Area* area) {
@@ -117,7 +119,7 @@ Status __cdxGoTop(Area* area) {
     return positioned(area, *controllingBag(area), *t, [&] {
         t->tree.invalidate();
         const uint32_t rec = topKey(*t);
-        const Status s = parentGoto(area, rec);
+        const Status s = tableGoto(area, rec);
         return s != kSuccess || rec == 0 ? s : call<Slot::SkipFilter>(area, int32_t{1});
     });
 }
@@ -131,7 +133,7 @@ Status __cdxGoBottom(Area* area) {
     return positioned(area, *controllingBag(area), *t, [&] {
         t->tree.invalidate();
         const uint32_t rec = bottomKey(*t);
-        const Status s = parentGoto(area, rec);
+        const Status s = tableGoto(area, rec);
         return s != kSuccess || rec == 0 ? s : call<Slot::SkipFilter>(area, int32_t{-1});
     });
 }
@@ -163,7 +165,7 @@ Status __cdxSkipRaw(Area* area, int32_t count) {
         if (n != 0 && (rec != 0 || a->positioned)) {
             rec = skipKeys(t->tree, t->descending ? -n : n);
         }
-        return parentGoto(area, inScope(*t, rec));
+        return tableGoto(area, keyInScope(*t, rec));
     });
 }
 

@@ -83,6 +83,10 @@ struct OrderRef {
 };
 OrderRef findOrder(Area* area, const Value& bagName, const Value& order);
 
+// The 0-based character field whose bytes are the key, when the key text is just that
+// field's name (alone or after the FIELD alias); -1 otherwise.
+int keyFieldOf(Area* area, const std::string& keyText);
+
 // Builds the current record's key into out (the tag's key length). Internal error 1240 when
 // the key expression fails, 1242 for a value that has no key form.
 void recordKey(Area* area, Tag& tag, uint8_t* out);

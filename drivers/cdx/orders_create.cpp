@@ -6,7 +6,9 @@
 #include <optional>
 
 #include "drivers/cdx/bag_catalogue.h"
+#include "drivers/cdx/bag_lock.h"
 #include "drivers/cdx/cdx_module.h"
+#include "drivers/cdx/creation_conditions.h"
 #include "drivers/cdx/key_encoding.h"
 #include "drivers/cdx/order_list.h"
 #include "drivers/cdx/table_keys.h"
@@ -22,11 +24,6 @@ namespace cf {
 using namespace cdx;
 
 namespace {
-
-std::optional<OrderCondInfo>& conditions() {
-    static std::optional<OrderCondInfo> held;
-    return held;
-}
 
 struct Plan {
     std::string tagName;
@@ -168,6 +165,7 @@ Status createTag(Area* area, const OrderCreateInfo& info, const OrderCondInfo* c
     tag->keyExpression = p.key;
     tag->forExpression = p.forExpression;
     tag->custom = p.custom;
+    tag->keyField = keyFieldOf(area, p.keyText);
     TagHeader h;
     h.keyLength = p.keyLength;
     h.options = static_cast<uint8_t>((p.unique ? kOptUnique : 0) | (p.custom ? kOptCustom : 0));
@@ -175,20 +173,20 @@ Status createTag(Area* area, const OrderCreateInfo& info, const OrderCondInfo* c
     h.keyText = p.keyText;
     h.forText = p.forText;
     const LeafParams params = buildLeafParams(p.keyLength, a->recordCount);
+    const BuildProgress progress = buildProgressOf(c);
+    // Another program sharing the bag must not place pages while the new tag's pages go to
+    // the end of the file and its name into the directory.
+    if (!acquireBagLock(area, bag->bag)) return kFailure;
     const uint32_t at = appendTag(
         bag->bag, p.tagName, h, tag->tree.shape, params,
-        [&](TreeBuilder& builder) {
-            if (p.custom) return true;
-            return sortedTableKeys(area, *tag, [&](const uint8_t* key, uint32_t rec) {
-                return builder.add(key, rec);
-            });
-        },
+        [&](TreeBuilder& builder) { return buildTagKeys(area, *tag, progress, builder); },
         replacing);
-    if (at == 0) return kFailure;
-    if (bag->bag.shared) {
+    if (at != 0 && bag->bag.shared) {
         platform::env().commit(bag->bag.file);
         bag->bag.changed = false;
     }
+    releaseBagLock(area, bag->bag);
+    if (at == 0) return kFailure;
     TagEntry entry;
     entry.name = p.tagName;
     entry.headerOffset = at;
@@ -211,23 +209,17 @@ Status createTag(Area* area, const OrderCreateInfo& info, const OrderCondInfo* c
 
 }  // namespace
 
-namespace cdx {
-void dropCreationConditions() {
-    conditions().reset();
-}
-}  // namespace cdx
-
 Status __cdxOrderCondition(Area*, OrderCondInfo* info) {
-    conditions().reset();
-    if (info != nullptr) conditions() = *info;
+    dropCreationConditions();
+    if (info != nullptr) creationConditions() = *info;
     return kSuccess;
 }
 
 Status __cdxOrderCreate(Area* area, OrderCreateInfo* info) {
     Status s = call<Slot::GoCold>(area);
     const std::optional<OrderCondInfo> c =
-        info->condition ? std::optional<OrderCondInfo>(*info->condition) : conditions();
-    conditions().reset();
+        info->condition ? std::optional<OrderCondInfo>(*info->condition) : creationConditions();
+    dropCreationConditions();
     if (s != kSuccess) return s;
     if (!info->orderName.isString() || info->orderName.asString().empty()) {
         showMessageBox("Indices IDX no soportados.", "szMsg", kMessageBoxTaskModal);

@@ -1,13 +1,10 @@
 // Changing the controlling order, and the order information queries.
 #include "drivers/cdx/cdx_module.h"
 #include "drivers/cdx/order_list.h"
+#include "drivers/cdx/order_queries.h"
 #include "drivers/cdx/tag_header.h"
 
 namespace cf {
-namespace cdx {
-Value keyPosition(Area* area, Tag& t, bool count);
-Value keyQuery(Area* area, const OrderRef& ref, uint16_t kind, const Value& value);
-}  // namespace cdx
 
 namespace {
 
@@ -75,11 +72,12 @@ Status __cdxOrderInfo(Area* area, uint16_t kind, OrderInfo* info) {
             info->result = Value::string(tag ? headerText(ref, kind == 1) : "");
             break;
         case 3:
+            info->result = info->newValue.isNumber()
+                               ? keyGoto(area, ref, info->newValue.asInteger())
+                               : keyPosition(area, ref, false);
+            break;
         case 26:
-            if (!info->newValue.isNil() && kind == 3) break;  // key goto: not yet
-            info->result = tag && tag == controllingTag(area)
-                               ? keyPosition(area, *tag, kind == 26)
-                               : Value::integer(dbfArea(area)->recordCount);
+            info->result = keyPosition(area, ref, true);
             break;
         case 4:
             info->result = tag ? keyQuery(area, ref, kind, info->newValue)

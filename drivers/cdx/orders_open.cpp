@@ -17,23 +17,21 @@
 
 namespace cf {
 namespace cdx {
-namespace {
-
-// The field a key text names when it is just the name of a character field.
 int keyFieldOf(Area* area, const std::string& keyText) {
-    std::string text = keyText;
+    std::string text = asciiUpper(keyText);
     text.erase(0, text.find_first_not_of(' '));
     text.erase(text.find_last_not_of(' ') + 1);
-    const std::string upper = asciiUpper(text);
+    // A field named through the FIELD alias is the same field of this work area.
+    for (const char* alias : {"FIELD->", "_FIELD->"}) {
+        if (text.starts_with(alias)) text.erase(0, std::char_traits<char>::length(alias));
+    }
     for (uint16_t i = 1; i <= area->uiFieldCount; ++i) {
         std::string name;
         call<Slot::FieldName>(area, i, &name);
-        if (name == upper && area->lpFields[i - 1].type == FieldType::Character) return i - 1;
+        if (name == text && area->lpFields[i - 1].type == FieldType::Character) return i - 1;
     }
     return -1;
 }
-
-}  // namespace
 
 bool setUpTag(Area* area, OrderBag& bag, const TagEntry& e, Tag* tag) {
     tag->name = e.name;

@@ -1,4 +1,4 @@
-// Seeking a value in the controlling order, and the key numbers and counts of a tag.
+// Seeking a value in the controlling order.
 #include <cstring>
 #include <vector>
 
@@ -7,28 +7,20 @@
 #include "drivers/cdx/key_encoding.h"
 #include "drivers/cdx/order_list.h"
 #include "drivers/cdx/page_cache.h"
+#include "drivers/cdx/tag_positions.h"
 #include "drivers/dbf/dbf_internal.h"
 #include "engine/error_codes.h"
 #include "engine/settings.h"
 #include "engine/termination.h"
 
 namespace cf {
-namespace cdx {
-uint32_t topKey(Tag& t);
-uint32_t bottomKey(Tag& t);
-void resynchronise(Area* area, Tag& t);
-}  // namespace cdx
 
 using namespace cdx;
 
 namespace {
 
-Status parentGoto(Area* area, uint32_t recNo) {
-    return __cdxSuper.get<Slot::Goto>()(area, recNo);
-}
-
 bool filterOrDeleted(Area* area) {
-    return settings().deleted || (area->dbfiCondition && area->dbfiCondition->isEvaluator());
+    return settings().deleted || filterActive(area);
 }
 
 // Finds the key; the cursor stands on the key reached, which is copied to `reached`.
@@ -75,7 +67,7 @@ Status __cdxSeek(Area* area, bool softSeek, const Value& value, bool findLast) {
         std::vector<uint8_t> reached;
         const uint32_t rec =
             seekKey(*t, key.data(), static_cast<uint16_t>(n), softSeek, findLast, &reached);
-        s = parentGoto(area, rec);
+        s = tableGoto(area, rec);
         const bool screened = filterOrDeleted(area);
         if (s == kSuccess && screened && a->positioned) s = call<Slot::SkipFilter>(area, 1);
         if (s == kSuccess && a->positioned) {
@@ -84,7 +76,7 @@ Status __cdxSeek(Area* area, bool softSeek, const Value& value, bool findLast) {
                         : a->currentRecord == rec && rec != 0 &&
                               compareKeys(t->tree.shape.pad, reached.data(), key.data(),
                                           static_cast<uint16_t>(n)) == 0;
-            if (!found && !softSeek) s = parentGoto(area, 0);
+            if (!found && !softSeek) s = tableGoto(area, 0);
         }
         if (!a->positioned) t->tree.invalidate();
         bracket.end();
@@ -99,50 +91,4 @@ Status __cdxSeek(Area* area, bool softSeek, const Value& value, bool findLast) {
     return s;
 }
 
-namespace cdx {
-
-// Query 3 (key number) and 26 (key count) on the controlling tag.
-Value keyPosition(Area* area, Tag& t, bool count) {
-    DBFAREA* a = dbfArea(area);
-    if (call<Slot::GoCold>(area) != kSuccess) return Value::integer(0);
-    OrderBag& bag = *controllingBag(area);
-    if (!acquireBagLock(area, bag.bag)) return Value::integer(0);
-    const uint32_t r = a->positioned ? a->currentRecord : 0;
-    uint64_t answer = 0;
-    {
-        CacheBracket bracket(bag.bag);
-        const int dir = t.descending ? -1 : 1;
-        bool have = false;
-        CursorLevel noted;
-        if (t.scopes.empty) {
-        } else if (count) {
-            const uint32_t rec = bottomKey(t);
-            if (parentGoto(area, rec) == kSuccess && rec != 0 &&
-                call<Slot::SkipFilter>(area, -1) == kSuccess && a->positioned) {
-                if (!t.tree.cursor.valid) resynchronise(area, t);
-                have = t.tree.cursor.valid && t.tree.cursor.recNo != 0;
-            }
-        } else if (r != 0) {
-            resynchronise(area, t);
-            have = t.tree.cursor.recNo != 0 &&
-                   t.scopes.inScope(t.tree.shape, t.tree.cursor.key.data(), t.descending);
-        }
-        if (have) {
-            noted = t.tree.cursor.stack.back();
-            const uint32_t top = topKey(t);
-            if (top != 0 && parentGoto(area, top) == kSuccess &&
-                call<Slot::SkipFilter>(area, 1) == kSuccess && a->positioned) {
-                if (!t.tree.cursor.valid) resynchronise(area, t);
-                answer = keysBetween(t.tree, t.tree.cursor.stack.back(), noted, dir);
-            }
-        }
-        parentGoto(area, r);
-        if (r != 0) resynchronise(area, t);
-        bracket.end();
-    }
-    releaseBagLock(area, bag.bag);
-    return Value::integer(static_cast<int64_t>(answer));
-}
-
-}  // namespace cdx
 }  // namespace cf
