@@ -1,4 +1,5 @@
-// append, import, put, delete, recall, pack and zap.
+// append, import, put, delete, recall, pack and zap. Each opens the order bag beside the
+// table (or the one of --bag), so that its keys follow the changes.
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -55,7 +56,7 @@ void appendRecord(const TableSession&) {
 // Changes one existing record under its lock.
 int changeRecord(const Options& options, const std::function<void(TableSession&)>& change) {
     if (options.positional.empty()) fail("a table is needed");
-    TableSession session(options.positional[0], options);
+    TableSession session(options.positional[0], options, Orders::Keep);
     session.gotoRecord(recordArgument(options, 1));
     session.lockCurrent();
     change(session);
@@ -65,7 +66,7 @@ int changeRecord(const Options& options, const std::function<void(TableSession&)
 
 int wholeTable(const Options& options, bool (*operation)()) {
     if (options.positional.size() != 1) fail("a table is needed");
-    TableSession session(options.positional[0], options);
+    TableSession session(options.positional[0], options, Orders::Keep);
     if (!operation()) fail("the operation failed");
     return 0;
 }
@@ -74,7 +75,7 @@ int wholeTable(const Options& options, bool (*operation)()) {
 
 int runAppend(const Options& options) {
     if (options.positional.empty()) fail("append needs a table");
-    TableSession session(options.positional[0], options);
+    TableSession session(options.positional[0], options, Orders::Keep);
     appendRecord(session);
     for (size_t i = 1; i < options.positional.size(); ++i)
         assign(session, options.positional[i]);
@@ -87,7 +88,7 @@ int runImport(const Options& options) {
     if (options.positional.size() != 2) fail("import needs a table and a CSV file");
     std::ifstream in(options.positional[1], std::ios::binary);
     if (!in) fail("cannot read " + options.positional[1]);
-    TableSession session(options.positional[0], options);
+    TableSession session(options.positional[0], options, Orders::Keep);
     auto header = readCsvRow(in);
     if (!header) fail("the CSV file is empty");
     std::vector<const FieldShape*> columns;

@@ -5,6 +5,7 @@
 #include "engine/commands.h"
 #include "engine/date.h"
 #include "platform/env.h"
+#include "tools/dbfutil/file_names.h"
 #include "tools/dbfutil/subcommands.h"
 
 namespace cf::dbfutil {
@@ -30,14 +31,6 @@ bool parseCount(const std::string& s, long* out) {
     return true;
 }
 
-// The table's file name as the driver resolves it: ".dbf" unless it has an extension.
-std::string tableFileName(const std::string& table) {
-    const size_t slash = table.rfind('/');
-    const size_t dot = table.rfind('.');
-    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) return table;
-    return table + ".dbf";
-}
-
 int versionByte(const std::string& path) {
     platform::Env& env = platform::env();
     const platform::Handle h = env.open(path, platform::Access::ReadOnly, platform::Share::Shared);
@@ -46,17 +39,6 @@ int versionByte(const std::string& path) {
     const int64_t n = env.read(h, 0, &b, 1);
     env.close(h);
     return n == 1 ? b : -1;
-}
-
-std::string memoFileName(const std::string& tablePath, int version) {
-    const std::string ext = version == 0x83 ? ".dbt" : version == 0xF5 ? ".fpt" : "";
-    if (ext.empty()) return "-";
-    const size_t slash = tablePath.rfind('/');
-    const size_t dot = tablePath.rfind('.');
-    const std::string base = dot != std::string::npos && (slash == std::string::npos || dot > slash)
-                                 ? tablePath.substr(0, dot)
-                                 : tablePath;
-    return base + ext;
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
-// dump and get.
+// dump and get. dump lists the records by record number, or in the order of --tag.
 #include <cstdio>
 
 #include "engine/commands.h"
+#include "engine/windows1252.h"
 #include "tools/dbfutil/csv.h"
 #include "tools/dbfutil/sha256.h"
 #include "tools/dbfutil/subcommands.h"
@@ -10,17 +11,15 @@ namespace cf::dbfutil {
 
 int runDump(const Options& options) {
     if (options.positional.size() != 1) fail("dump needs a table");
-    TableSession session(options.positional[0], options);
+    TableSession session(options.positional[0], options, Orders::Keep);
     CsvRow header{"_recno", "_deleted"};
     for (const FieldShape& f : session.fields())
         header.push_back(f.name);
     std::fputs(csvLine(header).c_str(), stdout);
-    const int64_t count = __LASTREC().asInteger();
-    for (int64_t n = 1; n <= count; ++n) {
-        DBGOTO(Value::integer(n));
+    const auto printCurrent = [&] {
         const bool deleted = __DELETED();
-        if (deleted && !options.deleted) continue;
-        CsvRow row{std::to_string(n), deleted ? "T" : "F"};
+        if (deleted && !options.deleted) return;
+        CsvRow row{std::to_string(__RECNO().asInteger()), deleted ? "T" : "F"};
         for (const FieldShape& f : session.fields()) {
             const Value v = FIELDGET(Value::string(f.name));
             if (f.type == 'M' && options.memo == "len")
@@ -31,6 +30,22 @@ int runDump(const Options& options) {
                 row.push_back(textOfValue(v, f));
         }
         std::fputs(csvLine(row).c_str(), stdout);
+    };
+    const int64_t count = __LASTREC().asInteger();
+    if (options.tag.empty()) {
+        for (int64_t n = 1; n <= count; ++n) {
+            DBGOTO(Value::integer(n));
+            printCurrent();
+        }
+        return 0;
+    }
+    session.focusTag(windows1252FromUtf8(options.tag));
+    DBGOTOP();
+    // A tag holds at most one key per record: more steps than that mean a damaged bag.
+    for (int64_t n = 0; !__EOF(); ++n) {
+        if (n >= count) fail("the tag " + options.tag + " does not end");
+        printCurrent();
+        DBSKIP();
     }
     return 0;
 }

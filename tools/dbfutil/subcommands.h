@@ -16,5 +16,11 @@ int runDelete(const Options& options);
 int runRecall(const Options& options);
 int runPack(const Options& options);
 int runZap(const Options& options);
+int runIndex(const Options& options);
+int runTags(const Options& options);
+int runKeys(const Options& options);
+int runSeek(const Options& options);
+int runReindex(const Options& options);
+int runCheck(const Options& options);
 
 }  // namespace cf::dbfutil

@@ -5,6 +5,7 @@
 #include "engine/commands.h"
 #include "engine/nation_upper.h"
 #include "engine/termination.h"
+#include "tools/dbfutil/file_names.h"
 
 namespace cf::dbfutil {
 
@@ -13,11 +14,15 @@ void fail(const std::string& message) {
     orderlyTermination(1);
 }
 
-TableSession::TableSession(const std::string& table, const Options& options)
+TableSession::TableSession(const std::string& table, const Options& options, Orders orders)
     : shared_(options.shared) {
-    const Value driver = options.driver.empty() ? Value() : Value::string(options.driver);
-    if (!DBUSEAREA(Value::logical(true), driver, Value::string(table), Value(),
-                   Value::logical(options.shared), Value::logical(false)))
+    if (orders == Orders::Keep) bag_ = bagOf(table, options);
+    if (orders == Orders::Needed) bag_ = requiredBagOf(table, options);
+    std::string driver = options.driver;
+    if (driver.empty() && (orders == Orders::Indexed || !bag_.empty())) driver = "DBFCDX";
+    if (!DBUSEAREA(Value::logical(true), driver.empty() ? Value() : Value::string(driver),
+                   Value::string(table), Value(), Value::logical(options.shared),
+                   Value::logical(false)))
         fail("cannot open " + table);
     const Value structure = DBSTRUCT();
     for (const Value& f : *structure.asArray()) {
@@ -25,6 +30,7 @@ TableSession::TableSession(const std::string& table, const Options& options)
         fields_.push_back({a[0].asString(), a[1].asString().empty() ? 'U' : a[1].asString()[0],
                            static_cast<int>(a[2].asInteger()), static_cast<int>(a[3].asInteger())});
     }
+    if (!bag_.empty() && !ORDLISTADD(Value::string(bag_))) fail("cannot open the bag " + bag_);
 }
 
 TableSession::~TableSession() {
@@ -45,6 +51,14 @@ void TableSession::gotoRecord(long recNo) {
 
 void TableSession::lockCurrent() {
     if (shared_ && !DBRLOCK(__RECNO())) fail("the record is locked by another program");
+}
+
+void TableSession::focusTag(const std::string& tag) {
+    if (bag_.empty()) fail("no order bag is open for the tag " + tag);
+    const Value bag = Value::string(bag_);
+    if (ORDNUMBER(Value::string(tag), bag).asInteger() == 0)
+        fail("the bag " + bag_ + " has no tag " + tag);
+    ORDSETFOCUS(Value::string(tag), bag);
 }
 
 }  // namespace cf::dbfutil

@@ -1,7 +1,9 @@
 // One table opened for a subcommand, through the table commands, and closed again at the end
-// (which writes back the current record and the header).
+// (which writes back the current record and the header), with its order bag when the
+// subcommand asks for one.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,18 +11,39 @@
 
 namespace cf::dbfutil {
 
+// The command line, read in one place (main.cpp).
 struct Options {
-    std::string driver;  // empty: the engine's default driver
+    std::string driver;  // empty: the engine's default driver, DBFCDX where orders are used
     bool shared = false;
-    bool deleted = false;       // dump: deleted records too
-    std::string memo = "text";  // dump: "text", "len" or "sha256"
+    bool deleted = false;                    // dump: deleted records too
+    std::string memo = "text";               // dump: "text", "len" or "sha256"
+    std::string bag;                         // an order bag; empty: the table's production bag
+    std::string tag;                         // the tag worked on (index, keys, seek; dump's order)
+    std::string key;                         // index: the key expression
+    std::string forCondition;                // index: the FOR condition, empty for none
+    bool unique = false;                     // index
+    bool descending = false;                 // index
+    bool additive = false;                   // index
+    std::optional<std::string> top, bottom;  // keys: the scopes
+    bool soft = false;                       // seek
+    bool last = false;                       // seek
     std::vector<std::string> positional;
+};
+
+// What a session opens besides the table.
+enum class Orders {
+    None,     // the table alone, with the driver given or the engine's default
+    Indexed,  // the table alone, with DBFCDX unless a driver is given
+    Keep,     // the bag of --bag, else the production bag when there is one, so that changes
+              // keep its keys up to date (DBFCDX unless a driver is given, when there is a bag)
+    Needed,   // the same bag, which must exist
 };
 
 class TableSession {
 public:
-    // Opens the table or ends the program with the engine's message (the error handler).
-    TableSession(const std::string& table, const Options& options);
+    // Opens the table (and the bag) or ends the program with the engine's message (the
+    // error handler).
+    TableSession(const std::string& table, const Options& options, Orders orders = Orders::None);
     ~TableSession();
     TableSession(const TableSession&) = delete;
     TableSession& operator=(const TableSession&) = delete;
@@ -29,14 +52,20 @@ public:
     // The field of that name (case-insensitive), or nullptr.
     const FieldShape* field(const std::string& name) const;
     bool shared() const { return shared_; }
+    // The bag opened, as it was named to ORDLISTADD; empty when none.
+    const std::string& bag() const { return bag_; }
     // Positions on a record that exists, or ends the program with a message.
     void gotoRecord(long recNo);
     // In shared use, the lock of the current record for changing it.
     void lockCurrent();
+    // Makes the tag of --tag (in the open bag) the controlling order, or ends the program
+    // with a message when there is no such tag.
+    void focusTag(const std::string& tag);
 
 private:
     std::vector<FieldShape> fields_;
     bool shared_;
+    std::string bag_;
 };
 
 // Ends the program with a message on standard error and exit code 1.

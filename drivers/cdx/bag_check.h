@@ -1,0 +1,25 @@
+// Checking a bag file on its own or against the table of a DBFCDX work area: the checker
+// (checker.h), with each tag's pad byte and expected keys taken from the table when asked.
+// There a tag's key and FOR expressions are set up from its header as opening the bag sets
+// them up, and its keys are the ones a build gives: every qualifying record's key, by record
+// number through the sort engine. A tag whose expressions do not set up, and a custom tag
+// (whose keys the program adds one by one), is checked for its format only.
+//
+// The bag is read straight from the file; it need not be (and is best not) open in the work
+// area. Computing the keys moves the work area; it is left on the empty record.
+#pragma once
+
+#include <string>
+
+#include "drivers/cdx/checker.h"
+#include "engine/area.h"
+
+namespace cf::cdx {
+
+CheckOptions tableCheckOptions(Area* area);
+
+// Opens the file read-only (others may read and write), checks it and closes it again. A
+// file that cannot be opened gives a single fault.
+CheckResult checkBagFile(const std::string& path, const CheckOptions& options = {});
+
+}  // namespace cf::cdx

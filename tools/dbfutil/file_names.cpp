@@ -1,0 +1,45 @@
+#include "tools/dbfutil/file_names.h"
+
+#include "drivers/dbf/file_names.h"
+#include "platform/env.h"
+
+namespace cf::dbfutil {
+
+std::string tableFileName(const std::string& table) {
+    return files::resolveFileName(table, ".dbf");
+}
+
+std::string memoFileName(const std::string& tablePath, int version) {
+    const std::string extension = version == 0x83 ? ".dbt" : version == 0xF5 ? ".fpt" : "";
+    return extension.empty() ? "-" : files::replaceExtension(tablePath, extension);
+}
+
+std::string productionBag(const std::string& table) {
+    const std::string path = tableFileName(table);
+    // Every spelling of the extension, the lower-case one first.
+    for (unsigned capitals = 0; capitals < 8; ++capitals) {
+        std::string extension = ".cdx";
+        for (unsigned i = 0; i < 3; ++i)
+            if (capitals & (1u << i)) extension[i + 1] = static_cast<char>(extension[i + 1] - 0x20);
+        const std::string bag = files::replaceExtension(path, extension);
+        if (platform::env().exists(bag)) return bag;
+    }
+    return {};
+}
+
+std::string bagOf(const std::string& table, const Options& options) {
+    return options.bag.empty() ? productionBag(table) : options.bag;
+}
+
+std::string requiredBagOf(const std::string& table, const Options& options) {
+    std::string bag = bagOf(table, options);
+    if (bag.empty())
+        fail("no order bag: " + table + " has no production bag, and --bag names none");
+    return bag;
+}
+
+std::string bagFileName(const std::string& bag) {
+    return files::resolveFileName(bag, ".cdx");
+}
+
+}  // namespace cf::dbfutil

@@ -1,0 +1,32 @@
+// The files a subcommand reaches besides the name it is given: the table's file, its memo
+// file, and the order bag, which is the one named by --bag or else the table's production
+// bag (the file beside the table with the table's name and the extension ".cdx", in any
+// case of its letters).
+#pragma once
+
+#include <string>
+
+#include "tools/dbfutil/table_session.h"
+
+namespace cf::dbfutil {
+
+// The table's file name as the driver resolves it: ".dbf" unless it has an extension.
+std::string tableFileName(const std::string& table);
+
+// The memo file that the table header's version byte announces, "-" for none.
+std::string memoFileName(const std::string& tablePath, int version);
+
+// The production bag's file when it exists, else an empty text.
+std::string productionBag(const std::string& table);
+
+// The bag of --bag as given (the driver finds its file), else the production bag when it
+// exists; empty when there is neither.
+std::string bagOf(const std::string& table, const Options& options);
+
+// The same, ending the program with a message when there is neither.
+std::string requiredBagOf(const std::string& table, const Options& options);
+
+// The file of a bag named as bagOf names it: ".cdx" added when the name has no extension.
+std::string bagFileName(const std::string& bag);
+
+}  // namespace cf::dbfutil
