@@ -25,8 +25,18 @@ bool readDirect(Bag& bag, uint64_t offset, void* buffer, size_t length) {
     return bag.read(bag.file, offset, buffer, length) == static_cast<int64_t>(length);
 }
 
+void noteWriteFailure(Bag& bag) {
+    if (bag.writeFailed) return;  // the first failure's code is the one reported
+    bag.writeFailed = true;
+    bag.writeError = platform::env().lastError();
+}
+
 bool writeDirect(Bag& bag, uint64_t offset, const void* data, size_t length) {
-    if (bag.write(bag.file, offset, data, length) != static_cast<int64_t>(length)) return false;
+    platform::env().setLastError(0);
+    if (bag.write(bag.file, offset, data, length) != static_cast<int64_t>(length)) {
+        noteWriteFailure(bag);
+        return false;
+    }
     bag.changed = true;
     return true;
 }

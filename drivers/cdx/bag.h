@@ -33,6 +33,10 @@ struct Bag {
     bool shared = false;   // the table was opened shared: the bag lock is used
     bool changed = false;  // a page or header reached the file since the last commit
     uint16_t lockCount = 0;
+    // A write to the file failed since the failure was last reported, with the operating
+    // system's code.
+    bool writeFailed = false;
+    uint16_t writeError = 0;
     PageCache cache;
     std::string path;
 
@@ -42,10 +46,12 @@ struct Bag {
     Bag& operator=(const Bag&) = delete;
 };
 
-// Direct transfers of headers (never cached): false unless every byte moved.
+// Direct transfers of headers (never cached): false unless every byte moved. A failed write
+// is remembered in the bag for the operation to report.
 bool readDirect(Bag& bag, uint64_t offset, void* buffer, size_t length);
 bool writeDirect(Bag& bag, uint64_t offset, const void* data, size_t length);
 // The file's size, 0 when it cannot be had.
 uint64_t bagFileSize(Bag& bag);
+void noteWriteFailure(Bag& bag);
 
 }  // namespace cf::cdx

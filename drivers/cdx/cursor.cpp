@@ -174,10 +174,11 @@ bool stepLevel(TagTree& t, size_t level, int dir, Interior* in, uint32_t* budget
     }
     if (!loadInterior(t, l.page, in)) return false;
     const uint32_t sibling = dir > 0 ? in->right : in->left;
-    if (sibling == kNoPage || !stepLevel(t, level - 1, dir, in, budget)) {
-        t.damaged = true;
+    if (sibling == kNoPage) {
+        t.damaged = true;  // the level ends where the leaves go on
         return false;
     }
+    if (!stepLevel(t, level - 1, dir, in, budget)) return false;
     if (!loadInterior(t, sibling, in)) return false;
     l = {sibling, static_cast<uint16_t>(dir > 0 ? 0 : in->count() - 1),
          static_cast<uint16_t>(in->count())};
@@ -197,8 +198,9 @@ bool stepLeaf(TagTree& t, int dir, Leaf* leaf, uint32_t* budget) {
     if (level > 0) {
         if (!stepLevel(t, level - 1, dir, &in, budget)) return false;
         const CursorLevel& parent = t.cursor.stack[level - 1];
-        if (!loadInterior(t, parent.page, &in) || in.children[parent.index] != next) {
-            t.damaged = true;
+        if (!loadInterior(t, parent.page, &in)) return false;
+        if (in.children[parent.index] != next) {
+            t.damaged = true;  // the parents lead elsewhere than the sibling link
             return false;
         }
     }

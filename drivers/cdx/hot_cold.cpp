@@ -4,6 +4,7 @@
 // made under one bag lock and one cache bracket, so other programs see all or none of them.
 #include <cstring>
 
+#include "drivers/cdx/bag_failures.h"
 #include "drivers/cdx/bag_lock.h"
 #include "drivers/cdx/cdx_module.h"
 #include "drivers/cdx/order_list.h"
@@ -34,57 +35,91 @@ Status __cdxGoHot(Area* area) {
 
 namespace {
 
-// One tag's part of GoCold; false when the bag lock could not be had.
-bool maintain(Area* area, OrderBag& bag, Tag& tag) {
+// The record's state in one tag after the changes, taken for every tag before any page is
+// touched: a failure reported half-way (its handler may break the operation, after which no
+// expression evaluates) must not leave later tags without their new keys.
+void takeNewKey(Area* area, Tag& tag) {
+    tag.qualifiesNow = qualifies(area, tag);
+    recordKey(area, tag, tag.newKey.data());
+}
+
+// One tag's tree work; false when a page failed or the tree is damaged.
+bool maintainTag(Area* area, OrderBag& bag, Tag& tag) {
     DBFAREA* a = dbfArea(area);
+    const uint16_t kl = tag.tree.shape.keyLength;
+    bool ok = true;
+    bool insert = tag.qualifiesNow;
+    if (!a->appended && tag.oldRecord != 0) {
+        const bool same = std::memcmp(tag.oldKey.data(), tag.newKey.data(), kl) == 0;
+        if (!same || !tag.qualifiesNow) {
+            if (descend(tag.tree, tag.oldKey.data(), kl, Descend::KeyAndRecord, tag.oldRecord) ==
+                tag.oldRecord) {
+                ok = deleteKey(tag.tree);
+            } else if (!tag.unique && !tag.tree.damaged) {
+                dbf::raise(area,
+                           {EG_CORRUPTION, kSubOldKeyMissing, EF_CANDEFAULT, 0, bag.bag.path, 1});
+            }
+        } else {
+            insert = false;
+        }
+    }
+    if (ok && insert) ok = insertKey(tag.tree, tag.newKey.data(), a->currentRecord);
+    if (tag.tree.damaged) ok = false;
+    tag.tree.invalidate();
+    tag.tree.damaged = false;
+    tag.oldRecord = 0;
+    return ok;
+}
+
+// One bag's part of GoCold, under one bag lock and one cache bracket. False when the bag
+// lock could not be had; a page that did not reach the file, or a tree found damaged, is
+// reported and noted in `failed`.
+bool maintainBag(Area* area, OrderBag& bag, bool* failed) {
+    bool any = false;
+    for (auto& tag : bag.tags)
+        any = any || !tag->custom;
+    if (!any) {
+        for (auto& tag : bag.tags)
+            tag->tree.invalidate();
+        return true;
+    }
     if (!acquireBagLock(area, bag.bag)) return false;
-    bool damaged = false;
+    bool ok = true;
     {
         CacheBracket bracket(bag.bag);
-        const bool q = qualifies(area, tag);
-        recordKey(area, tag, tag.newKey.data());
-        const uint16_t kl = tag.tree.shape.keyLength;
-        bool insert = q;
-        if (!a->appended && tag.oldRecord != 0) {
-            const bool same = std::memcmp(tag.oldKey.data(), tag.newKey.data(), kl) == 0;
-            if (!same || !q) {
-                if (descend(tag.tree, tag.oldKey.data(), kl, Descend::KeyAndRecord,
-                            tag.oldRecord) == tag.oldRecord) {
-                    if (!deleteKey(tag.tree)) damaged = true;
-                } else if (!tag.unique) {
-                    dbf::raise(area, {EG_CORRUPTION, kSubOldKeyMissing, EF_CANDEFAULT, 0,
-                                      bag.bag.path, 1});
-                }
-            } else {
-                insert = false;
+        for (auto& tag : bag.tags) {
+            if (tag->custom) {
+                tag->tree.invalidate();
+                continue;
             }
+            ok = maintainTag(area, bag, *tag) && ok;
         }
-        if (insert && !insertKey(tag.tree, tag.newKey.data(), a->currentRecord)) damaged = true;
-        tag.tree.invalidate();
-        tag.oldRecord = 0;
         bracket.end();
     }
     releaseBagLock(area, bag.bag);
-    if (damaged) dbf::raise(area, {EG_CORRUPTION, kSubBadTag, 0, 0, bag.bag.path, 0});
+    if (reportBagFailures(area, bag.bag, !ok)) *failed = true;
     return true;
 }
 
 }  // namespace
 
+// The record is written even when a tag could not be kept up to date (the card must not be
+// lost); the failure is answered after it.
 Status __cdxGoCold(Area* area) {
     CDXAREA* a = cdxArea(area);
+    bool failed = false;
     if (a->hot && a->orders != nullptr) {
         for (auto& bag : a->orders->bags) {
             for (auto& tag : bag->tags) {
-                if (tag->custom) {
-                    tag->tree.invalidate();
-                    continue;
-                }
-                if (!maintain(area, *bag, *tag)) return kFailure;
+                if (!tag->custom) takeNewKey(area, *tag);
             }
         }
+        for (auto& bag : a->orders->bags) {
+            if (!maintainBag(area, *bag, &failed)) return kFailure;
+        }
     }
-    return __cdxSuper.get<Slot::GoCold>()(area);
+    const Status s = __cdxSuper.get<Slot::GoCold>()(area);
+    return failed ? kFailure : s;
 }
 
 }  // namespace cf

@@ -2,6 +2,7 @@
 // and going to the k-th key. A tag other than the controlling one is answered by lending it
 // the controlling place for the computation, so that go top and the filtered skip run along
 // it; the work area comes back to its record and the controlling order to its own tag.
+#include "drivers/cdx/bag_failures.h"
 #include "drivers/cdx/bag_lock.h"
 #include "drivers/cdx/cdx_module.h"
 #include "drivers/cdx/order_queries.h"
@@ -47,6 +48,8 @@ bool withTag(Area* area, const OrderRef& ref, Work work) {
         bracket.end();
     }
     releaseBagLock(area, ref.bagPtr->bag);
+    reportBagFailures(area, ref.bagPtr->bag, ref.tagPtr->tree.damaged);
+    ref.tagPtr->tree.damaged = false;
     return true;
 }
 

@@ -2,6 +2,7 @@
 // record's key (custom tags are kept this way), and moving the tag's cursor alone.
 #include <vector>
 
+#include "drivers/cdx/bag_failures.h"
 #include "drivers/cdx/bag_lock.h"
 #include "drivers/cdx/key_encoding.h"
 #include "drivers/cdx/order_list.h"
@@ -62,6 +63,10 @@ Value keyQuery(Area* area, const OrderRef& ref, uint16_t kind, const Value& valu
             result = Value::integer(t.tree.cursor.recNo);
         }
     });
+    if (reportBagFailures(area, ref.bagPtr->bag, t.tree.damaged)) {
+        t.tree.damaged = false;
+        return kind == 4 ? result : Value::logical(false);
+    }
     return locked ? result : Value::logical(false);
 }
 

@@ -3,6 +3,7 @@
 // the key under the cursor; record 0 is the empty record at the end of the file.
 #include <vector>
 
+#include "drivers/cdx/bag_failures.h"
 #include "drivers/cdx/bag_lock.h"
 #include "drivers/cdx/cdx_module.h"
 #include "drivers/cdx/order_list.h"
@@ -96,10 +97,8 @@ Status positioned(Area* area, OrderBag& bag, Tag& tag, Work work) {
         bracket.end();
     }
     releaseBagLock(area, bag.bag);
-    if (tag.tree.damaged) {
-        tag.tree.damaged = false;
-        dbf::raise(area, {EG_CORRUPTION, kSubBadTag, 0, 0, bag.bag.path, 0});
-    }
+    reportBagFailures(area, bag.bag, tag.tree.damaged);
+    tag.tree.damaged = false;
     return s;
 }
 

@@ -93,6 +93,22 @@ bool qualifies(Area* area, const Tag& tag) {
     return area->valResult->isLogical() && area->valResult->asLogical();
 }
 
+void removeBag(Area* area, const OrderBag* bag) {
+    OrderList& list = ordersOf(area);
+    for (size_t i = 0; i < list.bags.size(); ++i) {
+        if (list.bags[i].get() != bag) continue;
+        if (bag->bag.file != platform::kInvalidHandle) platform::env().close(bag->bag.file);
+        list.bags.erase(list.bags.begin() + static_cast<ptrdiff_t>(i));
+        const size_t number = i + 1;
+        if (list.controlling > number) {
+            --list.controlling;
+        } else if (list.controlling == number) {
+            list.controlling = number - 1;
+        }
+        return;
+    }
+}
+
 void closeAllBags(Area* area) {
     CDXAREA* a = cdxArea(area);
     if (a->orders == nullptr) return;

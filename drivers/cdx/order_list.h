@@ -11,6 +11,7 @@
 
 #include "drivers/cdx/bag.h"
 #include "drivers/cdx/cdx_area.h"
+#include "drivers/cdx/tag_header.h"
 #include "drivers/cdx/tag_scope.h"
 #include "drivers/cdx/tag_tree.h"
 #include "engine/value.h"
@@ -41,6 +42,8 @@ struct Tag {
     bool custom = false;
     std::string keyText;
     std::string forText;
+    // The header as the tag was loaded or last built: a rebuild writes it anew.
+    TagHeader header;
     Value keyExpression;
     Value forExpression;  // nil: no FOR condition
     ValueType keyType = ValueType::String;
@@ -51,6 +54,7 @@ struct Tag {
     std::vector<uint8_t> oldKey;
     uint32_t oldRecord = 0;
     std::vector<uint8_t> newKey;
+    bool qualifiesNow = false;  // the FOR result after the change
 };
 
 struct OrderBag {
@@ -102,6 +106,10 @@ bool setUpTag(Area* area, OrderBag& bag, const TagEntry& entry, Tag* tag);
 // Opens a bag file and loads its tags (retry: the open failure is raised, and retried while
 // the handler asks). nullptr when it cannot be opened or loaded.
 std::unique_ptr<OrderBag> openBag(Area* area, const std::string& fileName, bool retry);
+
+// Closes a bag and takes it out of the order list. The controlling bag keeps its place when
+// it was another one; when it was this one, the bag before it (or natural order) takes over.
+void removeBag(Area* area, const OrderBag* bag);
 
 // Closes every bag (last to first), committing changed ones.
 void closeAllBags(Area* area);

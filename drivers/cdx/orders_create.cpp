@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "drivers/cdx/bag_catalogue.h"
+#include "drivers/cdx/bag_failures.h"
 #include "drivers/cdx/bag_lock.h"
 #include "drivers/cdx/cdx_module.h"
 #include "drivers/cdx/creation_conditions.h"
@@ -122,6 +123,22 @@ Status createTag(Area* area, const OrderCreateInfo& info, const OrderCondInfo* c
     uint32_t replacing = 0;
     size_t replacedIndex = 0;
     bool recreate = bag == nullptr;
+    bool madeFile = false;
+    // A creation that fails reports a failed write, closes a file that did not join the
+    // order list, takes out of the list a bag that was being made anew (it has no tags
+    // left), and removes a file it made: a half-written bag would only be found damaged.
+    const auto fail = [&]() -> Status {
+        if (bag == nullptr) return kFailure;
+        reportBagFailures(area, bag->bag, false);
+        const std::string path = bag->bag.path;
+        if (opened != nullptr) {
+            if (bag->bag.file != platform::kInvalidHandle) platform::env().close(bag->bag.file);
+        } else if (bag->tags.empty()) {
+            removeBag(area, bag);
+        }
+        if (madeFile) platform::env().remove(path);
+        return kFailure;
+    };
     if (bag != nullptr) {
         for (size_t i = 0; i < bag->tags.size(); ++i) {
             if (bag->tags[i]->name != p.tagName) continue;
@@ -149,15 +166,13 @@ Status createTag(Area* area, const OrderCreateInfo& info, const OrderCondInfo* c
         bag->bag.shared = wasOpen && a->shared;
         bag->bag.file =
             dbf::createWithRetry(area, fileName, kBagExtension, kSubCreateBag, &bag->bag.path);
-        if (bag->bag.file == platform::kInvalidHandle || !writeNewBagStructure(bag->bag)) {
-            return kFailure;
-        }
-        if (production) markProductionBag(area);
+        if (bag->bag.file == platform::kInvalidHandle) return fail();
+        madeFile = true;
+        if (!writeNewBagStructure(bag->bag)) return fail();
     }
     if (opened != nullptr && list.bags.size() >= kMaxBags) {
         dbf::raise(area, {EG_LIMIT, kSubTooManyBags, 0, 0, fileName, 0});
-        platform::env().close(bag->bag.file);
-        return kFailure;
+        return fail();
     }
 
     auto tag = std::make_unique<Tag>();
@@ -176,7 +191,7 @@ Status createTag(Area* area, const OrderCreateInfo& info, const OrderCondInfo* c
     const BuildProgress progress = buildProgressOf(c);
     // Another program sharing the bag must not place pages while the new tag's pages go to
     // the end of the file and its name into the directory.
-    if (!acquireBagLock(area, bag->bag)) return kFailure;
+    if (!acquireBagLock(area, bag->bag)) return fail();
     const uint32_t at = appendTag(
         bag->bag, p.tagName, h, tag->tree.shape, params,
         [&](TreeBuilder& builder) { return buildTagKeys(area, *tag, progress, builder); },
@@ -186,12 +201,12 @@ Status createTag(Area* area, const OrderCreateInfo& info, const OrderCondInfo* c
         bag->bag.changed = false;
     }
     releaseBagLock(area, bag->bag);
-    if (at == 0) return kFailure;
+    if (at == 0) return fail();
     TagEntry entry;
     entry.name = p.tagName;
     entry.headerOffset = at;
     if (!readTagHeader(bag->bag, at, &entry.header) || !setUpTag(area, *bag, entry, tag.get())) {
-        return kFailure;
+        return fail();
     }
     if (replacing != 0) {
         bag->tags[replacedIndex] = std::move(tag);
@@ -204,6 +219,7 @@ Status createTag(Area* area, const OrderCreateInfo& info, const OrderCondInfo* c
         list.bags.push_back(std::move(opened));
         if (list.bags.size() == 1) list.controlling = 1;
     }
+    if (madeFile && production) markProductionBag(area);
     return kSuccess;
 }
 

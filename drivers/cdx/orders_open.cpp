@@ -39,6 +39,7 @@ bool setUpTag(Area* area, OrderBag& bag, const TagEntry& e, Tag* tag) {
     tag->unique = e.header.unique();
     tag->custom = e.header.custom();
     tag->descending = e.header.descending;
+    tag->header = e.header;
     tag->keyText = e.header.keyText;
     tag->forText = e.header.forText;
     if (compileExpression(tag->keyText, &tag->keyExpression) != kSuccess) return false;

@@ -2,6 +2,7 @@
 // Zap, which renumber the records): each bag file is written anew, its tags in their order,
 // each with the header it had (key, FOR, options) and a tree of the table's keys now.
 #include "drivers/cdx/bag_catalogue.h"
+#include "drivers/cdx/bag_failures.h"
 #include "drivers/cdx/bag_lock.h"
 #include "drivers/cdx/cdx_module.h"
 #include "drivers/cdx/creation_conditions.h"
@@ -14,27 +15,28 @@ using namespace cdx;
 
 namespace {
 
+// The headers come from the tags as they are held, not from the file: a rebuild that failed
+// half-way leaves a file that the next one must not have to read.
 bool rewriteBag(Area* area, OrderBag& bag, const BuildProgress& progress) {
-    std::vector<TagHeader> headers(bag.tags.size());
-    for (size_t i = 0; i < bag.tags.size(); ++i) {
-        if (!readTagHeader(bag.bag, bag.tags[i]->headerOffset, &headers[i])) return false;
-    }
-    if (!platform::env().truncate(bag.bag.file, 0) || !writeNewBagStructure(bag.bag)) {
+    if (!platform::env().truncate(bag.bag.file, 0)) {
+        noteWriteFailure(bag.bag);
         return false;
     }
+    if (!writeNewBagStructure(bag.bag)) return false;
     const uint32_t count = dbfArea(area)->recordCount;
-    for (size_t i = 0; i < bag.tags.size(); ++i) {
-        Tag& tag = *bag.tags[i];
-        const TagHeader& h = headers[i];
+    for (auto& held : bag.tags) {
+        Tag& tag = *held;
+        const LeafParams params = buildLeafParams(tag.header.keyLength, count);
+        tag.tree.invalidate();
         const uint32_t at = appendTag(
-            bag.bag, tag.name, h, tag.tree.shape, buildLeafParams(h.keyLength, count),
+            bag.bag, tag.name, tag.header, tag.tree.shape, params,
             [&](TreeBuilder& builder) { return buildTagKeys(area, tag, progress, builder); });
         TagHeader written;
         if (at == 0 || !readTagHeader(bag.bag, at, &written)) return false;
         tag.headerOffset = at;
+        tag.header.root = written.root;
         tag.tree.root = written.root;
-        tag.tree.params = buildLeafParams(h.keyLength, count);
-        tag.tree.invalidate();
+        tag.tree.params = params;
     }
     return true;
 }
@@ -48,6 +50,8 @@ bool rebuildBag(Area* area, OrderBag& bag, const BuildProgress& progress) {
         bag.bag.changed = false;
     }
     releaseBagLock(area, bag.bag);
+    // A failure that is not a write is a header that could not be read back.
+    if (!ok) reportBagFailures(area, bag.bag, true);
     return ok;
 }
 

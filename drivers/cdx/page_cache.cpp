@@ -90,8 +90,10 @@ bool cacheEnd(Bag& bag) {
     bool written = true;
     for (CachedPage* page : cache.pages) {
         if (!page->dirty) continue;
+        platform::env().setLastError(0);
         if (bag.write(bag.file, page->offset, page->bytes, kPageSize) !=
             static_cast<int64_t>(kPageSize)) {
+            noteWriteFailure(bag);
             written = false;
         }
         bag.changed = true;

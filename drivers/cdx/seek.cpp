@@ -2,6 +2,7 @@
 #include <cstring>
 #include <vector>
 
+#include "drivers/cdx/bag_failures.h"
 #include "drivers/cdx/bag_lock.h"
 #include "drivers/cdx/cdx_module.h"
 #include "drivers/cdx/key_encoding.h"
@@ -82,10 +83,8 @@ Status __cdxSeek(Area* area, bool softSeek, const Value& value, bool findLast) {
         bracket.end();
     }
     releaseBagLock(area, bag.bag);
-    if (t->tree.damaged) {
-        t->tree.damaged = false;
-        dbf::raise(area, {EG_CORRUPTION, kSubBadTag, 0, 0, bag.bag.path, 0});
-    }
+    reportBagFailures(area, bag.bag, t->tree.damaged);
+    t->tree.damaged = false;
     area->fBof = a->recordCount == 0;
     area->fFound = found;
     return s;

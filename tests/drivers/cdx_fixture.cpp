@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <numeric>
 
+#include "drivers/cdx/bag_check.h"
 #include "drivers/cdx/key_encoding.h"
 #include "drivers/cdx/tag_header.h"
+#include "engine/commands.h"
 #include "platform/env.h"
 
 namespace cf::test {
@@ -203,6 +205,118 @@ std::string faultsText(const cdx::CheckResult& result) {
     for (const cdx::CheckFault& f : result.faults)
         text += cdx::describe(f) + "\n";
     return text;
+}
+
+std::string numberKey(double value) {
+    uint8_t bytes[8];
+    cdx::encodeNumber(value, bytes);
+    return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
+}
+
+void WatchedFileEnv::readFaultAt(uint64_t n, Fault kind, uint16_t code) {
+    read_ = {n, kind, code};
+}
+
+void WatchedFileEnv::writeFaultAt(uint64_t n, Fault kind, uint16_t code) {
+    write_ = {n, kind, code};
+}
+
+void WatchedFileEnv::failOpenAt(uint64_t n, uint16_t code) {
+    open_ = {n, Fault::Fail, code};
+}
+
+void WatchedFileEnv::disarmWatched() {
+    read_ = write_ = open_ = Armed{};
+}
+
+bool WatchedFileEnv::matches(const std::string& path) const {
+    return path.size() >= suffix_.size() &&
+           path.compare(path.size() - suffix_.size(), suffix_.size(), suffix_) == 0;
+}
+
+bool WatchedFileEnv::isWatched(platform::Handle h) const {
+    return std::find(watched_.begin(), watched_.end(), h) != watched_.end();
+}
+
+platform::Handle WatchedFileEnv::create(const std::string& path) {
+    const platform::Handle h = FaultEnv::create(path);
+    if (h != platform::kInvalidHandle && matches(path)) watch(h);
+    return h;
+}
+
+platform::Handle WatchedFileEnv::open(const std::string& path, platform::Access access,
+                                      platform::Share share) {
+    if (matches(path) && open_.strikes()) {
+        setLastError(open_.code);
+        return platform::kInvalidHandle;
+    }
+    const platform::Handle h = FaultEnv::open(path, access, share);
+    if (h != platform::kInvalidHandle && matches(path)) watch(h);
+    return h;
+}
+
+bool WatchedFileEnv::close(platform::Handle h) {
+    // Handle numbers are used again: a closed one is no longer the watched file.
+    watched_.erase(std::remove(watched_.begin(), watched_.end(), h), watched_.end());
+    return FaultEnv::close(h);
+}
+
+int64_t WatchedFileEnv::read(platform::Handle h, uint64_t offset, void* buffer, size_t length) {
+    if (!isWatched(h)) return FaultEnv::read(h, offset, buffer, length);
+    ++reads_;
+    if (read_.strikes()) {
+        if (read_.kind == Fault::Fail) {
+            setLastError(read_.code);
+            return -1;
+        }
+        length = shortLength(length);
+    }
+    return FaultEnv::read(h, offset, buffer, length);
+}
+
+int64_t WatchedFileEnv::write(platform::Handle h, uint64_t offset, const void* data,
+                              size_t length) {
+    if (!isWatched(h)) return FaultEnv::write(h, offset, data, length);
+    ++writes_;
+    if (write_.strikes()) {
+        if (write_.kind == Fault::Fail) {
+            setLastError(write_.code);
+            return -1;
+        }
+        const int64_t written = FaultEnv::write(h, offset, data, shortLength(length));
+        setLastError(write_.code);
+        return written;
+    }
+    return FaultEnv::write(h, offset, data, length);
+}
+
+std::vector<uint32_t> CdxAreaTest::walk(bool backward) {
+    std::vector<uint32_t> seen;
+    EXPECT_TRUE(backward ? DBGOBOTTOM() : DBGOTOP());
+    for (int guard = 0; guard < 200000 && !(backward ? __BOF() : __EOF()); ++guard) {
+        seen.push_back(static_cast<uint32_t>(__RECNO().asInteger()));
+        EXPECT_TRUE(DBSKIP(Value::integer(backward ? -1 : 1)));
+    }
+    return seen;
+}
+
+bool CdxAreaTest::createTag(const Value& bag, const std::string& name, const std::string& key,
+                            const TagCreation& how) {
+    if (how.descending || how.additive || how.custom || !how.forText.empty()) {
+        std::vector<Value> args(15);
+        if (!how.forText.empty()) args[0] = Value::string(how.forText);
+        args[10] = Value::logical(how.descending);
+        args[12] = Value::logical(how.additive);
+        args[14] = Value::logical(how.custom);
+        if (!ORDCONDSET(args)) return false;
+    }
+    return ORDCREATE(bag, Value::string(name), Value::string(key), Value(),
+                     Value::logical(how.unique));
+}
+
+platform::Handle CdxAreaTest::bagHandle(const std::string& bag) {
+    return static_cast<platform::Handle>(
+        DBORDERINFO(Value::integer(10), Value::string(bag)).asInteger());
 }
 
 }  // namespace cf::test

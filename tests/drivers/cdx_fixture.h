@@ -14,6 +14,8 @@
 #include "drivers/cdx/checker.h"
 #include "drivers/cdx/page_codec.h"
 #include "drivers/cdx/tree_builder.h"
+#include "platform/fault_env.h"
+#include "tests/drivers/dbf_fixture.h"
 #include "tests/support/engine_fixture.h"
 
 namespace cf::test {
@@ -81,6 +83,106 @@ std::string faultsText(const cdx::CheckResult& result);
 class CdxTest : public EngineTest {
 protected:
     std::string path(const std::string& name) const { return dir_.file(name); }
+};
+
+// The 8-byte key of a number (or a date's day number).
+std::string numberKey(double value);
+
+// Watches the files whose path ends with a given text (a bag, say): counts the reads and
+// writes that reach them, and makes the n-th read or write of them fail or come up short, or
+// the n-th open of such a file fail. Everything else goes on as FaultEnv has it.
+class WatchedFileEnv : public platform::FaultEnv {
+public:
+    enum class Fault : uint8_t { Fail, Short };
+
+    explicit WatchedFileEnv(std::string suffix) : suffix_(std::move(suffix)) {}
+    // A handle of the file opened before this environment was installed.
+    void watch(platform::Handle h) { watched_.push_back(h); }
+
+    // Counted from the next call on; n = 0 disarms.
+    void readFaultAt(uint64_t n, Fault kind, uint16_t code = platform::kOsAccessDenied);
+    void writeFaultAt(uint64_t n, Fault kind, uint16_t code = platform::kOsDiskFull);
+    void failOpenAt(uint64_t n, uint16_t code);
+    void disarmWatched();
+
+    uint64_t reads() const { return reads_; }
+    uint64_t writes() const { return writes_; }
+    void resetWatchedCounts() { reads_ = writes_ = 0; }
+
+    platform::Handle create(const std::string& path) override;
+    platform::Handle open(const std::string& path, platform::Access access,
+                          platform::Share share) override;
+    bool close(platform::Handle h) override;
+    int64_t read(platform::Handle h, uint64_t offset, void* buffer, size_t length) override;
+    int64_t write(platform::Handle h, uint64_t offset, const void* data, size_t length) override;
+
+private:
+    struct Armed {
+        uint64_t countdown = 0;
+        Fault kind = Fault::Fail;
+        uint16_t code = 0;
+        // True for the call the fault was armed for.
+        bool strikes() { return countdown != 0 && --countdown == 0; }
+    };
+    bool matches(const std::string& path) const;
+    bool isWatched(platform::Handle h) const;
+
+    std::string suffix_;
+    std::vector<platform::Handle> watched_;
+    Armed read_;
+    Armed write_;
+    Armed open_;
+    uint64_t reads_ = 0;
+    uint64_t writes_ = 0;
+};
+
+// How a tag is to be created: the creation conditions and the unique flag.
+struct TagCreation {
+    std::string forText;
+    bool descending = false;
+    bool unique = false;
+    bool additive = false;
+    bool custom = false;
+
+    TagCreation& withFor(std::string text) {
+        forText = std::move(text);
+        return *this;
+    }
+    TagCreation& asDescending() {
+        descending = true;
+        return *this;
+    }
+    TagCreation& asUnique() {
+        unique = true;
+        return *this;
+    }
+    TagCreation& asAdditive() {
+        additive = true;
+        return *this;
+    }
+    TagCreation& asCustom() {
+        custom = true;
+        return *this;
+    }
+};
+
+// The driver in a work area: the table driver's fixture with DBFCDX as the driver.
+class CdxAreaTest : public DbfTest {
+protected:
+    void SetUp() override {
+        driver_ = "DBFCDX";
+        DbfTest::SetUp();
+    }
+    // The records visited from the top to the end of the file, or with backward from the
+    // bottom to the top (in the order visited).
+    std::vector<uint32_t> walk(bool backward = false);
+
+    // ORDCREATE in the bag (nil: the production bag) after an ORDCONDSET with the creation
+    // conditions, when any is given.
+    bool createTag(const Value& bag, const std::string& name, const std::string& key,
+                   const TagCreation& how = TagCreation());
+    // The bag's file handle (order information 10) for WatchedFileEnv::watch.
+    platform::Handle bagHandle(const std::string& bag);
 };
 
 }  // namespace cf::test

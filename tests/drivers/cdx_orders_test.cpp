@@ -3,11 +3,13 @@
 // are appended, checked against the table with the checker.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
 
 #include "drivers/cdx/bag_catalogue.h"
+#include "drivers/cdx/bag_check.h"
 #include "drivers/cdx/key_encoding.h"
 #include "drivers/cdx/table_keys.h"
 #include "engine/commands.h"
@@ -381,6 +383,40 @@ TEST_F(CdxOrdersTest, TagsBuiltFromTheTableMatchTheRecords) {
         ORDSETFOCUS(Value::string(s.name));
         EXPECT_EQ(walk(), s.model.records) << s.name;
     }
+}
+
+// The checker against the table itself: the film bag holds what the records give until
+// records change behind its back (no bag open), and then the checker names them.
+TEST_F(CdxOrdersTest, TheTablesOwnKeysCheckTheBag) {
+    CheckResult r = cdx::checkBagFile(path("films.cdx"), tableCheckOptions(current()));
+    EXPECT_TRUE(r.ok()) << faultsText(r);
+    ASSERT_EQ(r.tags.size(), 3u);
+    const auto defs = tags();
+    for (const TagSummary& t : r.tags) {
+        const auto def = std::find_if(defs.begin(), defs.end(),
+                                      [&](const TagDef& d) { return d.name == t.name; });
+        ASSERT_NE(def, defs.end()) << t.name;
+        EXPECT_EQ(t.keyCount, def->model.size()) << t.name;
+    }
+
+    ASSERT_TRUE(DBGOTO(Value::integer(5)));
+    ASSERT_TRUE(put("TN", Value::string("ZZZZ")));
+    ASSERT_TRUE(DBAPPEND());
+    ASSERT_TRUE(put("NU", Value::integer(3001)));
+    ASSERT_TRUE(DBCOMMIT());
+    EXPECT_TRUE(checkFilmBag().ok());  // the file itself is as sound as before
+    r = cdx::checkBagFile(path("films.cdx"), tableCheckOptions(current()));
+    const std::string faults = faultsText(r);
+    EXPECT_NE(faults.find("tag TN, offset "), std::string::npos) << faults;
+    EXPECT_NE(faults.find(": record 5 has a key other than its record gives"), std::string::npos)
+        << faults;
+    for (const char* tag : {"TN", "NU", "UP"}) {
+        EXPECT_NE(faults.find(std::string("tag ") + tag + ", offset 0: record 3001 has no key"),
+                  std::string::npos)
+            << tag << "\n"
+            << faults;
+    }
+    EXPECT_EQ(r.faults.size(), 4u) << faults;
 }
 
 // The film table's tags created one after another without the additive condition: the
