@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/film_table.h"
 #include "drivers/startup.h"
 #include "engine/commands.h"
 #include "engine/engine.h"
@@ -24,21 +25,6 @@ using cf::Value;
 double seconds(Clock::time_point since) {
     return std::chrono::duration<double>(Clock::now() - since).count();
 }
-
-struct FieldSpec {
-    const char* name;
-    const char* type;
-    int length;
-};
-
-// The catalogue's film table.
-const FieldSpec kFilmFields[] = {
-    {"NU", "N", 10}, {"TN", "C", 45}, {"TO", "C", 45}, {"AN", "C", 6},   {"NA", "C", 20},
-    {"TE", "C", 12}, {"CL", "C", 14}, {"DU", "C", 3},  {"A1", "C", 27},  {"A2", "C", 27},
-    {"A3", "C", 27}, {"A4", "C", 27}, {"DS", "C", 27}, {"PR", "C", 27},  {"GI", "C", 27},
-    {"FO", "C", 27}, {"MU", "C", 27}, {"DI", "C", 27}, {"NOM", "C", 50}, {"DATOS", "M", 10},
-    {"ME", "M", 10},
-};
 
 double rawWriteSeconds(const std::string& path, uint64_t bytes) {
     cf::platform::Env& env = cf::platform::posixEnv();
@@ -64,12 +50,7 @@ int main(int argc, char** argv) {
     cf::platform::FaultEnv counting;
     cf::platform::setEnv(&counting);
 
-    cf::Array structure;
-    for (const FieldSpec& f : kFilmFields)
-        structure.push_back(Value::array({Value::string(f.name), Value::string(f.type),
-                                          Value::integer(f.length), Value::integer(0)}));
-    if (!cf::DBCREATE(Value::string(table), Value::array(structure), Value::string("DBF")))
-        return 1;
+    if (!cf::bench::createFilmTable(table, "DBF")) return 1;
     cf::DBUSEAREA(Value::logical(true), Value::string("DBF"), Value::string(table));
 
     const Value title = Value::string("EL CREPUSCULO DE LOS DIOSES");

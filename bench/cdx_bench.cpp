@@ -1,0 +1,119 @@
+// The compound index driver DBFCDX against SQLite on the film table: building the five
+// orders, exact and prefix seeks on the title, a walk in title order reading the list
+// window's columns, and changes of titles written back one by one. Both sides work on the
+// same made-up rows; each phase of each side runs in a child process of its own (named
+// "cdx-PHASE" or "sql-PHASE"), so that the peak memory shown is that phase's, and checks its
+// answers; where both sides must reach the same records in the same order, their checksums
+// are compared.
+//
+// Usage: cdx_bench [RECORDS] [DIRECTORY]   (defaults: 1000000 records, the current one)
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "bench/child_process.h"
+#include "bench/index_phases.h"
+#include "platform/env.h"
+
+namespace {
+
+using namespace cf::bench;
+
+void removeFiles(const BenchPlan& plan) {
+    cf::platform::Env& env = cf::platform::posixEnv();
+    for (const char* ext : {".dbf", ".fpt", ".cdx"})
+        env.remove(plan.tablePath() + ext);
+    env.remove(plan.sqlitePath());
+}
+
+std::string label(Phase phase, const BenchPlan& plan) {
+    switch (phase) {
+        case Phase::Load:
+            return "load rows (not compared)";
+        case Phase::Build:
+            return "build the 5 orders";
+        case Phase::ExactSeeks:
+            return std::to_string(plan.exactSeeks) + " exact seeks on TN";
+        case Phase::PrefixSeeks:
+            return std::to_string(plan.prefixSeeks) + " prefix seeks on TN";
+        case Phase::Walk:
+            return "walk in TN order";
+        case Phase::Changes:
+            return std::to_string(plan.changes) + " TN changes";
+        case Phase::Verify:
+            return "check after changes (untimed)";
+    }
+    return "";
+}
+
+// Whether both sides must reach the same records in the same order.
+bool comparable(Phase phase) {
+    return phase == Phase::ExactSeeks || phase == Phase::PrefixSeeks || phase == Phase::Walk ||
+           phase == Phase::Verify;
+}
+
+double mib(long kb) {
+    return static_cast<double>(kb) / 1024.0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    BenchPlan plan;
+    if (argc > 1) plan.records = std::strtoull(argv[1], nullptr, 10);
+    if (argc > 2) plan.directory = std::string(argv[2]) + "/";
+    if (plan.records == 0) {
+        std::fprintf(stderr, "usage: cdx_bench [RECORDS] [DIRECTORY]\n");
+        return 2;
+    }
+    removeFiles(plan);
+    std::printf("DBFCDX against SQLite %s: %llu film records (21 fields, 496 bytes each)\n",
+                cf::bench::sqliteVersion(), static_cast<unsigned long long>(plan.records));
+    std::printf(
+        "ratio = SQLite's time / ours (above 1: we are faster); memory: peak resident "
+        "MiB when the phase starts -> at its end\n\n");
+    std::printf("%-32s %10s %10s %7s %17s %17s  %s\n", "phase", "DBFCDX s", "SQLite s", "ratio",
+                "DBFCDX MiB", "SQLite MiB", "same records");
+    std::fflush(stdout);
+
+    bool failed = false;
+    for (const Phase phase : kPhases) {
+        const std::string name = phaseName(phase);
+        const Outcome ours = runInChild("cdx-" + name, [&] { return cdxPhase(phase, plan); });
+        const Outcome theirs = runInChild("sql-" + name, [&] { return sqlitePhase(phase, plan); });
+        const char* same = "";
+        if (comparable(phase)) {
+            const bool equal = ours.checksum == theirs.checksum && ours.count == theirs.count;
+            same = equal ? "yes" : "NO";
+            failed = failed || !equal;
+        }
+        std::printf("%-32s %10.3f %10.3f %7.2f %7.1f -> %6.1f %7.1f -> %6.1f  %s\n",
+                    label(phase, plan).c_str(), ours.seconds, theirs.seconds,
+                    ours.seconds > 0 ? theirs.seconds / ours.seconds : 0.0, mib(ours.rssReadyKb),
+                    mib(ours.rssPeakKb), mib(theirs.rssReadyKb), mib(theirs.rssPeakKb), same);
+        if (phase == Phase::Build) {
+            for (size_t i = 0; i < kOrderCount; ++i) {
+                std::printf(
+                    "  %-30s %10.3f %10.3f %7.2f\n", kOrderNames[i], ours.orderSeconds[i],
+                    theirs.orderSeconds[i],
+                    ours.orderSeconds[i] > 0 ? theirs.orderSeconds[i] / ours.orderSeconds[i] : 0.0);
+            }
+        }
+        if (phase == Phase::Verify) {
+            std::printf("  DBFCDX tree levels:");
+            for (size_t i = 0; i < kOrderCount; ++i)
+                std::printf(" %s %u", kOrderNames[i], ours.levels[i]);
+            std::printf("\n");
+        }
+        for (const auto& [side, o] : {std::pair{"DBFCDX", &ours}, std::pair{"SQLite", &theirs}}) {
+            if (o->faults == 0) continue;
+            failed = true;
+            std::printf("  %s: %llu wrong answers; the first: %s\n", side,
+                        static_cast<unsigned long long>(o->faults), o->message);
+        }
+        std::fflush(stdout);
+    }
+    removeFiles(plan);
+    std::printf("\n%s\n", failed ? "FAILED: some answers were wrong" : "all answers checked");
+    return failed ? 1 : 0;
+}

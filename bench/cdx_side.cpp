@@ -1,0 +1,297 @@
+// The DBFCDX side of the index benchmark: the film table and its compound index worked
+// through the table commands, as the catalogue works them.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "bench/film_rows.h"
+#include "bench/film_table.h"
+#include "bench/index_phases.h"
+#include "drivers/cdx/cdx_layout.h"
+#include "drivers/cdx/checker.h"
+#include "drivers/startup.h"
+#include "engine/commands.h"
+#include "platform/env.h"
+
+namespace cf::bench {
+namespace {
+
+const size_t kTitleWidth = filmFieldWidth("TN");
+
+std::string padded(const std::string& text, size_t width) {
+    std::string s = text;
+    s.resize(std::max(width, s.size()), ' ');
+    return s;
+}
+
+std::string trimmed(const std::string& text) {
+    const size_t end = text.find_last_not_of(' ');
+    return end == std::string::npos ? std::string() : text.substr(0, end + 1);
+}
+
+// Field names as values made once, as a program keeps its constants.
+std::vector<Value> listColumns() {
+    std::vector<Value> v;
+    for (const char* n : kListColumns)
+        v.push_back(Value::string(n));
+    return v;
+}
+
+const Value& tnName() {
+    static const Value v = Value::string("TN");
+    return v;
+}
+
+// Reads the list window's columns of the current record; answers the title (TN, the second
+// column).
+std::string readListColumns(const std::vector<Value>& columns) {
+    std::string title;
+    for (size_t i = 0; i < columns.size(); ++i) {
+        const Value v = FIELDGET(columns[i]);
+        if (i == 1) title = v.asString();
+    }
+    return title;
+}
+
+// The catalogue's opening sequence: exclusive use, the index file added, the order focused.
+bool openFilms(const BenchPlan& plan, const char* order) {
+    const Value table = Value::string(plan.tablePath());
+    return DBUSEAREA(Value::logical(true), Value::string("DBFCDX"), table) && ORDLISTADD(table) &&
+           ORDSETFOCUS(Value::string(order)).isString();
+}
+
+Outcome load(const BenchPlan& plan) {
+    Outcome o;
+    if (!createFilmTable(plan.tablePath(), "DBFCDX") ||
+        !DBUSEAREA(Value::logical(true), Value::string("DBFCDX"),
+                   Value::string(plan.tablePath()))) {
+        o.fault("the table could not be created");
+        return o;
+    }
+    std::vector<Value> fields;
+    for (const FieldSpec& f : filmFields())
+        fields.push_back(Value::string(f.name));
+    o.rssReadyKb = peakRssKb();
+    const Stopwatch watch;
+    for (uint64_t n = 1; n <= plan.records; ++n) {
+        const FilmRow row = filmRow(n);
+        DBAPPEND();
+        FIELDPUT(fields[0], Value::integer(row.number));
+        for (size_t i = 0; i < kFilmTextFields; ++i)
+            FIELDPUT(fields[1 + i], Value::string(row.text[i]));
+    }
+    DBCOMMIT();
+    DBCLOSEAREA();
+    o.seconds = watch.seconds();
+    o.rssPeakKb = peakRssKb();
+    o.count = plan.records;
+    return o;
+}
+
+// CrearBaseDatos: the table opened shared, then each order created with the start record as
+// the only condition and a key evaluator that reads the field of the order's name.
+Outcome build(const BenchPlan& plan) {
+    Outcome o;
+    const Value table = Value::string(plan.tablePath());
+    if (!DBUSEAREA(Value::logical(true), Value::string("DBFCDX"), table, Value(),
+                   Value::logical(true))) {
+        o.fault("the table could not be opened shared");
+        return o;
+    }
+    o.rssReadyKb = peakRssKb();
+    const Stopwatch watch;
+    for (size_t i = 0; i < kOrderCount; ++i) {
+        const Stopwatch order;
+        Array conditions(16);
+        conditions[6] = __RECNO();
+        ORDCONDSET(conditions);
+        const Value field = Value::string(kOrderNames[i]);
+        const std::string keyText = std::string("Field->") + kOrderNames[i];
+        if (!ORDCREATE(Value(), field, Value::string(keyText),
+                       makeEvaluator([field] { return FIELDGET(field); }, keyText),
+                       Value::logical(false))) {
+            o.fault({"ORDCREATE failed for ", kOrderNames[i]});
+        }
+        o.orderSeconds[i] = order.seconds();
+    }
+    DBCLOSEAREA();
+    o.seconds = watch.seconds();
+    o.rssPeakKb = peakRssKb();
+    if (!openFilms(plan, "NU")) {
+        o.fault("the index could not be opened");
+        return o;
+    }
+    for (const char* name : kOrderNames) {
+        const int64_t keys = ORDKEYCOUNT(Value::string(name)).asInteger();
+        if (keys != static_cast<int64_t>(plan.records))
+            o.fault({"order ", name, " holds ", std::to_string(keys), " keys"});
+    }
+    o.count = plan.records;
+    DBCLOSEAREA();
+    return o;
+}
+
+Outcome seeks(const BenchPlan& plan, const std::vector<SeekTarget>& targets, bool whole) {
+    Outcome o;
+    std::vector<Value> keys;
+    for (const SeekTarget& t : targets)
+        keys.push_back(Value::string(whole ? padded(t.key, kTitleWidth) : t.key));
+    const std::vector<Value> columns = listColumns();
+    if (!openFilms(plan, "TN")) {
+        o.fault("the table could not be opened");
+        return o;
+    }
+    Checksum sum;
+    o.rssReadyKb = peakRssKb();
+    const Stopwatch watch;
+    for (size_t k = 0; k < keys.size(); ++k) {
+        if (!DBSEEK(keys[k])) {
+            o.fault({"not found: '", targets[k].key, "'"});
+            continue;
+        }
+        const std::string title = readListColumns(columns);
+        const uint64_t rec = static_cast<uint64_t>(__RECNO().asInteger());
+        sum.add(rec);
+        ++o.count;
+        if (whole ? trimmed(title) != targets[k].key
+                  : title.compare(0, targets[k].key.size(), targets[k].key) != 0)
+            o.fault({"seek of '", targets[k].key, "' reached '", trimmed(title), "'"});
+        if (whole && rec > targets[k].record) o.fault("seek passed the first equal title");
+    }
+    o.seconds = watch.seconds();
+    o.rssPeakKb = peakRssKb();
+    o.checksum = sum.value();
+    DBCLOSEAREA();
+    return o;
+}
+
+// Walks the order TN reading the list window's columns; checks that the titles never
+// decrease (byte order is the collated order for the rows made here).
+void walkTitles(const std::vector<Value>& columns, Outcome& o) {
+    Checksum sum;
+    std::string previous;
+    for (DBGOTOP(); !__EOF(); DBSKIP()) {
+        std::string title = readListColumns(columns);
+        sum.add(static_cast<uint64_t>(__RECNO().asInteger()));
+        if (title < previous) o.fault({"'", trimmed(title), "' after '", trimmed(previous), "'"});
+        previous = std::move(title);
+        ++o.count;
+    }
+    o.checksum = sum.value();
+}
+
+Outcome walk(const BenchPlan& plan) {
+    Outcome o;
+    const std::vector<Value> columns = listColumns();
+    if (!openFilms(plan, "TN")) {
+        o.fault("the table could not be opened");
+        return o;
+    }
+    o.rssReadyKb = peakRssKb();
+    const Stopwatch watch;
+    walkTitles(columns, o);
+    o.seconds = watch.seconds();
+    o.rssPeakKb = peakRssKb();
+    if (o.count != plan.records) o.fault({"the walk visited ", std::to_string(o.count)});
+    DBCLOSEAREA();
+    return o;
+}
+
+// Each change: go to the record, give it a new title; moving on to the next record writes
+// the record and its keys back.
+Outcome change(const BenchPlan& plan) {
+    Outcome o;
+    std::vector<std::pair<Value, Value>> list;
+    for (const Change& c : changes(plan))
+        list.emplace_back(Value::integer(static_cast<int64_t>(c.record)), Value::string(c.title));
+    if (!openFilms(plan, "TN")) {
+        o.fault("the table could not be opened");
+        return o;
+    }
+    o.rssReadyKb = peakRssKb();
+    const Stopwatch watch;
+    for (const auto& [rec, title] : list) {
+        if (!DBGOTO(rec) || !FIELDPUT(tnName(), title)) o.fault("a change failed");
+        ++o.count;
+    }
+    DBGOTO(Value::integer(1));
+    o.seconds = watch.seconds();
+    o.rssPeakKb = peakRssKb();
+    DBCLOSEAREA();
+    return o;
+}
+
+// After the changes: every order still holds every record, the walk in TN order is still in
+// order, each changed record has its new title and is found by it, and the bag file passes
+// the checker.
+Outcome verify(const BenchPlan& plan) {
+    Outcome o;
+    const std::vector<Change> finals = finalTitles(plan);
+    const std::vector<Value> columns = listColumns();
+    if (!openFilms(plan, "TN")) {
+        o.fault("the table could not be opened");
+        return o;
+    }
+    o.rssReadyKb = peakRssKb();
+    const Stopwatch watch;
+    for (const char* name : kOrderNames) {
+        const int64_t keys = ORDKEYCOUNT(Value::string(name)).asInteger();
+        if (keys != static_cast<int64_t>(plan.records))
+            o.fault({"order ", name, " holds ", std::to_string(keys), " keys"});
+    }
+    walkTitles(columns, o);
+    if (o.count != plan.records) o.fault({"the walk visited ", std::to_string(o.count)});
+    for (const Change& c : finals) {
+        DBGOTO(Value::integer(static_cast<int64_t>(c.record)));
+        if (trimmed(FIELDGET(tnName()).asString()) != c.title) o.fault("a change was lost");
+        if (!DBSEEK(Value::string(padded(c.title, kTitleWidth))))
+            o.fault({"changed title not found: '", c.title, "'"});
+    }
+    DBCLOSEAREA();
+
+    cdx::Bag bag;
+    bag.file = platform::env().open(plan.tablePath() + ".cdx", platform::Access::ReadOnly,
+                                    platform::Share::Shared);
+    cdx::CheckOptions options;
+    options.padByte = [](const std::string& tag, const cdx::TagHeader&) {
+        return tag == "NU" ? cdx::kPadZero : cdx::kPadSpace;
+    };
+    const cdx::CheckResult result = cdx::checkBag(bag, options);
+    platform::env().close(bag.file);
+    for (const cdx::CheckFault& f : result.faults)
+        o.fault({"checker: ", cdx::describe(f)});
+    for (const cdx::TagSummary& tag : result.tags) {
+        for (size_t i = 0; i < kOrderCount; ++i)
+            if (tag.name == kOrderNames[i]) o.levels[i] = tag.depth;
+    }
+    if (result.tags.size() != kOrderCount)
+        o.fault({"the bag holds ", std::to_string(result.tags.size()), " tags"});
+    o.seconds = watch.seconds();
+    o.rssPeakKb = peakRssKb();
+    return o;
+}
+
+}  // namespace
+
+Outcome cdxPhase(Phase phase, const BenchPlan& plan) {
+    programStartup();
+    switch (phase) {
+        case Phase::Load:
+            return load(plan);
+        case Phase::Build:
+            return build(plan);
+        case Phase::ExactSeeks:
+            return seeks(plan, exactSeekTargets(plan), true);
+        case Phase::PrefixSeeks:
+            return seeks(plan, prefixSeekTargets(plan), false);
+        case Phase::Walk:
+            return walk(plan);
+        case Phase::Changes:
+            return change(plan);
+        case Phase::Verify:
+            return verify(plan);
+    }
+    return {};
+}
+
+}  // namespace cf::bench

@@ -1,0 +1,102 @@
+// The phases of the index benchmark and the work each one does, shared by the two sides that
+// run them (the DBFCDX driver and SQLite), so that both do the same work on the same rows.
+// Each phase runs in a process of its own, which reports an Outcome.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <initializer_list>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cf::bench {
+
+enum class Phase { Load, Build, ExactSeeks, PrefixSeeks, Walk, Changes, Verify };
+inline constexpr Phase kPhases[] = {Phase::Load,        Phase::Build, Phase::ExactSeeks,
+                                    Phase::PrefixSeeks, Phase::Walk,  Phase::Changes,
+                                    Phase::Verify};
+const char* phaseName(Phase phase);
+
+// The film table's orders, in the order the catalogue creates them.
+inline constexpr const char* kOrderNames[] = {"NU", "TN", "AN", "TE", "DI"};
+inline constexpr size_t kOrderCount = std::size(kOrderNames);
+
+// The columns of the list window, read for every record a seek reaches or a walk visits.
+inline constexpr const char* kListColumns[] = {"NU", "TN", "A1", "A2", "TE", "DI", "AN", "DS"};
+
+struct BenchPlan {
+    uint64_t records = 1000000;
+    std::string directory;  // empty or ending in "/"
+    uint64_t exactSeeks = 100000;
+    uint64_t prefixSeeks = 100000;
+    uint64_t changes = 10000;
+
+    std::string tablePath() const { return directory + "bench_films"; }
+    std::string sqlitePath() const { return directory + "bench_films.sqlite"; }
+};
+
+// What a phase reports. Plain data: it crosses from the phase's process to the parent.
+struct Outcome {
+    double seconds = 0;                     // the measured work
+    double orderSeconds[kOrderCount] = {};  // the build, order by order
+    long rssReadyKb = 0;                    // peak resident size when the work starts
+    long rssPeakKb = 0;                     // peak resident size at the end
+    uint64_t count = 0;                     // records reached or visited
+    uint64_t checksum = 0;                  // over the record numbers reached, in order
+    uint64_t faults = 0;                    // wrong answers found by the phase's checks
+    uint32_t levels[kOrderCount] = {};      // DBFCDX after the changes: each order's tree depth
+    char message[240] = {};                 // the first fault, or why the phase failed
+
+    // Counts a fault; the first one's text, the parts joined, is kept.
+    void fault(std::initializer_list<std::string_view> parts);
+    void fault(std::string_view text) { fault({text}); }
+};
+
+// The record numbers reached, in order, folded into one number (FNV-1a).
+class Checksum {
+public:
+    void add(uint64_t recNo);
+    uint64_t value() const { return h_; }
+
+private:
+    uint64_t h_ = 1469598103934665603ULL;
+};
+
+// The work of the seek and change phases.
+struct SeekTarget {
+    uint64_t record;  // the record whose title is sought
+    std::string key;  // its whole title, or the first 3 to 5 characters of it
+};
+std::vector<SeekTarget> exactSeekTargets(const BenchPlan& plan);
+std::vector<SeekTarget> prefixSeekTargets(const BenchPlan& plan);
+
+struct Change {
+    uint64_t record;
+    std::string title;
+};
+std::vector<Change> changes(const BenchPlan& plan);
+// Each changed record once, with the title its last change gave it.
+std::vector<Change> finalTitles(const BenchPlan& plan);
+
+// The process's peak resident size so far, in KiB.
+long peakRssKb();
+
+class Stopwatch {
+public:
+    Stopwatch() : start_(std::chrono::steady_clock::now()) {}
+    double seconds() const {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    }
+
+private:
+    std::chrono::steady_clock::time_point start_;
+};
+
+// The two sides.
+Outcome cdxPhase(Phase phase, const BenchPlan& plan);
+Outcome sqlitePhase(Phase phase, const BenchPlan& plan);
+const char* sqliteVersion();
+
+}  // namespace cf::bench
