@@ -1,6 +1,8 @@
 #include "engine/collation.h"
 
 #include <array>
+#include <bit>
+#include <cstring>
 
 namespace cf {
 namespace {
@@ -43,7 +45,21 @@ uint8_t collationWeight(uint8_t byte) {
 }
 
 int collatedCompare(const uint8_t* a, const uint8_t* b, size_t len) {
+    // Keys that differ tend to share a long head (the padding, a common prefix): the equal
+    // bytes are skipped eight at a time, and the first pair that differs is found in the word.
     size_t i = 0;
+    for (; i + 8 <= len; i += 8) {
+        uint64_t x, y;
+        std::memcpy(&x, a + i, sizeof x);
+        std::memcpy(&y, b + i, sizeof y);
+        if (x == y) continue;
+        const uint64_t differ = x ^ y;
+        if constexpr (std::endian::native == std::endian::little)
+            i += static_cast<size_t>(std::countr_zero(differ)) / 8;
+        else
+            i += static_cast<size_t>(std::countl_zero(differ)) / 8;
+        break;
+    }
     while (i < len && a[i] == b[i])
         ++i;
     for (; i < len; ++i) {

@@ -56,6 +56,11 @@ struct SortField {
 
 struct SortBlock;
 
+// How a sort compares its records, chosen from the field table whenever an entry is set: the
+// walk over the fields, or the common layout of index creation (an ascending key, collated or
+// as bytes, then an ascending 32-bit integer) compared without the walk.
+enum class SortComparison : uint8_t { Fields, CollatedThenInteger, BytesThenInteger };
+
 // One sort. The caller owns it; the engine owns what it points to. Destroying a context
 // releases whatever the sort still holds.
 struct SortContext {
@@ -69,6 +74,7 @@ struct SortContext {
     uint16_t blockSize = 0;
     uint16_t fieldCount = 0;
     SortField* fields = nullptr;  // fieldCount entries, in comparison order
+    SortComparison comparison = SortComparison::Fields;
     // At least 1, so that records longer than a block still have a place.
     uint16_t recordsPerBlock = 0;
 

@@ -1,5 +1,6 @@
 // Starting and ending a sort, and its field table.
 #include "sort/block_list.h"
+#include "sort/record_compare.h"
 #include "sort/sort_engine.h"
 #include "sort/sort_memory.h"
 
@@ -28,6 +29,7 @@ Status __sortInit(SortContext* context, uint32_t expectedCount, uint16_t recordS
     context->blockSize = blockSize;
     context->fieldCount = fieldCount;
     context->fields = static_cast<SortField*>(sortAllocate(size_t{fieldCount} * sizeof(SortField)));
+    context->comparison = comparisonFor(*context);
     context->recordsPerBlock = recordsPerBlock(blockSize, recordSize);
     context->input =
         static_cast<uint8_t*>(sortAllocate(size_t{context->recordsPerBlock} * recordSize));
@@ -40,6 +42,7 @@ Status __sortSetField(SortContext* context, uint16_t fieldNumber, uint16_t offse
     if (!context->blocks || fieldNumber >= context->fieldCount) return kFailure;
     if (!fieldFits(*context, offset, length, flags)) return kFailure;
     context->fields[fieldNumber] = SortField{offset, length, flags};
+    context->comparison = comparisonFor(*context);
     return kSuccess;
 }
 
@@ -52,6 +55,7 @@ Status __sortEnd(SortContext* context) {
     context->inputCount = 0;
     context->inputSorted = 0;
     context->fieldCount = 0;
+    context->comparison = SortComparison::Fields;
     context->recordCount = 0;
     return kSuccess;
 }

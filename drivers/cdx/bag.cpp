@@ -1,5 +1,7 @@
 #include "drivers/cdx/bag.h"
 
+#include "drivers/cdx/page_cache.h"
+
 namespace cf::cdx {
 namespace {
 
@@ -32,6 +34,7 @@ void noteWriteFailure(Bag& bag) {
 }
 
 bool writeDirect(Bag& bag, uint64_t offset, const void* data, size_t length) {
+    forgetPages(bag, offset, length);
     platform::env().setLastError(0);
     if (bag.write(bag.file, offset, data, length) != static_cast<int64_t>(length)) {
         noteWriteFailure(bag);
@@ -44,6 +47,13 @@ bool writeDirect(Bag& bag, uint64_t offset, const void* data, size_t length) {
 uint64_t bagFileSize(Bag& bag) {
     uint64_t size = 0;
     return platform::env().size(bag.file, &size) ? size : 0;
+}
+
+bool truncateBag(Bag& bag, uint64_t size) {
+    forgetPages(bag, size, UINT64_MAX - size);
+    if (platform::env().truncate(bag.file, size)) return true;
+    noteWriteFailure(bag);
+    return false;
 }
 
 }  // namespace cf::cdx

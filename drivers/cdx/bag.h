@@ -1,10 +1,9 @@
-// An open order bag as the page layer sees it: the file, how it is reached, the page cache of
-// the operation in progress and the lock and change state.
+// An open order bag as the page layer sees it: the file, how it is reached, its page cache
+// and the lock and change state.
 #pragma once
 
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "drivers/dbf/dbf_area.h"
@@ -14,14 +13,33 @@ namespace cf::cdx {
 
 struct CachedPage;
 
-// The pages one operation touched, in the order of their first access. Nothing stays here
-// between operations: the outermost cache end writes the dirty pages back and empties it.
+// The pages the cache holds. The operation in progress sees every page it touched as it left
+// it; the outermost cache end writes the dirty ones back. A bag of a table opened shared is
+// emptied then, since another program may change the file before the next operation. In a
+// bag of a table opened exclusively nobody else can, so the pages (now clean) stay for the
+// next operations, the least recently used dropped beyond a bound, until this program
+// changes the file around the cache (see forgetPages in page_cache.h).
 struct PageCache {
     uint32_t level = 0;
+    // Touched by the operation in progress, in the order of their first access.
     std::vector<CachedPage*> pages;
-    std::unordered_map<uint32_t, CachedPage*> byOffset;
+    // Every page held, the operation's and those kept from earlier operations, by offset:
+    // chained through the pages themselves, so that holding a page allocates nothing.
+    std::vector<CachedPage*> buckets;
+    size_t held = 0;
+    // The kept pages from the least to the most recently used, the leaves [0] apart from the
+    // interior pages [1]: beyond the bound the leaves go first, since every seek passes
+    // through the interior pages of its path and most leaves serve one seek only.
+    CachedPage* oldest[2] = {};
+    CachedPage* newest[2] = {};
+    // Numbers the outermost brackets, so that a page knows whether this operation touched it.
+    uint64_t operation = 0;
+    // Changes whenever what a held page shows may differ from what was seen before: a page
+    // written, pages forgotten, a new operation in a shared bag. Whatever was decoded from a
+    // page is good while this is unchanged.
+    uint64_t version = 0;
     // Set anew by every page load: the last load came back short (a page at or past the end
-    // of the file) or failed.
+    // of the file) or failed. The first touch of a kept page counts as a load that succeeded.
     bool readFailed = false;
 };
 
@@ -52,6 +70,8 @@ bool readDirect(Bag& bag, uint64_t offset, void* buffer, size_t length);
 bool writeDirect(Bag& bag, uint64_t offset, const void* data, size_t length);
 // The file's size, 0 when it cannot be had.
 uint64_t bagFileSize(Bag& bag);
+// Cuts the file to the size; false (the failure remembered) when that fails.
+bool truncateBag(Bag& bag, uint64_t size);
 void noteWriteFailure(Bag& bag);
 
 }  // namespace cf::cdx

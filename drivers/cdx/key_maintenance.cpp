@@ -38,8 +38,9 @@ bool insertKey(TagTree& t, const uint8_t* key, uint32_t recNo) {
         const size_t level = t.cursor.stack.size() - 1;
         const uint32_t offset = t.cursor.stack[level].page;
         const size_t p = t.cursor.stack[level].index;
-        Leaf leaf;
-        if (!loadLeaf(t, offset, &leaf)) return false;
+        Leaf* taken = takeLeaf(t, offset);
+        if (taken == nullptr) return false;
+        Leaf& leaf = *taken;
         t.params = leaf.params;
 
         LeafParams wide = leaf.params;
@@ -56,11 +57,15 @@ bool insertKey(TagTree& t, const uint8_t* key, uint32_t recNo) {
         const size_t n = leaf.count();
         leaf.insert(p, key, recNo);
         bool done = false;
-        if (leafBytes(leaf, t.shape.pad) <= kLeafSpace) {
-            done = storeLeaf(t, offset, leaf) &&
-                   (p + 1 != leaf.count() || isRootPage(leaf) || carryUp(t, level, key, recNo));
-        } else {
-            done = splitLeaf(t, offset, leaf, insertionSplit(n, p));
+        switch (storeLeafIfFits(t, offset, leaf)) {
+            case LeafStore::Stored:
+                done = p + 1 != leaf.count() || isRootPage(leaf) || carryUp(t, level, key, recNo);
+                break;
+            case LeafStore::TooFull:
+                done = splitLeaf(t, offset, leaf, insertionSplit(n, p));
+                break;
+            case LeafStore::Failed:
+                break;
         }
         t.invalidate();
         return done;
@@ -106,19 +111,24 @@ bool deleteKey(TagTree& t) {
     const size_t level = t.cursor.stack.size() - 1;
     const uint32_t offset = t.cursor.stack[level].page;
     const size_t p = t.cursor.stack[level].index;
-    Leaf leaf;
-    if (!loadLeaf(t, offset, &leaf) || p >= leaf.count()) return false;
+    Leaf* taken = takeLeaf(t, offset);
+    if (taken == nullptr || p >= taken->count()) return false;
+    Leaf& leaf = *taken;
     bool done = false;
     if (leaf.count() > 1) {
         leaf.erase(p);
-        if (leafBytes(leaf, t.shape.pad) <= kLeafSpace) {
-            done = storeLeaf(t, offset, leaf) &&
-                   (p != leaf.count() || isRootPage(leaf) ||
-                    carryUp(t, level, leaf.key(leaf.count() - 1), leaf.records.back()));
-        } else {
-            // The key after the deleted one lost the prefix it shared with it and no longer
-            // fits: the leaf splits as an insertion would have split it.
-            done = splitLeaf(t, offset, leaf, leaf.count() / 2);
+        switch (storeLeafIfFits(t, offset, leaf)) {
+            case LeafStore::Stored:
+                done = p != leaf.count() || isRootPage(leaf) ||
+                       carryUp(t, level, leaf.key(leaf.count() - 1), leaf.records.back());
+                break;
+            case LeafStore::TooFull:
+                // The key after the deleted one lost the prefix it shared with it and no
+                // longer fits: the leaf splits as an insertion would have split it.
+                done = splitLeaf(t, offset, leaf, leaf.count() / 2);
+                break;
+            case LeafStore::Failed:
+                break;
         }
     } else if (isRootPage(leaf)) {
         leaf.clear();

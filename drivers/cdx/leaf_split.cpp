@@ -1,6 +1,7 @@
 #include "drivers/cdx/leaf_split.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "drivers/cdx/page_alloc.h"
 
@@ -20,18 +21,42 @@ Leaf sliceLeaf(const Leaf& all, size_t from, size_t to) {
 
 namespace {
 
-bool partsFit(const TagTree& t, const Leaf& all, size_t h) {
-    return leafBytes(sliceLeaf(all, 0, h), t.shape.pad) <= kLeafSpace &&
-           leafBytes(sliceLeaf(all, h, all.count()), t.shape.pad) <= kLeafSpace;
-}
+// The bytes the keys of any part of a leaf take, from one pass over its keys: a part's first
+// key is stored whole (but for its trailing pad bytes), every other one against the key
+// before it.
+class PartSizes {
+public:
+    PartSizes(const Leaf& all, uint8_t pad) : first_(all.count()), upTo_(all.count() + 1) {
+        for (size_t i = 0; i < all.count(); ++i) {
+            uint16_t dup = 0;
+            uint16_t trail = 0;
+            shapeKey(all.key(i), i == 0 ? nullptr : all.key(i - 1), all.keyLength, pad, &dup,
+                     &trail);
+            first_[i] = all.params.entrySize + size_t{all.keyLength} - trail;
+            upTo_[i + 1] = upTo_[i] + first_[i] - dup;
+        }
+    }
+    // The keys from..to-1, from < to.
+    size_t bytes(size_t from, size_t to) const {
+        return first_[from] + upTo_[to] - upTo_[from + 1];
+    }
+
+private:
+    std::vector<size_t> first_;
+    std::vector<size_t> upTo_;  // upTo_[i]: keys 0..i-1, each stored against the one before
+};
 
 size_t fittingSplit(const TagTree& t, const Leaf& all, size_t preferred) {
     const size_t n = all.count();
     if (n < 2) return 0;
+    const PartSizes sizes(all, t.shape.pad);
+    const auto partsFit = [&](size_t h) {
+        return sizes.bytes(0, h) <= kLeafSpace && sizes.bytes(h, n) <= kLeafSpace;
+    };
     preferred = std::clamp<size_t>(preferred, 1, n - 1);
     for (size_t d = 0; d < n; ++d) {
-        if (preferred >= 1 + d && partsFit(t, all, preferred - d)) return preferred - d;
-        if (preferred + d <= n - 1 && partsFit(t, all, preferred + d)) return preferred + d;
+        if (preferred >= 1 + d && partsFit(preferred - d)) return preferred - d;
+        if (preferred + d <= n - 1 && partsFit(preferred + d)) return preferred + d;
     }
     return 0;
 }

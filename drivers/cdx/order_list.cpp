@@ -81,10 +81,22 @@ void recordKey(Area* area, Tag& tag, uint8_t* out) {
         std::memcpy(out, a->recordBuffer + a->fieldOffsets[f], length);
         return;
     }
-    if (call<Slot::EvalBlock>(area, tag.keyExpression) != kSuccess) {
-        internalError(kKeyEvaluationFailed);
+    // A key that is one field's value takes it from the driver's getter, as evaluating the
+    // field's name would, without the name's lookup.
+    Value fieldValue;
+    const Value* value = &fieldValue;
+    if (tag.valueField >= 0) {
+        if (call<Slot::GetValue>(area, static_cast<uint16_t>(tag.valueField), &fieldValue) !=
+            kSuccess) {
+            internalError(kKeyEvaluationFailed);
+        }
+    } else {
+        if (call<Slot::EvalBlock>(area, tag.keyExpression) != kSuccess) {
+            internalError(kKeyEvaluationFailed);
+        }
+        value = area->valResult;
     }
-    if (encodeKey(*area->valResult, kl, tag.tree.shape.pad, out) < 0) internalError(kNoKeyForm);
+    if (encodeKey(*value, kl, tag.tree.shape.pad, out) < 0) internalError(kNoKeyForm);
 }
 
 bool qualifies(Area* area, const Tag& tag) {

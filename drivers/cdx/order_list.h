@@ -48,6 +48,9 @@ struct Tag {
     Value forExpression;  // nil: no FOR condition
     ValueType keyType = ValueType::String;
     int keyField = -1;  // 0-based character field the key is copied from, -1 for none
+    // 0-based numeric, date or logical field whose value the key is encoded from (the field
+    // is fetched by its index, without evaluating the key), -1 for none.
+    int valueField = -1;
     Scopes scopes;
     // Between GoHot and GoCold: the record's key before the change (oldRecord 0: it had
     // none), and the key after it.
@@ -90,6 +93,9 @@ OrderRef findOrder(Area* area, const Value& bagName, const Value& order);
 // The 0-based character field whose bytes are the key, when the key text is just that
 // field's name (alone or after the FIELD alias); -1 otherwise.
 int keyFieldOf(Area* area, const std::string& keyText);
+// The 0-based numeric, date or logical field whose value is the key, when the key text is
+// just that field's name (alone or after the FIELD alias); -1 otherwise.
+int keyValueFieldOf(Area* area, const std::string& keyText);
 
 // Builds the current record's key into out (the tag's key length). Internal error 1240 when
 // the key expression fails, 1242 for a value that has no key form.

@@ -180,7 +180,9 @@ Status createTag(Area* area, const OrderCreateInfo& info, const OrderCondInfo* c
     tag->keyExpression = p.key;
     tag->forExpression = p.forExpression;
     tag->custom = p.custom;
+    tag->keyText = p.keyText;
     tag->keyField = keyFieldOf(area, p.keyText);
+    tag->valueField = keyValueFieldOf(area, p.keyText);
     TagHeader h;
     h.keyLength = p.keyLength;
     h.options = static_cast<uint8_t>((p.unique ? kOptUnique : 0) | (p.custom ? kOptCustom : 0));

@@ -17,7 +17,11 @@
 
 namespace cf {
 namespace cdx {
-int keyFieldOf(Area* area, const std::string& keyText) {
+namespace {
+
+// The 0-based field whose name the key text is, alone or after the FIELD alias; -1 for a
+// text that is anything else.
+int namedField(Area* area, const std::string& keyText) {
     std::string text = asciiUpper(keyText);
     text.erase(0, text.find_first_not_of(' '));
     text.erase(text.find_last_not_of(' ') + 1);
@@ -28,9 +32,24 @@ int keyFieldOf(Area* area, const std::string& keyText) {
     for (uint16_t i = 1; i <= area->uiFieldCount; ++i) {
         std::string name;
         call<Slot::FieldName>(area, i, &name);
-        if (name == text && area->lpFields[i - 1].type == FieldType::Character) return i - 1;
+        if (name == text) return i - 1;
     }
     return -1;
+}
+
+}  // namespace
+
+int keyFieldOf(Area* area, const std::string& keyText) {
+    const int f = namedField(area, keyText);
+    return f >= 0 && area->lpFields[f].type == FieldType::Character ? f : -1;
+}
+
+int keyValueFieldOf(Area* area, const std::string& keyText) {
+    const int f = namedField(area, keyText);
+    if (f < 0) return -1;
+    const FieldType type = area->lpFields[f].type;
+    return type == FieldType::Numeric || type == FieldType::Date || type == FieldType::Logical ? f
+                                                                                               : -1;
 }
 
 bool setUpTag(Area* area, OrderBag& bag, const TagEntry& e, Tag* tag) {
@@ -44,6 +63,7 @@ bool setUpTag(Area* area, OrderBag& bag, const TagEntry& e, Tag* tag) {
     tag->forText = e.header.forText;
     if (compileExpression(tag->keyText, &tag->keyExpression) != kSuccess) return false;
     tag->keyField = keyFieldOf(area, tag->keyText);
+    tag->valueField = keyValueFieldOf(area, tag->keyText);
     if (call<Slot::EvalBlock>(area, tag->keyExpression) != kSuccess) return false;
     const Value& sample = *area->valResult;
     tag->keyType = sample.isNumber()    ? ValueType::Number

@@ -18,10 +18,7 @@ namespace {
 // The headers come from the tags as they are held, not from the file: a rebuild that failed
 // half-way leaves a file that the next one must not have to read.
 bool rewriteBag(Area* area, OrderBag& bag, const BuildProgress& progress) {
-    if (!platform::env().truncate(bag.bag.file, 0)) {
-        noteWriteFailure(bag.bag);
-        return false;
-    }
+    if (!truncateBag(bag.bag, 0)) return false;
     if (!writeNewBagStructure(bag.bag)) return false;
     const uint32_t count = dbfArea(area)->recordCount;
     for (auto& held : bag.tags) {

@@ -1,5 +1,6 @@
 #include "drivers/cdx/page_cache.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -12,6 +13,16 @@ namespace cf::cdx {
 struct CachedPage {
     uint32_t offset = 0;
     bool dirty = false;
+    // The file changed under the page while the operation used it: not kept after it.
+    bool stale = false;
+    // The list of kept pages it is on (0 leaves, 1 interior pages), -1 for none.
+    int8_t list = -1;
+    // The operation (PageCache::operation) that touched the page last.
+    uint64_t touched = 0;
+    // Neighbours in the order of use, and the next page of the same bucket.
+    CachedPage* older = nullptr;
+    CachedPage* newer = nullptr;
+    CachedPage* nextInBucket = nullptr;
     uint8_t bytes[kPageSize];
 };
 
@@ -40,38 +51,136 @@ CachedPage* takeSpare() {
     return page;
 }
 
+void giveBack(CachedPage* page) {
+    page->dirty = page->stale = false;
+    page->list = -1;
+    page->older = page->newer = page->nextInBucket = nullptr;
+    spares().free.push_back(page);
+}
+
 [[noreturn]] void cacheFault(std::string_view text) {
     showMessageBox(text, "szMsg", kMessageBoxTaskModal);
     platform::exitProcess(1);
 }
 
+// Pages lie at multiples of the page size: consecutive ones fill consecutive buckets.
+CachedPage*& bucketOf(PageCache& cache, uint32_t offset) {
+    return cache.buckets[(offset / kPageSize) & (cache.buckets.size() - 1)];
+}
+
+CachedPage* find(PageCache& cache, uint32_t offset) {
+    if (cache.buckets.empty()) return nullptr;
+    for (CachedPage* page = bucketOf(cache, offset); page != nullptr; page = page->nextInBucket) {
+        if (page->offset == offset) return page;
+    }
+    return nullptr;
+}
+
+void insert(PageCache& cache, CachedPage* page) {
+    if (cache.held + 1 > cache.buckets.size()) {
+        std::vector<CachedPage*> old(std::max<size_t>(64, cache.buckets.size() * 2), nullptr);
+        old.swap(cache.buckets);
+        for (CachedPage* chain : old) {
+            while (chain != nullptr) {
+                CachedPage* next = chain->nextInBucket;
+                CachedPage*& bucket = bucketOf(cache, chain->offset);
+                chain->nextInBucket = bucket;
+                bucket = chain;
+                chain = next;
+            }
+        }
+    }
+    CachedPage*& bucket = bucketOf(cache, page->offset);
+    page->nextInBucket = bucket;
+    bucket = page;
+    ++cache.held;
+}
+
+void unlink(PageCache& cache, CachedPage* page) {
+    if (page->list < 0) return;
+    const int l = page->list;
+    (page->older != nullptr ? page->older->newer : cache.oldest[l]) = page->newer;
+    (page->newer != nullptr ? page->newer->older : cache.newest[l]) = page->older;
+    page->older = page->newer = nullptr;
+    page->list = -1;
+}
+
+void linkNewest(PageCache& cache, CachedPage* page) {
+    const int l = (page->bytes[kPageAttributes] & kAttrLeaf) != 0 ? 0 : 1;
+    page->list = static_cast<int8_t>(l);
+    page->older = cache.newest[l];
+    page->newer = nullptr;
+    (cache.newest[l] != nullptr ? cache.newest[l]->newer : cache.oldest[l]) = page;
+    cache.newest[l] = page;
+}
+
+void drop(PageCache& cache, CachedPage* page) {
+    unlink(cache, page);
+    for (CachedPage** at = &bucketOf(cache, page->offset); *at != nullptr;
+         at = &(*at)->nextInBucket) {
+        if (*at == page) {
+            *at = page->nextInBucket;
+            break;
+        }
+    }
+    --cache.held;
+    giveBack(page);
+}
+
+// The operation's first access to a page it holds.
+void touch(PageCache& cache, CachedPage* page) {
+    page->touched = cache.operation;
+    cache.pages.push_back(page);
+}
+
 CachedPage* findOrLoad(Bag& bag, uint32_t offset) {
     PageCache& cache = bag.cache;
-    if (auto it = cache.byOffset.find(offset); it != cache.byOffset.end()) return it->second;
+    if (CachedPage* page = find(cache, offset)) {
+        if (page->touched != cache.operation) {
+            // Kept from an earlier operation: as good as loading it now.
+            touch(cache, page);
+            cache.readFailed = false;
+        }
+        return page;
+    }
     CachedPage* page = takeSpare();
     page->offset = offset;
-    page->dirty = false;
     const bool loaded =
         offset % kPageSize == 0 &&
         bag.read(bag.file, offset, page->bytes, kPageSize) == static_cast<int64_t>(kPageSize);
     cache.readFailed = !loaded;
     if (!loaded) {
         // Not kept: a later access must fail the same way, not see a half-filled page.
-        spares().free.push_back(page);
+        giveBack(page);
         return nullptr;
     }
-    cache.pages.push_back(page);
-    cache.byOffset.emplace(offset, page);
+    touch(cache, page);
+    insert(cache, page);
     return page;
 }
 
 }  // namespace
 
 void releaseCachedPages(PageCache& cache) {
-    for (CachedPage* page : cache.pages)
-        spares().free.push_back(page);
+    if (cache.held == cache.pages.size()) {
+        // All held pages are the operation's: only their buckets need emptying.
+        for (CachedPage* page : cache.pages)
+            bucketOf(cache, page->offset) = nullptr;
+        for (CachedPage* page : cache.pages)
+            giveBack(page);
+    } else {
+        for (CachedPage*& chain : cache.buckets) {
+            while (chain != nullptr) {
+                CachedPage* next = chain->nextInBucket;
+                giveBack(chain);
+                chain = next;
+            }
+        }
+    }
+    cache.held = 0;
+    cache.oldest[0] = cache.oldest[1] = cache.newest[0] = cache.newest[1] = nullptr;
     cache.pages.clear();
-    cache.byOffset.clear();
+    ++cache.version;
 }
 
 size_t spareCacheEntries() {
@@ -79,8 +188,18 @@ size_t spareCacheEntries() {
 }
 
 void cacheBegin(Bag& bag) {
-    if (bag.cache.level == 0 && !bag.cache.pages.empty()) cacheFault("Cach\xE9 inconsistente.");
-    ++bag.cache.level;
+    PageCache& cache = bag.cache;
+    if (cache.level == 0 && !cache.pages.empty()) cacheFault("Cach\xE9 inconsistente.");
+    if (cache.level == 0) {
+        ++cache.operation;
+        // Another program may have changed a shared bag since its last operation (a bag
+        // that has just become shared may still hold pages from before).
+        if (bag.shared) {
+            if (cache.held != 0) releaseCachedPages(cache);
+            ++cache.version;
+        }
+    }
+    ++cache.level;
 }
 
 bool cacheEnd(Bag& bag) {
@@ -96,17 +215,51 @@ bool cacheEnd(Bag& bag) {
             noteWriteFailure(bag);
             written = false;
         }
+        page->dirty = false;
         bag.changed = true;
     }
-    releaseCachedPages(cache);
+    // After a failed write the file holds what it holds: nothing of it is kept.
+    if (bag.shared || !written) {
+        releaseCachedPages(cache);
+        return written;
+    }
+    // Most recently used last, in the order of first access.
+    for (CachedPage* page : cache.pages) {
+        if (page->stale) {
+            drop(cache, page);
+        } else {
+            unlink(cache, page);
+            linkNewest(cache, page);
+        }
+    }
+    cache.pages.clear();
+    while (cache.held > kKeptPages)
+        drop(cache, cache.oldest[0] != nullptr ? cache.oldest[0] : cache.oldest[1]);
     return written;
 }
 
-bool readPage(Bag& bag, uint32_t offset, uint8_t* page) {
+const uint8_t* viewPage(Bag& bag, uint32_t offset) {
     if (bag.cache.level == 0) cacheFault("Cach\xE9 no inicializado al leer.");
     const CachedPage* entry = findOrLoad(bag, offset);
-    if (entry == nullptr) return false;
-    std::memcpy(page, entry->bytes, kPageSize);
+    return entry == nullptr ? nullptr : entry->bytes;
+}
+
+bool readPage(Bag& bag, uint32_t offset, uint8_t* page) {
+    const uint8_t* bytes = viewPage(bag, offset);
+    if (bytes == nullptr) return false;
+    std::memcpy(page, bytes, kPageSize);
+    return true;
+}
+
+bool touchPage(Bag& bag, uint32_t offset) {
+    PageCache& cache = bag.cache;
+    if (cache.level == 0) cacheFault("Cach\xE9 no inicializado al leer.");
+    CachedPage* page = find(cache, offset);
+    if (page == nullptr) return false;
+    if (page->touched != cache.operation) {
+        touch(cache, page);
+        cache.readFailed = false;
+    }
     return true;
 }
 
@@ -116,7 +269,37 @@ bool writePage(Bag& bag, uint32_t offset, const uint8_t* page) {
     if (entry == nullptr) return false;
     entry->dirty = true;
     std::memcpy(entry->bytes, page, kPageSize);
+    ++bag.cache.version;
     return true;
+}
+
+void forgetPages(Bag& bag, uint64_t offset, uint64_t length) {
+    PageCache& cache = bag.cache;
+    if (cache.held == 0 || length == 0) return;
+    ++cache.version;
+    const uint64_t first = offset / kPageSize * kPageSize;
+    const uint64_t end = length > UINT64_MAX - offset ? UINT64_MAX : offset + length;
+    const auto forget = [&](CachedPage* page) {
+        if (cache.level > 0 && page->touched == cache.operation) {
+            page->stale = true;
+        } else {
+            drop(cache, page);
+        }
+    };
+    if ((end - first) / kPageSize <= cache.held) {
+        for (uint64_t at = first; at < end && at <= UINT32_MAX; at += kPageSize) {
+            if (CachedPage* page = find(cache, static_cast<uint32_t>(at))) forget(page);
+        }
+        return;
+    }
+    std::vector<CachedPage*> within;
+    for (CachedPage* chain : cache.buckets) {
+        for (CachedPage* page = chain; page != nullptr; page = page->nextInBucket) {
+            if (page->offset >= first && page->offset < end) within.push_back(page);
+        }
+    }
+    for (CachedPage* page : within)
+        forget(page);
 }
 
 }  // namespace cf::cdx

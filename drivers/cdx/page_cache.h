@@ -3,23 +3,43 @@
 // at most once. Brackets nest; breaking the bracket discipline is a program fault that shows
 // its text in a message box titled "szMsg" and ends the program at once (no file content can
 // reach these checks).
+//
+// A bag of a table opened exclusively keeps its pages between operations (see PageCache in
+// bag.h): a page read once is not read again until the file changes other than through the
+// cache. Every such change goes through forgetPages.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "drivers/cdx/bag.h"
 
 namespace cf::cdx {
 
+// The most pages a bag keeps between operations.
+inline constexpr size_t kKeptPages = 4096;
+
 void cacheBegin(Bag& bag);
-// False when a dirty page could not be written back; the cache is emptied either way.
+// False when a dirty page could not be written back; the cache is emptied then, as it is
+// after every operation of a shared bag.
 bool cacheEnd(Bag& bag);
 
 // Copies the page as the operation sees it. False (and the read-failure flag set) when the
 // page lies wholly or partly past the end of the file or cannot be read.
 bool readPage(Bag& bag, uint32_t offset, uint8_t* page);
+// The same without the copy: the page's bytes, good until the next write of the page or the
+// cache end; nullptr where readPage answers false.
+const uint8_t* viewPage(Bag& bag, uint32_t offset);
+// Whether the cache holds the page; when it does, the page counts as read by the operation,
+// as readPage would have read it (for a caller that already has the page decoded).
+bool touchPage(Bag& bag, uint32_t offset);
 // Replaces the page for the rest of the operation. False when the page could not be loaded.
 bool writePage(Bag& bag, uint32_t offset, const uint8_t* page);
+
+// The file's bytes from offset on, length of them, change other than through the cache (a
+// direct write, a truncation, a new file): the pages kept there are dropped. A page the
+// operation in progress touched stays as the operation sees it and is dropped at its end.
+void forgetPages(Bag& bag, uint64_t offset, uint64_t length);
 
 // Cache entries held by the spare list, for the tests of its recycling.
 size_t spareCacheEntries();

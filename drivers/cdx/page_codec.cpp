@@ -1,6 +1,7 @@
 #include "drivers/cdx/page_codec.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace cf::cdx {
@@ -94,18 +95,41 @@ void Leaf::erase(size_t at) {
     records.erase(records.begin() + static_cast<ptrdiff_t>(at));
 }
 
+namespace {
+
+uint64_t word(const uint8_t* p) {
+    uint64_t w = 0;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
+// The number of equal leading bytes of a and b, at most n; eight at a time where the machine
+// stores the first byte lowest.
+uint16_t commonPrefix(const uint8_t* a, const uint8_t* b, uint16_t n) {
+    uint16_t d = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; d + 8 <= n; d = static_cast<uint16_t>(d + 8)) {
+            const uint64_t differ = word(a + d) ^ word(b + d);
+            if (differ != 0) return static_cast<uint16_t>(d + std::countr_zero(differ) / 8);
+        }
+    }
+    while (d < n && a[d] == b[d])
+        ++d;
+    return d;
+}
+
+}  // namespace
+
 void shapeKey(const uint8_t* key, const uint8_t* previous, uint16_t keyLength, uint8_t pad,
               uint16_t* duplicate, uint16_t* trailing) {
     uint16_t t = 0;
+    const uint64_t pads = 0x0101010101010101u * pad;
+    while (t + 8 <= keyLength && word(key + keyLength - t - 8) == pads)
+        t = static_cast<uint16_t>(t + 8);
     while (t < keyLength && key[keyLength - 1 - t] == pad)
         ++t;
-    uint16_t d = 0;
-    if (previous != nullptr) {
-        const uint16_t cap = static_cast<uint16_t>(keyLength - t);
-        while (d < cap && key[d] == previous[d])
-            ++d;
-    }
-    *duplicate = d;
+    *duplicate =
+        previous == nullptr ? 0 : commonPrefix(key, previous, static_cast<uint16_t>(keyLength - t));
     *trailing = t;
 }
 
@@ -156,52 +180,100 @@ void LeafPacker::setAttributes(uint16_t attributes) {
     put16(page_ + kPageAttributes, attributes);
 }
 
-PageFault decodeLeaf(const uint8_t* page, uint16_t keyLength, uint8_t pad, Leaf* out) {
+LeafScan::LeafScan(const uint8_t* page, uint16_t keyLength, uint8_t pad)
+    : page_(page), keyLength_(keyLength), pad_(pad) {
     const uint16_t attributes = get16(page + kPageAttributes);
     if ((attributes & ~(kAttrRoot | kAttrLeaf)) != 0 || (attributes & kAttrLeaf) == 0) {
-        return PageFault::Attributes;
+        fault_ = PageFault::Attributes;
+        return;
     }
-    const uint32_t left = get32(page + kPageLeft);
-    const uint32_t right = get32(page + kPageRight);
-    if (!isSiblingLink(left) || !isSiblingLink(right)) return PageFault::Link;
-    LeafParams p{page[kLeafRecordBits], page[kLeafDuplicateBits], page[kLeafTrailingBits],
-                 page[kLeafEntrySize]};
+    if (!isSiblingLink(left()) || !isSiblingLink(right())) {
+        fault_ = PageFault::Link;
+        return;
+    }
+    const LeafParams p{page[kLeafRecordBits], page[kLeafDuplicateBits], page[kLeafTrailingBits],
+                       page[kLeafEntrySize]};
     if (p.recordBits > 32 || p.duplicateBits > 8 || p.trailingBits > 8 || p.entrySize == 0 ||
         unsigned{p.recordBits} + p.duplicateBits + p.trailingBits > 8u * p.entrySize) {
-        return PageFault::BitWidths;
+        fault_ = PageFault::BitWidths;
+        return;
     }
-    const uint32_t count = get16(page + kPageCount);
-    if (count * p.entrySize > kLeafSpace) return PageFault::Count;
+    params_ = p;
+    count_ = get16(page + kPageCount);
+    if (count_ * p.entrySize > kLeafSpace) {
+        fault_ = PageFault::Count;
+        return;
+    }
+    entriesEnd_ = kLeafEntries + count_ * p.entrySize;
+}
 
-    out->attributes = attributes;
-    out->left = left;
-    out->right = right;
-    out->params = p;
+bool LeafScan::entry(uint32_t* dup, uint32_t* stored, uint32_t* recNo) {
+    const uint8_t* e = page_ + kLeafEntries + at_ * params_.entrySize;
+    // Only the first 8 bytes can hold bits of the record number and the two counts (at most
+    // 48 bits), and the masks below take no bit beyond the entry's own bytes: where the page
+    // has 8 bytes from the entry's start on they are fetched whole.
+    uint64_t bits = 0;
+    if (e + 8 <= page_ + kPageSize) {
+        for (uint32_t b = 0; b < 8; ++b)
+            bits |= uint64_t{e[b]} << (8 * b);
+    } else {
+        for (uint32_t b = 0; b < params_.entrySize && b < 8; ++b)
+            bits |= uint64_t{e[b]} << (8 * b);
+    }
+    const uint32_t d =
+        static_cast<uint32_t>((bits >> params_.recordBits) & params_.duplicateMask());
+    const uint32_t t = static_cast<uint32_t>(
+        (bits >> (params_.recordBits + params_.duplicateBits)) & params_.trailingMask());
+    if (d + t > keyLength_ || (at_ == 0 && d > 0)) {
+        fault_ = PageFault::Counts;
+        return false;
+    }
+    const uint32_t s = keyLength_ - d - t;
+    if (keyEnd_ < entriesEnd_ + s) {
+        fault_ = PageFault::Overlap;
+        return false;
+    }
+    keyEnd_ -= s;
+    ++at_;
+    *dup = d;
+    *stored = s;
+    *recNo = static_cast<uint32_t>(bits & params_.recordMask());
+    return true;
+}
+
+bool LeafScan::next(uint8_t* key, const uint8_t* previous, uint32_t* recNo) {
+    uint32_t dup = 0;
+    uint32_t stored = 0;
+    if (!entry(&dup, &stored, recNo)) return false;
+    if (dup > 0 && key != previous) std::memcpy(key, previous, dup);
+    std::memcpy(key + dup, page_ + keyEnd_, stored);
+    std::memset(key + dup + stored, pad_, keyLength_ - dup - stored);
+    return true;
+}
+
+PageFault LeafScan::finish() {
+    uint32_t dup = 0;
+    uint32_t stored = 0;
+    uint32_t recNo = 0;
+    while (fault_ == PageFault::None && at_ < count_)
+        entry(&dup, &stored, &recNo);
+    return fault_;
+}
+
+PageFault decodeLeaf(const uint8_t* page, uint16_t keyLength, uint8_t pad, Leaf* out) {
+    LeafScan scan(page, keyLength, pad);
+    if (scan.fault() != PageFault::None) return scan.fault();
+    const uint32_t count = scan.count();
+    out->attributes = scan.attributes();
+    out->left = scan.left();
+    out->right = scan.right();
+    out->params = scan.params();
     out->keyLength = keyLength;
     out->keys.resize(size_t{count} * keyLength);
     out->records.resize(count);
-    const uint32_t entriesEnd = kLeafEntries + count * p.entrySize;
-    const uint64_t recordMask = p.recordMask();
-    const uint64_t dupMask = p.duplicateMask();
-    const uint64_t trailMask = p.trailingMask();
-    uint32_t keyEnd = kPageSize;
     uint8_t* key = out->keys.data();
     for (uint32_t i = 0; i < count; ++i, key += keyLength) {
-        const uint8_t* e = page + kLeafEntries + i * p.entrySize;
-        uint64_t entry = 0;
-        for (uint32_t b = 0; b < p.entrySize; ++b)
-            entry |= uint64_t{e[b]} << (8 * b);
-        const uint32_t dup = static_cast<uint32_t>((entry >> p.recordBits) & dupMask);
-        const uint32_t trail =
-            static_cast<uint32_t>((entry >> (p.recordBits + p.duplicateBits)) & trailMask);
-        if (dup + trail > keyLength || (i == 0 && dup > 0)) return PageFault::Counts;
-        const uint32_t stored = keyLength - dup - trail;
-        if (keyEnd < entriesEnd + stored) return PageFault::Overlap;
-        keyEnd -= stored;
-        if (dup > 0) std::memcpy(key, key - keyLength, dup);
-        std::memcpy(key + dup, page + keyEnd, stored);
-        std::memset(key + dup + stored, pad, trail);
-        out->records[i] = static_cast<uint32_t>(entry & recordMask);
+        if (!scan.next(key, key - (i == 0 ? 0 : keyLength), &out->records[i])) return scan.fault();
     }
     return PageFault::None;
 }
@@ -250,7 +322,7 @@ void Interior::erase(size_t at) {
     children.erase(children.begin() + static_cast<ptrdiff_t>(at));
 }
 
-PageFault decodeInterior(const uint8_t* page, uint16_t keyLength, Interior* out) {
+PageFault viewInterior(const uint8_t* page, uint16_t keyLength, InteriorView* out) {
     const uint16_t attributes = get16(page + kPageAttributes);
     if ((attributes & ~kAttrRoot) != 0) return PageFault::Attributes;
     const uint32_t left = get32(page + kPageLeft);
@@ -259,16 +331,38 @@ PageFault decodeInterior(const uint8_t* page, uint16_t keyLength, Interior* out)
     const uint32_t count = get16(page + kPageCount);
     const uint32_t entrySize = keyLength + 8u;
     if (kInteriorEntries + count * entrySize > kPageSize) return PageFault::Count;
+    out->page = page;
     out->attributes = attributes;
     out->left = left;
     out->right = right;
     out->keyLength = keyLength;
-    out->clear();
-    const uint8_t* e = page + kInteriorEntries;
-    for (uint32_t i = 0; i < count; ++i, e += entrySize) {
-        const uint32_t child = getBE32(e + keyLength + 4);
-        if (!isPageOffset(child)) return PageFault::Link;
-        out->append(e, getBE32(e + keyLength), child);
+    out->entries = static_cast<uint16_t>(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        if (!isPageOffset(out->child(i))) return PageFault::Link;
+    }
+    return PageFault::None;
+}
+
+PageFault decodeInterior(const uint8_t* page, uint16_t keyLength, Interior* out) {
+    InteriorView view;
+    const PageFault fault = viewInterior(page, keyLength, &view);
+    if (fault != PageFault::None && view.page == nullptr) return fault;
+    out->attributes = view.attributes;
+    out->left = view.left;
+    out->right = view.right;
+    out->keyLength = keyLength;
+    if (fault != PageFault::None) {
+        out->clear();
+        return fault;
+    }
+    const size_t count = view.count();
+    out->keys.resize(count * keyLength);
+    out->records.resize(count);
+    out->children.resize(count);
+    for (size_t i = 0; i < count; ++i) {
+        std::memcpy(out->keys.data() + i * keyLength, view.key(i), keyLength);
+        out->records[i] = view.record(i);
+        out->children[i] = view.child(i);
     }
     return PageFault::None;
 }

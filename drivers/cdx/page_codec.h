@@ -125,6 +125,40 @@ private:
     std::vector<uint8_t> last_;
 };
 
+// Reads a leaf page key by key, checking each entry as decodeLeaf does; a search that
+// needs only the keys up to the one it looks for rebuilds no more than those.
+class LeafScan {
+public:
+    LeafScan(const uint8_t* page, uint16_t keyLength, uint8_t pad);
+    // The header's fault; when there is one, nothing else may be asked.
+    PageFault fault() const { return fault_; }
+    uint16_t attributes() const { return get16(page_ + kPageAttributes); }
+    uint32_t left() const { return get32(page_ + kPageLeft); }
+    uint32_t right() const { return get32(page_ + kPageRight); }
+    const LeafParams& params() const { return params_; }
+    uint32_t count() const { return count_; }
+    // Rebuilds the next key into `key` (keyLength bytes), from `previous`, the key before
+    // (which may be `key` itself), and answers its record number. False, with the fault set,
+    // when the entry is bad.
+    bool next(uint8_t* key, const uint8_t* previous, uint32_t* recNo);
+    // Checks the entries not read yet without rebuilding them; answers the page's fault.
+    PageFault finish();
+
+private:
+    // The next entry's duplicate and stored counts; false (fault set) when they are bad.
+    bool entry(uint32_t* dup, uint32_t* stored, uint32_t* recNo);
+
+    const uint8_t* page_;
+    uint16_t keyLength_;
+    uint8_t pad_;
+    PageFault fault_ = PageFault::None;
+    LeafParams params_;
+    uint32_t count_ = 0;
+    uint32_t at_ = 0;  // entries read
+    uint32_t entriesEnd_ = 0;
+    uint32_t keyEnd_ = kPageSize;
+};
+
 // Decodes a leaf page of a tag with the given key length and pad byte.
 PageFault decodeLeaf(const uint8_t* page, uint16_t keyLength, uint8_t pad, Leaf* out);
 // Encodes the leaf into a full page image; false when its keys do not fit in one page.
@@ -159,6 +193,24 @@ inline size_t interiorCapacity(uint16_t keyLength) {
     return kInteriorSpace / (keyLength + 8u);
 }
 
+// An interior page read where it lies, for the searches that need no copy of it: good as
+// long as the page bytes it points into.
+struct InteriorView {
+    const uint8_t* page = nullptr;
+    uint16_t attributes = 0;
+    uint32_t left = kNoPage;
+    uint32_t right = kNoPage;
+    uint16_t keyLength = 0;
+    uint16_t entries = 0;
+
+    size_t count() const { return entries; }
+    const uint8_t* key(size_t i) const { return page + kInteriorEntries + i * (keyLength + 8u); }
+    uint32_t record(size_t i) const { return getBE32(key(i) + keyLength); }
+    uint32_t child(size_t i) const { return getBE32(key(i) + keyLength + 4); }
+};
+
+// Checks an interior page as decodeInterior does and describes it in place.
+PageFault viewInterior(const uint8_t* page, uint16_t keyLength, InteriorView* out);
 PageFault decodeInterior(const uint8_t* page, uint16_t keyLength, Interior* out);
 // The caller keeps the count within interiorCapacity.
 void encodeInterior(const Interior& interior, uint8_t* page);

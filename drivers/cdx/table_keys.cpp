@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "drivers/cdx/cdx_module.h"
+#include "drivers/dbf/read_ahead.h"
 #include "engine/events.h"
 #include "sort/record_sorter.h"
 
@@ -55,21 +56,25 @@ bool sortedTableKeys(Area* area, Tag& tag, const BuildProgress& progress, const 
         const bool watched = !progress.evaluator.isNil();
         uint32_t countdown = progress.every;
         bool stopped = false;
-        for (uint32_t rec = 1; rec <= count; ++rec) {
-            if (parentGoto(area, rec) != kSuccess || !a->positioned) break;
-            if (qualifies(area, tag)) {
-                uint8_t* slot = sorter.nextRecord();
-                recordKey(area, tag, slot);
-                std::memcpy(slot + kl, &rec, sizeof rec);
-            }
-            if (watched && --countdown < 1) {
-                if (!progressGoesOn(area, progress)) {
-                    stopped = true;
-                    break;
+        {
+            // The records are visited in ascending order: read them in large pieces.
+            const dbf::SequentialScan scan(a);
+            for (uint32_t rec = 1; rec <= count; ++rec) {
+                if (parentGoto(area, rec) != kSuccess || !a->positioned) break;
+                if (qualifies(area, tag)) {
+                    uint8_t* slot = sorter.nextRecord();
+                    recordKey(area, tag, slot);
+                    std::memcpy(slot + kl, &rec, sizeof rec);
                 }
-                countdown = progress.every;
+                if (watched && --countdown < 1) {
+                    if (!progressGoesOn(area, progress)) {
+                        stopped = true;
+                        break;
+                    }
+                    countdown = progress.every;
+                }
+                runPendingEvents();
             }
-            runPendingEvents();
         }
         finishProgress(area, progress);
         if (!stopped) {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "drivers/cdx/page_cache.h"
 #include "drivers/cdx/page_codec.h"
 
 namespace cf::cdx {
@@ -57,6 +58,8 @@ void buildFileHeader(uint8_t* bytes) {
 }
 
 bool writeNewBagStructure(Bag& bag) {
+    // Nothing of the file the bag held before is left.
+    forgetPages(bag, 0, UINT64_MAX);
     uint8_t bytes[kTagHeaderSize + kPageSize];
     buildFileHeader(bytes);
     LeafPacker root(bytes + kTagHeaderSize, kTagNameLength, kPadSpace, directoryLeafParams(),

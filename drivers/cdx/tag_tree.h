@@ -31,6 +31,13 @@ struct Cursor {
     uint32_t recNo = 0;  // 0: no current key
     std::vector<uint8_t> key;
     std::vector<CursorLevel> stack;
+    // The leaf decoded last (page 0: none), with the cache version it was decoded at: while
+    // the version is unchanged the page is as it was, and a skip within it decodes nothing.
+    Leaf leaf;
+    uint32_t leafPage = 0;
+    uint64_t leafVersion = 0;
+    // Room for the keys a descent rebuilds while it searches a leaf.
+    std::vector<uint8_t> scratch;
 };
 
 enum class Descend : uint8_t {
@@ -80,7 +87,17 @@ bool deleteKey(TagTree& tree);
 // Helpers shared by the maintenance operations.
 bool loadLeaf(TagTree& tree, uint32_t offset, Leaf* leaf);
 bool loadInterior(TagTree& tree, uint32_t offset, Interior* interior);
+// The same checks as loadInterior, the page read in place (good until the page is written).
+bool viewInteriorPage(TagTree& tree, uint32_t offset, InteriorView* interior);
+// The leaf at the offset as the cursor's decoded copy; nullptr as loadLeaf answers false.
+const Leaf* cursorLeaf(TagTree& tree, uint32_t offset);
 bool storeLeaf(TagTree& tree, uint32_t offset, const Leaf& leaf);
+// The leaf at the offset, decoded, for the caller to change and store: the cursor's copy,
+// which no longer counts as the page's. nullptr as loadLeaf answers false.
+Leaf* takeLeaf(TagTree& tree, uint32_t offset);
+enum class LeafStore : uint8_t { Stored, TooFull, Failed };
+// Stores the leaf when its keys fit in one page; nothing is written when they do not.
+LeafStore storeLeafIfFits(TagTree& tree, uint32_t offset, const Leaf& leaf);
 bool storeInterior(TagTree& tree, uint32_t offset, const Interior& interior);
 // Sets the left (or right) link of a page of either kind.
 bool relink(TagTree& tree, uint32_t offset, uint32_t linkOffset, uint32_t target);

@@ -1,6 +1,8 @@
 #include "drivers/cdx/tree_builder.h"
 
+#include <algorithm>
 #include <cstring>
+#include <numeric>
 
 #include "drivers/cdx/key_encoding.h"
 
@@ -18,20 +20,40 @@ TreeBuilder::TreeBuilder(Bag& bag, const KeyShape& shape, const LeafParams& para
       lastKey_(shape.keyLength) {}
 
 bool TreeBuilder::writePageAt(uint32_t offset, const uint8_t* page) {
-    if (ok_ && !writeDirect(bag_, offset, page, kPageSize)) ok_ = false;
-    return ok_;
+    if (!ok_) return false;
+    pending_.insert(pending_.end(), page, page + kPageSize);
+    pendingOffsets_.push_back(offset);
+    return pendingOffsets_.size() < kPendingPages || writePending();
 }
 
-bool TreeBuilder::reserve(uint32_t offset) {
-    static const uint8_t zeros[kPageSize] = {};
-    return writePageAt(offset, zeros);
+bool TreeBuilder::writePending() {
+    const size_t count = pendingOffsets_.size();
+    std::vector<size_t> order(count);
+    std::iota(order.begin(), order.end(), size_t{0});
+    std::sort(order.begin(), order.end(),
+              [&](size_t x, size_t y) { return pendingOffsets_[x] < pendingOffsets_[y]; });
+    for (size_t i = 0; ok_ && i < count;) {
+        const uint32_t first = pendingOffsets_[order[i]];
+        run_.clear();
+        size_t j = i;
+        do {
+            const uint8_t* page = pending_.data() + order[j] * kPageSize;
+            run_.insert(run_.end(), page, page + kPageSize);
+            ++j;
+        } while (j < count && pendingOffsets_[order[j]] == first + (j - i) * kPageSize);
+        if (!writeDirect(bag_, first, run_.data(), run_.size())) ok_ = false;
+        i = j;
+    }
+    pending_.clear();
+    pendingOffsets_.clear();
+    return ok_;
 }
 
 bool TreeBuilder::startLeaf() {
     leafOffset_ = next_;
     packer_ = LeafPacker(leafPage_.data(), shape_.keyLength, shape_.pad, params_, kAttrLeaf,
                          previousLeaf_, kNoPage);
-    return reserve(leafOffset_);
+    return ok_;
 }
 
 bool TreeBuilder::add(const uint8_t* key, uint32_t recNo) {
@@ -73,7 +95,6 @@ bool TreeBuilder::closeLeaf(bool keysRemain) {
             level.entries.attributes = 0;
             level.entries.left = level.previous;
             level.entries.right = kNoPage;
-            if (!reserve(level.offset)) return false;
             next_ += kPageSize;
         }
         level.entries.append(lastKey_.data(), lastRecord_, child);
@@ -94,7 +115,7 @@ uint32_t TreeBuilder::finish() {
         packer_.setRight(kNoPage);
         const uint32_t root = leafOffset_;
         next_ += kPageSize;
-        return writePageAt(root, leafPage_.data()) ? root : 0;
+        return writePageAt(root, leafPage_.data()) && writePending() ? root : 0;
     }
     next_ += kPageSize;
     if (!closeLeaf(false)) return 0;
@@ -111,7 +132,7 @@ uint32_t TreeBuilder::finish() {
         encodeInterior(level.entries, level.page.data());
         if (!writePageAt(level.offset, level.page.data())) return 0;
     }
-    return root;
+    return writePending() ? root : 0;
 }
 
 }  // namespace cf::cdx

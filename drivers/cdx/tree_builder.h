@@ -2,6 +2,11 @@
 // completely from left to right, interior pages fill as the leaves close and the root comes
 // last. Every page is written once, straight to the file at consecutive offsets (not through
 // the page cache, not from the free list), and nothing written is read back.
+//
+// A page's offset is handed out when the page starts, its bytes are known when it closes.
+// Leaves close one after the other, an interior page only once its children did, so finished
+// pages wait in a small pending set and go out as runs of consecutive pages, one write each;
+// the offsets of pages still open stay unwritten until they close.
 #pragma once
 
 #include <cstdint>
@@ -40,10 +45,16 @@ private:
         uint32_t previous = kNoPage;
     };
 
+    // Pages that wait for their run to be written, at most this many. Two halve the writes;
+    // runs of up to 128 pages measured no faster, the writes landing in the file cache.
+    static constexpr size_t kPendingPages = 2;
+
     bool startLeaf();
     bool closeLeaf(bool keysRemain);
-    bool reserve(uint32_t offset);
+    // Hands a finished page over to be written; false once a write failed.
     bool writePageAt(uint32_t offset, const uint8_t* page);
+    // Writes every pending page, consecutive ones in one piece.
+    bool writePending();
 
     Bag& bag_;
     KeyShape shape_;
@@ -57,8 +68,11 @@ private:
     std::vector<uint8_t> lastKey_;
     uint32_t lastRecord_ = 0;
     bool haveLast_ = false;
-    std::vector<Level> levels_;  // interior levels: levels_[0] is level 1
-    size_t levelsInUse_ = 1;     // counting the leaf level
+    std::vector<Level> levels_;             // interior levels: levels_[0] is level 1
+    size_t levelsInUse_ = 1;                // counting the leaf level
+    std::vector<uint8_t> pending_;          // the pending pages' bytes, in arrival order
+    std::vector<uint32_t> pendingOffsets_;  // and their offsets
+    std::vector<uint8_t> run_;              // a run of consecutive pages being written
     bool ok_ = true;
 };
 

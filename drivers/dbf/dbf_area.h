@@ -17,7 +17,8 @@ namespace cf {
 
 namespace dbf {
 struct TableDialect;
-}
+struct ReadAhead;
+}  // namespace dbf
 
 // Reads or writes a number of bytes at a file position; answers the bytes moved or -1.
 using RecordReader = int64_t (*)(platform::Handle h, uint64_t offset, void* buffer, size_t length);
@@ -61,6 +62,8 @@ struct DBFAREA : Area {
     // yet: they are written in one piece (see record_io.cpp).
     struct AppendRun* appendRun;
     const dbf::TableDialect* dialect;  // what the work area's driver writes differently
+    // While a sequential scan is open: the window of records read ahead (see read_ahead.h).
+    dbf::ReadAhead* readAhead;
 };
 
 inline DBFAREA* dbfArea(Area* area) {

@@ -3,6 +3,7 @@
 // count and cut the file after the end-of-file byte.
 #include "drivers/dbf/dbf_internal.h"
 #include "drivers/dbf/dbf_module.h"
+#include "drivers/dbf/read_ahead.h"
 #include "drivers/dbf/table_dialect.h"
 #include "engine/error_codes.h"
 
@@ -64,6 +65,7 @@ Status __dbfPack(Area* area) {
     if (s == kSuccess) s = call<Slot::GoCold>(area);
     if (s == kSuccess) s = settleAppends(a);
     if (s != kSuccess) return s;
+    forgetReadAhead(a);
     a->headerUpdate = true;
     uint32_t kept = 0;
     s = compact(a, &kept);
@@ -78,6 +80,7 @@ Status __dbfZap(Area* area) {
     if (s == kSuccess) s = call<Slot::GoCold>(area);
     if (s == kSuccess) s = settleAppends(a);
     if (s != kSuccess) return s;
+    forgetReadAhead(a);
     a->recordCount = 0;
     a->headerUpdate = true;
     s = __dbfGoto(area, 0);

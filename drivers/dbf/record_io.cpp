@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "drivers/dbf/dbf_internal.h"
+#include "drivers/dbf/read_ahead.h"
 #include "engine/table_events.h"
 
 namespace cf {
@@ -33,6 +34,7 @@ constexpr size_t kAppendRunBytes = 64 * 1024;
 Status settleAppends(DBFAREA* a) {
     AppendRun* run = a->appendRun;
     if (!run || run->records == 0) return kSuccess;
+    forgetReadAhead(a);
     platform::env().setLastError(0);
     const int64_t n = a->writeRecord(a->tableFile, recordOffset(a, run->firstRecord),
                                      run->bytes.data(), run->bytes.size());
@@ -90,12 +92,14 @@ Status readCurrent(DBFAREA* a) {
         return kSuccess;
     }
     if (settleAppends(a) != kSuccess) return kFailure;
-    platform::env().setLastError(0);
-    const int64_t n = a->readRecord(a->tableFile, recordOffset(a, a->currentRecord),
-                                    a->recordBuffer, a->recordLength);
-    if (n != static_cast<int64_t>(a->recordLength)) {
-        raiseReadFailure(a);
-        return kFailure;
+    if (a->readAhead == nullptr || !serveFromReadAhead(a)) {
+        platform::env().setLastError(0);
+        const int64_t n = a->readRecord(a->tableFile, recordOffset(a, a->currentRecord),
+                                        a->recordBuffer, a->recordLength);
+        if (n != static_cast<int64_t>(a->recordLength)) {
+            raiseReadFailure(a);
+            return kFailure;
+        }
     }
     a->positioned = true;
     a->bufferValid = true;
@@ -108,6 +112,7 @@ Status writeCurrent(DBFAREA* a) {
     // Only an existing record is written: the empty record never reaches the file.
     if (a->currentRecord == 0 || a->currentRecord > a->recordCount || !a->recordBuffer)
         return kFailure;
+    forgetReadAhead(a);
     if (keepInRun(a)) {
         a->tableCommit = true;
         fireTableEvent(a->events, kEventWritten);
@@ -151,6 +156,7 @@ bool makeRecordBuffer(DBFAREA* a) {
 }
 
 void freeMembers(DBFAREA* a) {
+    endReadAhead(a);
     delete a->appendRun;
     a->appendRun = nullptr;
     std::free(a->recordBuffer);

@@ -88,6 +88,8 @@ TEST_F(CdxCacheTest, WritesReachTheFileOnlyAtTheOutermostEnd) {
 }
 
 TEST_F(CdxCacheTest, EachPageIsReadAndWrittenOnceAndEntriesAreRecycled) {
+    // A shared bag keeps no page between operations: each round reads its pages anew.
+    bag().shared = true;
     platform::FaultEnv faults;
     platform::setEnv(&faults);
     uint8_t page[kPageSize];

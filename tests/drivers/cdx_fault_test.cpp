@@ -12,6 +12,7 @@
 
 #include "drivers/cdx/bag_check.h"
 #include "drivers/cdx/order_list.h"
+#include "drivers/cdx/page_cache.h"
 #include "engine/commands.h"
 #include "engine/default_error.h"
 #include "engine/error_codes.h"
@@ -129,6 +130,8 @@ TEST_F(CdxFaultTest, APageThatCannotBeReadEndsASeekAtTheEndOfTheFile) {
     for (const ReadCase& c : kReadCases) {
         const std::string what = describe(c);
         ASSERT_TRUE(DBGOTO(Value::integer(1)));
+        // The exclusive table keeps pages between operations: the seek is to read its path.
+        forgetPages(bag(), 0, UINT64_MAX);
         env_.resetWatchedCounts();
         env_.readFaultAt(c.nth, c.kind);
         EXPECT_FALSE(DBSEEK(Value::string(title))) << what;
@@ -150,6 +153,8 @@ TEST_F(CdxFaultTest, APageThatCannotBeReadEndsASkip) {
         const std::string what = describe(c);
         // Forward: the skip ends at the end of the file.
         ASSERT_TRUE(DBGOTOP());
+        // The exclusive table keeps pages between operations: the skip is to read its pages.
+        forgetPages(bag(), 0, UINT64_MAX);
         env_.resetWatchedCounts();
         env_.readFaultAt(c.nth, c.kind);
         ASSERT_TRUE(DBSKIP(Value::integer(500))) << what;
@@ -162,6 +167,7 @@ TEST_F(CdxFaultTest, APageThatCannotBeReadEndsASkip) {
         EXPECT_EQ(__RECNO().asInteger(), order.back()) << what;
         // Backward: the skip runs off like a skip past the first key, to the top.
         ASSERT_TRUE(DBGOBOTTOM());
+        forgetPages(bag(), 0, UINT64_MAX);
         env_.readFaultAt(c.nth, c.kind);
         ASSERT_TRUE(DBSKIP(Value::integer(-500))) << what;
         EXPECT_TRUE(__BOF()) << what;

@@ -5,6 +5,7 @@
 
 #include "drivers/cdx/bag_check.h"
 #include "drivers/cdx/key_encoding.h"
+#include "drivers/cdx/page_cache.h"
 #include "drivers/cdx/tag_header.h"
 #include "engine/commands.h"
 #include "platform/env.h"
@@ -131,6 +132,8 @@ BagFile::~BagFile() {
 }
 
 void BagFile::reopen() {
+    // The bytes changed behind the bag's back: nothing it kept of them may serve.
+    cdx::forgetPages(bag_, 0, UINT64_MAX);
     platform::env().close(bag_.file);
     bag_.file =
         platform::env().open(path_, platform::Access::ReadWrite, platform::Share::Exclusive);
