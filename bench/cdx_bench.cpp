@@ -9,6 +9,7 @@
 // Usage: cdx_bench [RECORDS] [DIRECTORY]   (defaults: 1000000 records, the current one)
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "bench/child_process.h"
@@ -61,7 +62,11 @@ double mib(long kb) {
 int main(int argc, char** argv) {
     BenchPlan plan;
     if (argc > 1) plan.records = std::strtoull(argv[1], nullptr, 10);
-    if (argc > 2) plan.directory = std::string(argv[2]) + "/";
+    if (argc > 2) {
+        std::error_code ignored;
+        std::filesystem::create_directories(argv[2], ignored);
+        plan.directory = std::string(argv[2]) + "/";
+    }
     if (plan.records == 0) {
         std::fprintf(stderr, "usage: cdx_bench [RECORDS] [DIRECTORY]\n");
         return 2;
