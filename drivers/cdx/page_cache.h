@@ -16,8 +16,9 @@
 
 namespace cf::cdx {
 
-// The most pages a bag keeps between operations.
-inline constexpr size_t kKeptPages = 4096;
+// The most pages a bag keeps between operations (8 MB): every interior page of a title
+// order over a million cards, whose 45-byte keys leave nine entries a page.
+inline constexpr size_t kKeptPages = 16384;
 
 void cacheBegin(Bag& bag);
 // False when a dirty page could not be written back; the cache is emptied then, as it is
