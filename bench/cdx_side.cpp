@@ -275,23 +275,7 @@ Outcome verify(const BenchPlan& plan) {
 
 Outcome cdxPhase(Phase phase, const BenchPlan& plan) {
     programStartup();
-    switch (phase) {
-        case Phase::Load:
-            return load(plan);
-        case Phase::Build:
-            return build(plan);
-        case Phase::ExactSeeks:
-            return seeks(plan, exactSeekTargets(plan), true);
-        case Phase::PrefixSeeks:
-            return seeks(plan, prefixSeekTargets(plan), false);
-        case Phase::Walk:
-            return walk(plan);
-        case Phase::Changes:
-            return change(plan);
-        case Phase::Verify:
-            return verify(plan);
-    }
-    return {};
+    return runPhase(phase, plan, {&load, &build, &seeks, &walk, &change, &verify});
 }
 
 }  // namespace cf::bench

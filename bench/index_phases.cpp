@@ -108,4 +108,24 @@ long peakRssKb() {
     return usage.ru_maxrss;
 }
 
+Outcome runPhase(Phase phase, const BenchPlan& plan, const SidePhases& side) {
+    switch (phase) {
+        case Phase::Load:
+            return side.load(plan);
+        case Phase::Build:
+            return side.build(plan);
+        case Phase::ExactSeeks:
+            return side.seeks(plan, exactSeekTargets(plan), true);
+        case Phase::PrefixSeeks:
+            return side.seeks(plan, prefixSeekTargets(plan), false);
+        case Phase::Walk:
+            return side.walk(plan);
+        case Phase::Changes:
+            return side.change(plan);
+        case Phase::Verify:
+            return side.verify(plan);
+    }
+    return {};
+}
+
 }  // namespace cf::bench

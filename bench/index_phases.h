@@ -94,6 +94,18 @@ private:
     std::chrono::steady_clock::time_point start_;
 };
 
+// What one side does for each phase; both sides answer a phase from the same plan, the two
+// kinds of seek with the same targets.
+struct SidePhases {
+    Outcome (*load)(const BenchPlan&);
+    Outcome (*build)(const BenchPlan&);
+    Outcome (*seeks)(const BenchPlan&, const std::vector<SeekTarget>& targets, bool whole);
+    Outcome (*walk)(const BenchPlan&);
+    Outcome (*change)(const BenchPlan&);
+    Outcome (*verify)(const BenchPlan&);
+};
+Outcome runPhase(Phase phase, const BenchPlan& plan, const SidePhases& side);
+
 // The two sides.
 Outcome cdxPhase(Phase phase, const BenchPlan& plan);
 Outcome sqlitePhase(Phase phase, const BenchPlan& plan);
