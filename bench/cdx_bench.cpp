@@ -6,7 +6,10 @@
 // answers; where both sides must reach the same records in the same order, their checksums
 // are compared.
 //
-// Usage: cdx_bench [RECORDS] [DIRECTORY]   (defaults: 1000000 records, the current one)
+// Usage: cdx_bench [RECORDS] [DIRECTORY] [--keep | --only PHASE]   (defaults: 1000000
+// records, the current directory). --keep leaves the files behind; --only runs one phase of
+// the DBFCDX side in this process on files kept before (load, build, seek, prefix, walk,
+// change, verify), for a profiler; the phase's checks then answer for the kept files.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -57,20 +60,37 @@ double mib(long kb) {
     return static_cast<double>(kb) / 1024.0;
 }
 
+// One phase of the DBFCDX side, here and now.
+int runOnly(const std::string& name, const BenchPlan& plan) {
+    for (const Phase phase : kPhases) {
+        if (name != phaseName(phase)) continue;
+        const Outcome o = cdxPhase(phase, plan);
+        std::printf("%s: %.3f s, %llu records, %llu wrong answers %s\n", name.c_str(), o.seconds,
+                    static_cast<unsigned long long>(o.count),
+                    static_cast<unsigned long long>(o.faults), o.message);
+        return 0;
+    }
+    std::fprintf(stderr, "no phase named %s\n", name.c_str());
+    return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     BenchPlan plan;
     if (argc > 1) plan.records = std::strtoull(argv[1], nullptr, 10);
+    const std::string option = argc > 3 ? argv[3] : "";
+    const bool keep = option == "--keep";
     if (argc > 2) {
         std::error_code ignored;
         std::filesystem::create_directories(argv[2], ignored);
         plan.directory = std::string(argv[2]) + "/";
     }
     if (plan.records == 0) {
-        std::fprintf(stderr, "usage: cdx_bench [RECORDS] [DIRECTORY]\n");
+        std::fprintf(stderr, "usage: cdx_bench [RECORDS] [DIRECTORY] [--keep | --only PHASE]\n");
         return 2;
     }
+    if (option == "--only" && argc > 4) return runOnly(argv[4], plan);
     removeFiles(plan);
     std::printf("DBFCDX against SQLite %s: %llu film records (21 fields, 496 bytes each)\n",
                 cf::bench::sqliteVersion(), static_cast<unsigned long long>(plan.records));
@@ -118,7 +138,7 @@ int main(int argc, char** argv) {
         }
         std::fflush(stdout);
     }
-    removeFiles(plan);
+    if (!keep) removeFiles(plan);
     std::printf("\n%s\n", failed ? "FAILED: some answers were wrong" : "all answers checked");
     return failed ? 1 : 0;
 }
