@@ -43,6 +43,21 @@ struct PageCache {
     bool readFailed = false;
 };
 
+// What a bag of a table opened exclusively holds of its file, since nobody else changes the
+// file: the first page of the file header, which page allocation reads and changes, and the
+// file's size. A header changed inside a cache bracket reaches the file at the outermost cache
+// end, before the pages, so the file after an operation is what writing it at once would have
+// made it, with one write instead of one per allocation. The size includes the pages that
+// allocation appended and the cache end is about to write. A bag of a shared table holds
+// neither: another program may change both at any time.
+struct HeldFile {
+    bool headerHeld = false;
+    bool headerChanged = false;
+    bool sizeHeld = false;
+    uint64_t size = 0;
+    uint8_t header[512] = {};
+};
+
 struct Bag {
     platform::Handle file = platform::kInvalidHandle;
     // The table's own transfer routines, through which every byte of the bag moves.
@@ -56,6 +71,7 @@ struct Bag {
     bool writeFailed = false;
     uint16_t writeError = 0;
     PageCache cache;
+    HeldFile held;
     std::string path;
 
     Bag();
@@ -70,6 +86,24 @@ bool readDirect(Bag& bag, uint64_t offset, void* buffer, size_t length);
 bool writeDirect(Bag& bag, uint64_t offset, const void* data, size_t length);
 // The file's size, 0 when it cannot be had.
 uint64_t bagFileSize(Bag& bag);
+// The file grows to size with pages the cache end writes (inside a cache bracket of a bag that
+// holds its file; see HeldFile).
+void growHeldFile(Bag& bag, uint64_t size);
+// Whether the bag holds what it knows of its file (a table opened exclusively).
+inline bool holdsFile(const Bag& bag) {
+    return !bag.shared;
+}
+
+// The first page of the file header: read directly, or the copy held.
+bool readFileHeader(Bag& bag, uint8_t* page);
+// Changes the first page of the file header: written directly, or inside a cache bracket of a
+// bag that holds its file, held until the outermost cache end.
+bool changeFileHeader(Bag& bag, const uint8_t* page);
+// At the outermost cache end: writes the changed header held. False when the write failed.
+bool writeBackFileHeader(Bag& bag);
+// What is held of the file may differ from it (a new file, a failed write): the size and a
+// header that is not waiting to be written are read from the file again.
+void forgetHeldFile(Bag& bag);
 // Cuts the file to the size; false (the failure remembered) when that fails.
 bool truncateBag(Bag& bag, uint64_t size);
 void noteWriteFailure(Bag& bag);

@@ -15,20 +15,27 @@ uint64_t pageAlignedEnd(Bag& bag) {
 
 uint32_t allocatePage(Bag& bag) {
     uint8_t head[kPageSize];
-    if (!readDirect(bag, 0, head, sizeof head)) return 0;
+    if (!readFileHeader(bag, head)) return 0;
     const uint32_t freeHead = get32(head + kHdrFreeList);
     if (freeHead != 0) {
         uint8_t page[kPageSize];
         if (!isPageOffset(freeHead) || !readPage(bag, freeHead, page)) return 0;
         std::memcpy(head + kHdrFreeList, page + kPageLeft, 4);
-        if (!writeDirect(bag, 0, head, sizeof head)) return 0;
+        if (!changeFileHeader(bag, head)) return 0;
         return freeHead;
     }
     const uint64_t end = pageAlignedEnd(bag);
     if (end + kFileGrowth > kBagLockOffset) return 0;
-    const uint8_t zeros[kFileGrowth] = {};
-    if (!writeDirect(bag, end, zeros, sizeof zeros)) return 0;
     const auto result = static_cast<uint32_t>(end);
+    if (holdsFile(bag)) {
+        // The two zero pages reach the file with the operation's other pages.
+        growHeldFile(bag, end + kFileGrowth);
+        placeNewPage(bag, result);
+        placeNewPage(bag, result + kPageSize);
+    } else {
+        const uint8_t zeros[kFileGrowth] = {};
+        if (!writeDirect(bag, end, zeros, sizeof zeros)) return 0;
+    }
     if (!freePage(bag, result + kPageSize)) return 0;
     return result;
 }
@@ -36,11 +43,11 @@ uint32_t allocatePage(Bag& bag) {
 bool freePage(Bag& bag, uint32_t offset) {
     uint8_t head[kPageSize];
     uint8_t page[kPageSize];
-    if (!readDirect(bag, 0, head, sizeof head) || !readPage(bag, offset, page)) return false;
+    if (!readFileHeader(bag, head) || !readPage(bag, offset, page)) return false;
     std::memcpy(page + kPageLeft, head + kHdrFreeList, 4);
     if (!writePage(bag, offset, page)) return false;
     put32(head + kHdrFreeList, offset);
-    return writeDirect(bag, 0, head, sizeof head);
+    return changeFileHeader(bag, head);
 }
 
 }  // namespace cf::cdx

@@ -206,19 +206,43 @@ bool cacheEnd(Bag& bag) {
     PageCache& cache = bag.cache;
     if (cache.level == 0) cacheFault("Cach\xE9 finalizado.");
     if (--cache.level > 0) return true;
-    bool written = true;
-    for (CachedPage* page : cache.pages) {
-        if (!page->dirty) continue;
+    // The header first: a page of the operation may be one that it took off the free list.
+    bool written = writeBackFileHeader(bag);
+    // Dirty pages that follow each other in the list and in the file (the two pages that an
+    // allocation appends) go out in one write.
+    constexpr size_t kRunPages = 8;
+    uint8_t run[kRunPages * kPageSize];
+    const std::vector<CachedPage*>& pages = cache.pages;
+    // Without the header the pages would not match the free list on file: the operation's
+    // pages are given up, and the file stays as the operation found it.
+    for (size_t i = written ? 0 : pages.size(); i < pages.size();) {
+        if (!pages[i]->dirty) {
+            ++i;
+            continue;
+        }
+        size_t n = 1;
+        while (n < kRunPages && i + n < pages.size() && pages[i + n]->dirty &&
+               pages[i + n]->offset == pages[i]->offset + n * kPageSize)
+            ++n;
+        const uint8_t* bytes = pages[i]->bytes;
+        if (n > 1) {
+            for (size_t k = 0; k < n; ++k)
+                std::memcpy(run + k * kPageSize, pages[i + k]->bytes, kPageSize);
+            bytes = run;
+        }
         platform::env().setLastError(0);
-        if (bag.write(bag.file, page->offset, page->bytes, kPageSize) !=
-            static_cast<int64_t>(kPageSize)) {
+        if (bag.write(bag.file, pages[i]->offset, bytes, n * kPageSize) !=
+            static_cast<int64_t>(n * kPageSize)) {
             noteWriteFailure(bag);
             written = false;
         }
-        page->dirty = false;
+        for (size_t k = 0; k < n; ++k)
+            pages[i + k]->dirty = false;
         bag.changed = true;
+        i += n;
     }
     // After a failed write the file holds what it holds: nothing of it is kept.
+    if (!written) forgetHeldFile(bag);
     if (bag.shared || !written) {
         releaseCachedPages(cache);
         return written;
@@ -271,6 +295,23 @@ bool writePage(Bag& bag, uint32_t offset, const uint8_t* page) {
     std::memcpy(entry->bytes, page, kPageSize);
     ++bag.cache.version;
     return true;
+}
+
+void placeNewPage(Bag& bag, uint32_t offset) {
+    PageCache& cache = bag.cache;
+    if (cache.level == 0) cacheFault("Cach\xE9 no inicializado al guardar.");
+    CachedPage* page = find(cache, offset);
+    if (page == nullptr) {
+        page = takeSpare();
+        page->offset = offset;
+        touch(cache, page);
+        insert(cache, page);
+    } else if (page->touched != cache.operation) {
+        touch(cache, page);
+    }
+    std::memset(page->bytes, 0, kPageSize);
+    page->dirty = true;
+    ++cache.version;
 }
 
 void forgetPages(Bag& bag, uint64_t offset, uint64_t length) {

@@ -37,6 +37,10 @@ bool touchPage(Bag& bag, uint32_t offset);
 // Replaces the page for the rest of the operation. False when the page could not be loaded.
 bool writePage(Bag& bag, uint32_t offset, const uint8_t* page);
 
+// A page past the end of the file that the operation appends: zeros, to be written at the
+// cache end, without a read before.
+void placeNewPage(Bag& bag, uint32_t offset);
+
 // The file's bytes from offset on, length of them, change other than through the cache (a
 // direct write, a truncation, a new file): the pages kept there are dropped. A page the
 // operation in progress touched stays as the operation sees it and is dropped at its end.

@@ -60,6 +60,7 @@ void buildFileHeader(uint8_t* bytes) {
 bool writeNewBagStructure(Bag& bag) {
     // Nothing of the file the bag held before is left.
     forgetPages(bag, 0, UINT64_MAX);
+    forgetHeldFile(bag);
     uint8_t bytes[kTagHeaderSize + kPageSize];
     buildFileHeader(bytes);
     LeafPacker root(bytes + kTagHeaderSize, kTagNameLength, kPadSpace, directoryLeafParams(),
