@@ -1,7 +1,10 @@
 #include "engine/number_text.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 namespace cf {
 namespace {
@@ -71,19 +74,35 @@ double numberFromText(std::string_view s, bool* integral) {
         ++i;
     bool negative = false;
     if (i < s.size() && s[i] == '-') negative = true, ++i;
-    std::string digits;
-    bool point = false;
+    const size_t first = i;
     while (i < s.size() && s[i] >= '0' && s[i] <= '9')
-        digits += s[i++];
+        ++i;
+    const size_t integerEnd = i;
+    bool point = false;
     if (i < s.size() && s[i] == '.') {
         point = true;
-        digits += s[i++];
+        ++i;
         while (i < s.size() && s[i] >= '0' && s[i] <= '9')
-            digits += s[i++];
+            ++i;
     }
     if (integral) *integral = !point;
-    if (digits.empty() || digits == ".") return 0.0;
-    const double v = std::strtod(digits.c_str(), nullptr);
+    const size_t decimals = point ? i - integerEnd - 1 : 0;
+    const size_t digitCount = integerEnd - first + decimals;
+    if (digitCount == 0) return 0.0;
+    double v = 0;
+    if (digitCount <= 15) {
+        // Up to 15 digits are an integer that a double holds exactly, and so is every power
+        // of ten up to 10^15: one division gives the correctly rounded value, as strtod does.
+        uint64_t m = 0;
+        for (size_t k = first; k < i; ++k)
+            if (s[k] != '.') m = m * 10 + static_cast<uint64_t>(s[k] - '0');
+        static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+        v = static_cast<double>(m) / kPowers[decimals];
+    } else {
+        const std::string digits(s.substr(first, i - first));
+        v = std::strtod(digits.c_str(), nullptr);
+    }
     return negative ? -v : v;
 }
 

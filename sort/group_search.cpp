@@ -56,16 +56,21 @@ void locateSortRecords(const SortContext& context, const uint8_t* records, size_
     size_t openCount = 0;
     // The block list's maxima are at hand; the blocks seldom are, so all of them are asked for
     // before the first is read.
-    for (size_t i = 0; i < count; ++i) {
-        SortPlace& place = places[i];
-        place.chosen = findSortBlock(context, records + i * size);
-        place.block = context.blocks[place.chosen];
-        prefetchIndex(context, place.block);
-    }
+    // Records arriving in ascending order go after the last block's records: that block is at
+    // hand and needs no search.
+    bool last[kSortSearchGroup];
     for (size_t i = 0; i < count; ++i) {
         const uint8_t* record = records + i * size;
         SortPlace& place = places[i];
-        if (placedLast(context, place.chosen, record)) {
+        place.chosen = findSortBlock(context, record);
+        place.block = context.blocks[place.chosen];
+        last[i] =
+            place.chosen == context.blockCount - 1 && placedLast(context, place.chosen, record);
+        if (!last[i]) prefetchIndex(context, place.block);
+    }
+    for (size_t i = 0; i < count; ++i) {
+        SortPlace& place = places[i];
+        if (last[i]) {
             place.position = place.block->count;
             continue;
         }

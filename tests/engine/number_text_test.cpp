@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
+#include <random>
+#include <string>
+
 namespace cf {
 namespace {
 
@@ -51,6 +56,30 @@ TEST(NumberText, ReadsAsNumericFieldsHoldThem) {
         bool integral = false;
         EXPECT_DOUBLE_EQ(numberFromText(c.text, &integral), c.value) << c.text;
         EXPECT_EQ(integral, c.integral) << c.text;
+    }
+}
+
+// Every digit count on both sides of the fifteen digits that a double holds exactly, with and
+// without decimals: the value read is the one, bit for bit, that the C library's conversion
+// of the same digits gives, and the sign of a negative zero is kept.
+TEST(NumberText, ReadsEveryDigitCountAsTheLibraryConversionDoes) {
+    std::mt19937_64 random(97);
+    for (int digits = 1; digits <= 19; ++digits) {
+        for (int decimals = 0; decimals < digits; ++decimals) {
+            for (int round = 0; round < 40; ++round) {
+                std::string number;
+                for (int d = 0; d < digits; ++d) {
+                    if (d == digits - decimals && decimals > 0) number += '.';
+                    number += static_cast<char>('0' + random() % 10);
+                }
+                const bool negative = random() % 2 == 0;
+                const std::string text = std::string("  ") + (negative ? "-" : "") + number;
+                const double expected = std::strtod(number.c_str(), nullptr);
+                const double read = numberFromText(text);
+                EXPECT_EQ(read, negative ? -expected : expected) << text;
+                EXPECT_EQ(std::signbit(read), negative) << text;
+            }
+        }
     }
 }
 
