@@ -22,6 +22,8 @@ inline const uint8_t* copiedMaximum(const SortContext& context, size_t position)
 
 // Copies the greatest record of the block at position into the list's maxima.
 void refreshBlockMaximum(SortContext& context, size_t position);
+// Makes every maximum's key prefix anew (the comparison changed).
+void refreshMaximumPrefixes(SortContext& context);
 
 // The block that takes record: the first block whose maximum is greater than record, else
 // the last block (an empty block when the sort holds no records yet).

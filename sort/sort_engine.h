@@ -89,6 +89,10 @@ struct SortContext {
     // search for a block reads one compact array instead of every block.
     SortBlock** blocks = nullptr;
     uint8_t* maxima = nullptr;
+    // For the index layouts, the leading key bytes of each maximum in a form that compares
+    // as one number (see sort/key_prefix.h), so that most steps of the search for a block
+    // compare two numbers instead of two records.
+    uint64_t* maximumPrefixes = nullptr;
     size_t blockCount = 0;
     size_t blockCapacity = 0;
 

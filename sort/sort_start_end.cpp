@@ -43,6 +43,7 @@ Status __sortSetField(SortContext* context, uint16_t fieldNumber, uint16_t offse
     if (!fieldFits(*context, offset, length, flags)) return kFailure;
     context->fields[fieldNumber] = SortField{offset, length, flags};
     context->comparison = comparisonFor(*context);
+    refreshMaximumPrefixes(*context);
     return kSuccess;
 }
 

@@ -85,6 +85,14 @@ const SortField kRecordNumberAfter10{10, 4, kSortInteger | kSortAscending};
 std::vector<RandomCase> randomCases() {
     return {
         {.name = "IndexKey10", .fields = {kKey10, kRecordNumberAfter10}, .count = 30000},
+        // Keys shorter than the eight bytes that the search for a block compares at once.
+        {.name = "IndexKey5",
+         .fields = {{0, 5, kSortAscending}, {5, 4, kSortInteger | kSortAscending}},
+         .count = 30000},
+        {.name = "ByteKey3",
+         .fields = {{0, 3, kSortBinary | kSortAscending}, {3, 4, kSortInteger | kSortAscending}},
+         .count = 30000,
+         .alphabet = "\x01\x02\x7F\x80\xFE\xFF"},
         {.name = "IndexKey10Presorted",
          .fields = {kKey10, kRecordNumberAfter10},
          .count = 30000,
