@@ -48,17 +48,25 @@ Value DBSTRUCT() {
     return Value::array(std::move(fields));
 }
 
+namespace {
+
+// The alias argument of field access: a text, or none (the current work area).
+std::string_view aliasText(const Value& alias) {
+    return alias.isString() ? std::string_view(alias.asString()) : std::string_view();
+}
+
+}  // namespace
+
 Value FIELDGET(const Value& name, const Value& alias) {
     Value out;
     if (!name.isString()) return out;
-    readFieldByName(alias.isString() ? alias.asString() : "", name.asString(), &out);
+    readFieldByName(aliasText(alias), name.asString(), &out);
     return out;
 }
 
 bool FIELDPUT(const Value& name, const Value& value, const Value& alias) {
     if (!name.isString()) return false;
-    return assignFieldByName(alias.isString() ? alias.asString() : "", name.asString(), value) ==
-           kSuccess;
+    return assignFieldByName(aliasText(alias), name.asString(), value) == kSuccess;
 }
 
 }  // namespace cf

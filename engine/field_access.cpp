@@ -54,12 +54,12 @@ Status readFieldValue(Area* area, uint16_t index, Value* out) {
     const FieldDesc& f = area->lpFields[index];
     switch (f.type) {
         case FieldType::Character:
-            *out = Value::string(std::string(f.length, ' '));
+            *out = Value::string(f.length, ' ');
             break;
         case FieldType::Memo: {
             uint32_t length = 0;
             if (call<Slot::GetVarLen>(area, index, &length) != kSuccess) return kFailure;
-            *out = Value::memo(std::string(length, ' '));
+            *out = Value::memo(length, ' ');
             break;
         }
         case FieldType::Numeric:

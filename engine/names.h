@@ -19,8 +19,20 @@ struct NameEntry {
 
 inline constexpr size_t kMaxNameLength = 58;
 
-// The name as name entries hold it: leading blanks skipped, cut at the first blank and at 58
-// characters, upper-cased.
+// A text brought into the form that name entries hold, in a buffer of its own, so that
+// looking a name up allocates nothing: leading blanks skipped, cut at the first blank and at
+// 58 characters, a to z upper-cased (every other byte kept as it is).
+class NormalName {
+public:
+    explicit NormalName(std::string_view text);
+    std::string_view text() const { return {chars_, size_}; }
+
+private:
+    char chars_[kMaxNameLength];
+    size_t size_ = 0;
+};
+
+// The name as name entries hold it (see NormalName).
 std::string normaliseName(std::string_view text);
 // Finds the entry of a name, making it when it does not exist yet (never for an empty name).
 NameEntry* nameEntry(std::string_view text);

@@ -50,6 +50,19 @@ Value Value::memo(std::string_view bytes) {
     return v;
 }
 
+Value Value::string(size_t count, char fill) {
+    Value v;
+    v.type_ = ValueType::String;
+    v.bytes_.assign(count, fill);
+    return v;
+}
+
+Value Value::memo(size_t count, char fill) {
+    Value v = string(count, fill);
+    v.type_ = ValueType::Memo;
+    return v;
+}
+
 Value Value::array(Array items) {
     Value v;
     v.type_ = ValueType::Array;

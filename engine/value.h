@@ -44,6 +44,9 @@ public:
     static Value date(int32_t julianDay);
     static Value string(std::string_view bytes);
     static Value memo(std::string_view bytes);
+    // A character value, or a memo value, of count copies of one byte.
+    static Value string(size_t count, char fill);
+    static Value memo(size_t count, char fill);
     static Value array(Array items = {});
     static Value evaluator(std::shared_ptr<Evaluator> e);
 
