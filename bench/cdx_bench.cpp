@@ -6,10 +6,14 @@
 // answers; where both sides must reach the same records in the same order, their checksums
 // are compared.
 //
-// Usage: cdx_bench [RECORDS] [DIRECTORY] [--keep | --only PHASE]   (defaults: 1000000
-// records, the current directory). --keep leaves the files behind; --only runs one phase of
-// the DBFCDX side in this process on files kept before (load, build, seek, prefix, walk,
-// change, verify), for a profiler; the phase's checks then answer for the kept files.
+// Usage: cdx_bench [RECORDS] [DIRECTORY] [--keep] [--repeat N] [--only PHASE]
+//   defaults: 1000000 records, the current directory.
+//   --keep leaves the files behind; --only runs one phase of the DBFCDX side in this process
+//   on files kept before (load, build, seek, prefix, walk, change, verify), for a profiler,
+//   and the phase's checks then answer for the kept files; --repeat runs each phase that only
+//   reads (the seeks and the walk) N times, the two sides taking turns, and shows each side's
+//   fastest run, for a machine whose timings wander.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -74,29 +78,56 @@ int runOnly(const std::string& name, const BenchPlan& plan) {
     return 2;
 }
 
+// Whether a phase leaves the files as it found them, so that it can run again.
+bool readsOnly(Phase phase) {
+    return phase == Phase::ExactSeeks || phase == Phase::PrefixSeeks || phase == Phase::Walk;
+}
+
+// The faster of two runs of one side (each run checks its own answers).
+Outcome faster(const Outcome& a, const Outcome& b) {
+    return b.seconds < a.seconds ? b : a;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     BenchPlan plan;
     if (argc > 1) plan.records = std::strtoull(argv[1], nullptr, 10);
-    const std::string option = argc > 3 ? argv[3] : "";
-    const bool keep = option == "--keep";
+    bool keep = false;
+    int repeat = 1;
+    std::string only;
+    for (int i = 3; i < argc; ++i) {
+        const std::string option = argv[i];
+        if (option == "--keep") {
+            keep = true;
+        } else if (option == "--repeat" && i + 1 < argc) {
+            repeat = std::max(1, std::atoi(argv[++i]));
+        } else if (option == "--only" && i + 1 < argc) {
+            only = argv[++i];
+        } else {
+            plan.records = 0;  // shows the usage
+        }
+    }
     if (argc > 2) {
         std::error_code ignored;
         std::filesystem::create_directories(argv[2], ignored);
         plan.directory = std::string(argv[2]) + "/";
     }
     if (plan.records == 0) {
-        std::fprintf(stderr, "usage: cdx_bench [RECORDS] [DIRECTORY] [--keep | --only PHASE]\n");
+        std::fprintf(stderr,
+                     "usage: cdx_bench [RECORDS] [DIRECTORY] [--keep] [--repeat N] "
+                     "[--only PHASE]\n");
         return 2;
     }
-    if (option == "--only" && argc > 4) return runOnly(argv[4], plan);
+    if (!only.empty()) return runOnly(only, plan);
     removeFiles(plan);
     std::printf("DBFCDX against SQLite %s: %llu film records (21 fields, 496 bytes each)\n",
                 cf::bench::sqliteVersion(), static_cast<unsigned long long>(plan.records));
     std::printf(
         "ratio = SQLite's time / ours (above 1: we are faster); memory: peak resident "
-        "MiB when the phase starts -> at its end\n\n");
+        "MiB when the phase starts -> at its end\n");
+    if (repeat > 1) std::printf("seeks and walk: the fastest of %d runs of each side\n", repeat);
+    std::printf("\n");
     std::printf("%-32s %10s %10s %7s %17s %17s  %s\n", "phase", "DBFCDX s", "SQLite s", "ratio",
                 "DBFCDX MiB", "SQLite MiB", "same records");
     std::fflush(stdout);
@@ -104,8 +135,13 @@ int main(int argc, char** argv) {
     bool failed = false;
     for (const Phase phase : kPhases) {
         const std::string name = phaseName(phase);
-        const Outcome ours = runInChild("cdx-" + name, [&] { return cdxPhase(phase, plan); });
-        const Outcome theirs = runInChild("sql-" + name, [&] { return sqlitePhase(phase, plan); });
+        Outcome ours = runInChild("cdx-" + name, [&] { return cdxPhase(phase, plan); });
+        Outcome theirs = runInChild("sql-" + name, [&] { return sqlitePhase(phase, plan); });
+        for (int run = 1; readsOnly(phase) && run < repeat; ++run) {
+            ours = faster(ours, runInChild("cdx-" + name, [&] { return cdxPhase(phase, plan); }));
+            theirs =
+                faster(theirs, runInChild("sql-" + name, [&] { return sqlitePhase(phase, plan); }));
+        }
         const char* same = "";
         if (comparable(phase)) {
             const bool equal = ours.checksum == theirs.checksum && ours.count == theirs.count;
