@@ -57,6 +57,12 @@ Value Value::string(size_t count, char fill) {
     return v;
 }
 
+void Value::setString(std::string_view bytes) {
+    if (type_ != ValueType::String) *this = Value();
+    type_ = ValueType::String;
+    bytes_.assign(bytes);
+}
+
 Value Value::memo(size_t count, char fill) {
     Value v = string(count, fill);
     v.type_ = ValueType::Memo;

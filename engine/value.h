@@ -47,6 +47,9 @@ public:
     // A character value, or a memo value, of count copies of one byte.
     static Value string(size_t count, char fill);
     static Value memo(size_t count, char fill);
+    // Makes this a character value of the bytes, reusing the storage it already has (a field
+    // read fills the blank value prepared for it).
+    void setString(std::string_view bytes);
     static Value array(Array items = {});
     static Value evaluator(std::shared_ptr<Evaluator> e);
 

@@ -52,6 +52,14 @@ Value decodeField(const FieldDesc& field, std::span<const uint8_t> bytes) {
     }
 }
 
+void decodeFieldInto(const FieldDesc& field, std::span<const uint8_t> bytes, Value* value) {
+    if (field.type == FieldType::Character) {
+        value->setString(asText(bytes));
+    } else {
+        *value = decodeField(field, bytes);
+    }
+}
+
 uint64_t decodeMemoBlock(std::span<const uint8_t> bytes) {
     uint64_t block = 0;
     for (uint8_t b : bytes)

@@ -22,6 +22,8 @@ namespace cf::dbf {
 // The value of a field of any type but memo, with a number's width and decimals taken from
 // the field.
 Value decodeField(const FieldDesc& field, std::span<const uint8_t> bytes);
+// The same into a value: a character field's bytes go into the storage the value has.
+void decodeFieldInto(const FieldDesc& field, std::span<const uint8_t> bytes, Value* value);
 uint64_t decodeMemoBlock(std::span<const uint8_t> bytes);
 
 // Whether a value of this type can be written into a field of this type.

@@ -183,7 +183,7 @@ Status __dbfGetValue(Area* area, uint16_t fieldIndex, Value* value) {
             raiseSimple(area, EG_DATATYPE, kSubDataType);
             return kFailure;
         default:
-            *value = decodeField(field, fieldBytes(a, fieldIndex));
+            decodeFieldInto(field, fieldBytes(a, fieldIndex), value);
             return kSuccess;
     }
 }

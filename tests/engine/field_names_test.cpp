@@ -172,6 +172,25 @@ TEST(FilledValues, HoldCountCopiesOfTheByte) {
     }
 }
 
+// Whatever the value held before, it becomes the character value of the bytes and nothing of
+// the old value is left.
+TEST(FilledValues, SetStringReplacesAnyValue) {
+    const Value before[] = {Value(),
+                            Value::string(std::string(45, ' ')),
+                            Value::string("ab"),
+                            Value::memo("a memo text"),
+                            Value::number(2.5, 10, 2),
+                            Value::logical(true),
+                            Value::array(Array(3))};
+    for (const std::string& bytes : {std::string(), std::string("TITLE"), std::string(60, 'x')}) {
+        for (const Value& old : before) {
+            Value v = old;
+            v.setString(bytes);
+            EXPECT_EQ(v, Value::string(bytes)) << bytes;
+        }
+    }
+}
+
 // Enough names to make the table grow several times: every name keeps its entry, and each is
 // found again under any spelling.
 TEST_F(FieldNamesTest, ThousandsOfNamesKeepTheirEntries) {
