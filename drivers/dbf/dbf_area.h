@@ -18,6 +18,7 @@ namespace cf {
 namespace dbf {
 struct TableDialect;
 struct ReadAhead;
+class RecordCache;
 }  // namespace dbf
 
 // Reads or writes a number of bytes at a file position; answers the bytes moved or -1.
@@ -64,6 +65,9 @@ struct DBFAREA : Area {
     const dbf::TableDialect* dialect;  // what the work area's driver writes differently
     // While a sequential scan is open: the window of records read ahead (see read_ahead.h).
     dbf::ReadAhead* readAhead;
+    // In exclusive use for reading and writing: the records read lately (see record_cache.h),
+    // made at the first read.
+    dbf::RecordCache* recordCache;
 };
 
 inline DBFAREA* dbfArea(Area* area) {

@@ -3,7 +3,7 @@
 // count and cut the file after the end-of-file byte.
 #include "drivers/dbf/dbf_internal.h"
 #include "drivers/dbf/dbf_module.h"
-#include "drivers/dbf/read_ahead.h"
+#include "drivers/dbf/held_records.h"
 #include "drivers/dbf/table_dialect.h"
 #include "engine/error_codes.h"
 
@@ -32,7 +32,7 @@ Status refuseUnlessExclusiveWritable(Area* area) {
 void markSlotsDeleted(DBFAREA* a, uint32_t first, uint32_t last) {
     const uint8_t flag = kDeletedFlag;
     for (uint32_t slot = first; slot <= last && slot >= 1; ++slot)
-        a->writeRecord(a->tableFile, recordOffset(a, slot), &flag, 1);
+        writeTableRecords(a, slot, &flag, 1);
 }
 
 // Moves every live record down over the deleted ones; answers the number of live records,
@@ -65,10 +65,13 @@ Status __dbfPack(Area* area) {
     if (s == kSuccess) s = call<Slot::GoCold>(area);
     if (s == kSuccess) s = settleAppends(a);
     if (s != kSuccess) return s;
-    forgetReadAhead(a);
+    // The records to be moved are taken from the file itself, not from what is held.
+    forgetHeldRecords(a);
     a->headerUpdate = true;
     uint32_t kept = 0;
     s = compact(a, &kept);
+    // Every record may have moved.
+    forgetHeldRecords(a);
     if (s == kSuccess) a->recordCount = kept;
     const Status positioned = __dbfGoto(area, 1);
     return s != kSuccess ? s : positioned;
@@ -80,7 +83,7 @@ Status __dbfZap(Area* area) {
     if (s == kSuccess) s = call<Slot::GoCold>(area);
     if (s == kSuccess) s = settleAppends(a);
     if (s != kSuccess) return s;
-    forgetReadAhead(a);
+    forgetHeldRecords(a);
     a->recordCount = 0;
     a->headerUpdate = true;
     s = __dbfGoto(area, 0);

@@ -5,10 +5,11 @@
 // reads the next window when the visit passes the end of this one.
 //
 // The window never holds bytes that differ from the file as this work area left it: every
-// write of a record, settled append run, pack and zap empties it, a change of the record
-// count empties it before it is used again, and closing the table ends the scan. A window
-// read that fails or comes up short is not used: the records are read one by one again, so
-// that a failure is reported exactly as without the scan.
+// write of a record, settled append run, pack and zap empties it (held_records.h is where the
+// record routines report those), a change of the record count empties it before it is used
+// again, and closing the table ends the scan. A window read that fails or comes up short is
+// not used: the records are read one by one again, so that a failure is reported exactly as
+// without the scan.
 #pragma once
 
 #include <cstddef>

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "drivers/dbf/dbf_internal.h"
-#include "drivers/dbf/read_ahead.h"
+#include "drivers/dbf/held_records.h"
 #include "engine/table_events.h"
 
 namespace cf {
@@ -34,10 +34,8 @@ constexpr size_t kAppendRunBytes = 64 * 1024;
 Status settleAppends(DBFAREA* a) {
     AppendRun* run = a->appendRun;
     if (!run || run->records == 0) return kSuccess;
-    forgetReadAhead(a);
     platform::env().setLastError(0);
-    const int64_t n = a->writeRecord(a->tableFile, recordOffset(a, run->firstRecord),
-                                     run->bytes.data(), run->bytes.size());
+    const int64_t n = writeTableRecords(a, run->firstRecord, run->bytes.data(), run->bytes.size());
     if (n == static_cast<int64_t>(run->bytes.size())) {
         run->records = 0;
         run->bytes.clear();
@@ -92,7 +90,7 @@ Status readCurrent(DBFAREA* a) {
         return kSuccess;
     }
     if (settleAppends(a) != kSuccess) return kFailure;
-    if (a->readAhead == nullptr || !serveFromReadAhead(a)) {
+    if (!serveHeldRecord(a)) {
         platform::env().setLastError(0);
         const int64_t n = a->readRecord(a->tableFile, recordOffset(a, a->currentRecord),
                                         a->recordBuffer, a->recordLength);
@@ -100,6 +98,7 @@ Status readCurrent(DBFAREA* a) {
             raiseReadFailure(a);
             return kFailure;
         }
+        holdReadRecord(a);
     }
     a->positioned = true;
     a->bufferValid = true;
@@ -112,16 +111,15 @@ Status writeCurrent(DBFAREA* a) {
     // Only an existing record is written: the empty record never reaches the file.
     if (a->currentRecord == 0 || a->currentRecord > a->recordCount || !a->recordBuffer)
         return kFailure;
-    forgetReadAhead(a);
     if (keepInRun(a)) {
+        dropHeldRecords(a, a->currentRecord, 1);
         a->tableCommit = true;
         fireTableEvent(a->events, kEventWritten);
         return a->appendRun->bytes.size() >= kAppendRunBytes ? settleAppends(a) : kSuccess;
     }
     if (settleAppends(a) != kSuccess) return kFailure;
     platform::env().setLastError(0);
-    const int64_t n = a->writeRecord(a->tableFile, recordOffset(a, a->currentRecord),
-                                     a->recordBuffer, a->recordLength);
+    const int64_t n = writeTableRecords(a, a->currentRecord, a->recordBuffer, a->recordLength);
     if (n != static_cast<int64_t>(a->recordLength)) {
         raiseWriteFailure(a);
         return kFailure;
@@ -156,7 +154,7 @@ bool makeRecordBuffer(DBFAREA* a) {
 }
 
 void freeMembers(DBFAREA* a) {
-    endReadAhead(a);
+    endHeldRecords(a);
     delete a->appendRun;
     a->appendRun = nullptr;
     std::free(a->recordBuffer);

@@ -6,6 +6,7 @@
 
 #include "drivers/dbf/dbf_internal.h"
 #include "drivers/dbf/dbf_module.h"
+#include "drivers/dbf/held_records.h"
 #include "engine/error_codes.h"
 #include "engine/events.h"
 #include "engine/termination.h"
@@ -80,6 +81,9 @@ Status __dbfSort(Area* area, const SortInfo* info) {
         runPendingEvents();
     }
     sorter.complete(&__dbfPlaceRec);
+    // A placing that wrote the records in their new order would change any of them: what is
+    // held is given up after the placing, whatever it did.
+    forgetHeldRecords(a);
     return s;
 }
 
