@@ -1,6 +1,7 @@
 #include "tests/drivers/cdx_fixture.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <numeric>
 
 #include "drivers/cdx/bag_check.h"
@@ -214,6 +215,13 @@ std::string numberKey(double value) {
     uint8_t bytes[8];
     cdx::encodeNumber(value, bytes);
     return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
+}
+
+std::string scatteredTitle(uint32_t n, uint32_t modulus, int digits) {
+    char text[32];
+    std::snprintf(text, sizeof text, "T%0*u", digits,
+                  static_cast<unsigned>(uint64_t{n} * 7919u % modulus));
+    return text;
 }
 
 void WatchedFileEnv::readFaultAt(uint64_t n, Fault kind, uint16_t code) {

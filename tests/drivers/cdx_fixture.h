@@ -88,6 +88,10 @@ protected:
 // The 8-byte key of a number (or a date's day number).
 std::string numberKey(double value);
 
+// Title n of a test table: "T" and n * 7919 mod `modulus` in `digits` digits, so that titles
+// are distinct (for n below the modulus, a prime) and in an order unlike the record order.
+std::string scatteredTitle(uint32_t n, uint32_t modulus, int digits);
+
 // Watches the files whose path ends with a given text (a bag, say): counts the reads and
 // writes that reach them, and makes the n-th read or write of them fail or come up short, or
 // the n-th open of such a file fail. Everything else goes on as FaultEnv has it.

@@ -6,7 +6,6 @@
 // never names a page in use.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -21,15 +20,12 @@ namespace cf::test {
 namespace {
 
 using namespace cdx;
-using Fault = WatchedFileEnv::Fault;
 
 constexpr int kRecords = 3000;
 constexpr int kTitle = 20;
 
 std::string titleOf(uint32_t n) {
-    char text[32];
-    std::snprintf(text, sizeof text, "T%07u", (n * 7919u) % 1000003u);
-    return text;
+    return scatteredTitle(n, 1000003, 7);
 }
 
 class CdxHeldHeaderTest : public CdxAreaTest {
@@ -102,7 +98,7 @@ TEST_F(CdxHeldHeaderTest, AHeaderThatCannotBeWrittenKeepsTheOperationsPagesOffTh
     const auto last = static_cast<uint32_t>(__RECNO().asInteger());
     const std::string before = bytesOf("a.cdx");
     ASSERT_TRUE(put("TN", Value::string("A")));
-    env.writeFaultAt(1, Fault::Fail);
+    env.writeFaultAt(1, WatchedFileEnv::Fault::Fail);
     EXPECT_FALSE(DBCOMMIT());
     bool reported = false;
     for (const ErrorObject& e : seen_)

@@ -31,9 +31,7 @@ constexpr int kTitle = 20;
 
 // Title i and author i of the table: distinct, in an order unlike the record order.
 std::string titleOf(int i) {
-    char text[32];
-    std::snprintf(text, sizeof text, "T%05d", (i * 7919) % 100003);
-    return text;
+    return scatteredTitle(static_cast<uint32_t>(i), 100003, 5);
 }
 std::string authorOf(int i) {
     char text[32];
