@@ -97,6 +97,9 @@ struct SortContext {
     size_t blockCapacity = 0;
 
     uint64_t recordCount = 0;  // records in the blocks
+    // Records still to be searched for one at a time, right before each is inserted, after
+    // a group of records searched side by side mostly had to be searched again.
+    uint32_t searchAlone = 0;
 };
 
 // Receives each record in ascending order; a non-zero answer stops the handing out.

@@ -82,22 +82,42 @@ void insertSortRecord(SortContext& context, const uint8_t* record) {
     insertAt(context, record, locateSortRecord(context, record), changes);
 }
 
+// Searching side by side pays when the records of a group go to different blocks. When they
+// keep meeting in the same blocks (keys of few distinct values, say) most of them must be
+// searched again, and the records are then searched for one at a time for a while.
+constexpr uint32_t kSearchAloneRecords = 4096;
+
 void insertPendingInput(SortContext& context) {
     const size_t size = context.recordSize;
     while (context.inputSorted < context.inputCount) {
         const size_t count =
             std::min(kSortSearchGroup, size_t{context.inputCount} - context.inputSorted);
         const uint8_t* records = context.input + size_t{context.inputSorted} * size;
+        if (context.searchAlone != 0) {
+            for (size_t i = 0; i < count; ++i) {
+                GroupChanges changes;
+                const uint8_t* record = records + i * size;
+                insertAt(context, record, locateSortRecord(context, record), changes);
+            }
+            context.inputSorted = static_cast<uint16_t>(context.inputSorted + count);
+            context.searchAlone -= std::min<uint32_t>(context.searchAlone, count);
+            continue;
+        }
         SortPlace places[kSortSearchGroup];
         locateSortRecords(context, records, count, places);
         GroupChanges changes;
+        size_t searchedAgain = 0;
         for (size_t i = 0; i < count; ++i) {
             const uint8_t* record = records + i * size;
             SortPlace place = places[i];
-            if (!stillHolds(context, place, changes)) place = locateSortRecord(context, record);
+            if (!stillHolds(context, place, changes)) {
+                place = locateSortRecord(context, record);
+                ++searchedAgain;
+            }
             insertAt(context, record, place, changes);
             ++context.inputSorted;
         }
+        if (searchedAgain * 4 > count) context.searchAlone = kSearchAloneRecords;
     }
 }
 

@@ -58,6 +58,7 @@ Status __sortEnd(SortContext* context) {
     context->fieldCount = 0;
     context->comparison = SortComparison::Fields;
     context->recordCount = 0;
+    context->searchAlone = 0;
     return kSuccess;
 }
 
