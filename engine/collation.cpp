@@ -44,6 +44,10 @@ uint8_t collationWeight(uint8_t byte) {
     return kWeights[byte];
 }
 
+const uint8_t* collationWeights() {
+    return kWeights.data();
+}
+
 int collatedCompare(const uint8_t* a, const uint8_t* b, size_t len) {
     // Keys that differ tend to share a long head (the padding, a common prefix): the equal
     // bytes are skipped eight at a time, and the first pair that differs is found in the word.

@@ -9,6 +9,8 @@
 namespace cf {
 
 uint8_t collationWeight(uint8_t byte);
+// The 256 weights, indexed by byte, for loops that weigh many bytes.
+const uint8_t* collationWeights();
 
 // Compares len bytes: identical leading bytes are skipped, then the first pair of different
 // weights decides. Answers <0, 0 or >0.

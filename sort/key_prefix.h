@@ -6,7 +6,9 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "engine/collation.h"
 #include "sort/sort_engine.h"
@@ -24,10 +26,20 @@ inline uint64_t keyPrefix(const SortContext& context, const uint8_t* record) {
     const SortField& key = context.fields[0];
     const size_t n = std::min<size_t>(kKeyPrefixBytes, key.length);
     const uint8_t* bytes = record + key.offset;
-    const bool collated = context.comparison == SortComparison::CollatedThenInteger;
     uint64_t prefix = 0;
-    for (size_t i = 0; i < n; ++i)
-        prefix = prefix << 8 | (collated ? collationWeight(bytes[i]) : bytes[i]);
+    if (context.comparison == SortComparison::CollatedThenInteger) {
+        const uint8_t* weights = collationWeights();
+        for (size_t i = 0; i < n; ++i)
+            prefix = prefix << 8 | weights[bytes[i]];
+    } else if (n == kKeyPrefixBytes) {
+        std::memcpy(&prefix, bytes, sizeof prefix);
+        if constexpr (std::endian::native == std::endian::little)
+            prefix = __builtin_bswap64(prefix);
+        return prefix;
+    } else {
+        for (size_t i = 0; i < n; ++i)
+            prefix = prefix << 8 | bytes[i];
+    }
     return n == kKeyPrefixBytes ? prefix : prefix << (8 * (kKeyPrefixBytes - n));
 }
 
