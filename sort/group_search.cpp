@@ -20,13 +20,17 @@ uint16_t middleOf(uint16_t low, uint16_t high) {
     return static_cast<uint16_t>(low + (high - low) / 2);
 }
 
-// Asks for the block's count and its whole index array: the count is not known yet, and the
-// searches probe all over the array.
+// Asks for the block's count and the lines of its index array that the first probes read
+// (the middle and the quarters; the count is not known yet). Asking for the whole array
+// fills the processor's queue of misses with lines that the search mostly never reads.
 void prefetchIndex(const SortContext& context, const SortBlock* block) {
     const auto* bytes = reinterpret_cast<const char*>(block);
-    const size_t size = sizeof(SortBlock) + size_t{context.recordsPerBlock} * sizeof(uint16_t);
-    for (size_t at = 0; at < size; at += 64)
-        __builtin_prefetch(bytes + at);
+    const size_t index = sizeof(SortBlock);
+    const size_t half = size_t{context.recordsPerBlock} / 2 * sizeof(uint16_t);
+    __builtin_prefetch(bytes);
+    __builtin_prefetch(bytes + index + half / 2);
+    __builtin_prefetch(bytes + index + half);
+    __builtin_prefetch(bytes + index + half + half / 2);
 }
 
 // One search in a block: the range of positions still open, and the probe asked for.
