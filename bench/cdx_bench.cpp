@@ -10,14 +10,16 @@
 //   defaults: 1000000 records, the current directory.
 //   --keep leaves the files behind; --only runs one phase of the DBFCDX side in this process
 //   on files kept before (load, build, seek, prefix, walk, change, verify), for a profiler,
-//   and the phase's checks then answer for the kept files; --repeat runs each phase that only
-//   reads (the seeks and the walk) N times, the two sides taking turns, and shows each side's
-//   fastest run, for a machine whose timings wander.
+//   and the phase's checks then answer for the kept files; --repeat runs every timed phase N
+//   times, the two sides taking turns, and shows each side's fastest run, for a machine whose
+//   timings wander (the build and the changes start each run from a copy of the files as the
+//   phase found them).
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "bench/child_process.h"
 #include "bench/index_phases.h"
@@ -83,6 +85,43 @@ bool readsOnly(Phase phase) {
     return phase == Phase::ExactSeeks || phase == Phase::PrefixSeeks || phase == Phase::Walk;
 }
 
+// The phases that change the files run again from a copy of the files as they found them.
+bool repeatsFromCopy(Phase phase) {
+    return phase == Phase::Build || phase == Phase::Changes;
+}
+
+// The files of both sides, and where their copies go.
+std::vector<std::string> benchFiles(const BenchPlan& plan) {
+    return {plan.tablePath() + ".dbf", plan.tablePath() + ".fpt", plan.tablePath() + ".cdx",
+            plan.sqlitePath()};
+}
+std::string copyOf(const std::string& path) {
+    return path + ".copy";
+}
+
+// Copies the files that exist (to = false: back from their copies; a file without a copy is
+// removed, as it did not exist when the copies were made).
+void copyFiles(const BenchPlan& plan, bool toCopies) {
+    namespace fs = std::filesystem;
+    for (const std::string& path : benchFiles(plan)) {
+        std::error_code ignored;
+        const std::string from = toCopies ? path : copyOf(path);
+        const std::string to = toCopies ? copyOf(path) : path;
+        if (fs::exists(from)) {
+            fs::copy_file(from, to, fs::copy_options::overwrite_existing, ignored);
+        } else {
+            fs::remove(to, ignored);
+        }
+    }
+}
+
+void removeCopies(const BenchPlan& plan) {
+    for (const std::string& path : benchFiles(plan)) {
+        std::error_code ignored;
+        std::filesystem::remove(copyOf(path), ignored);
+    }
+}
+
 // The faster of two runs of one side (each run checks its own answers).
 Outcome faster(const Outcome& a, const Outcome& b) {
     return b.seconds < a.seconds ? b : a;
@@ -126,7 +165,11 @@ int main(int argc, char** argv) {
     std::printf(
         "ratio = SQLite's time / ours (above 1: we are faster); memory: peak resident "
         "MiB when the phase starts -> at its end\n");
-    if (repeat > 1) std::printf("seeks and walk: the fastest of %d runs of each side\n", repeat);
+    if (repeat > 1)
+        std::printf(
+            "the fastest of %d runs of each side: the builds and the changes each from a copy "
+            "of the files as the phase found them\n",
+            repeat);
     std::printf("\n");
     std::printf("%-32s %10s %10s %7s %17s %17s  %s\n", "phase", "DBFCDX s", "SQLite s", "ratio",
                 "DBFCDX MiB", "SQLite MiB", "same records");
@@ -135,13 +178,17 @@ int main(int argc, char** argv) {
     bool failed = false;
     for (const Phase phase : kPhases) {
         const std::string name = phaseName(phase);
+        const bool fromCopy = repeatsFromCopy(phase) && repeat > 1;
+        if (fromCopy) copyFiles(plan, true);
         Outcome ours = runInChild("cdx-" + name, [&] { return cdxPhase(phase, plan); });
         Outcome theirs = runInChild("sql-" + name, [&] { return sqlitePhase(phase, plan); });
-        for (int run = 1; readsOnly(phase) && run < repeat; ++run) {
+        for (int run = 1; (readsOnly(phase) || fromCopy) && run < repeat; ++run) {
+            if (fromCopy) copyFiles(plan, false);
             ours = faster(ours, runInChild("cdx-" + name, [&] { return cdxPhase(phase, plan); }));
             theirs =
                 faster(theirs, runInChild("sql-" + name, [&] { return sqlitePhase(phase, plan); }));
         }
+        if (fromCopy) removeCopies(plan);
         const char* same = "";
         if (comparable(phase)) {
             const bool equal = ours.checksum == theirs.checksum && ours.count == theirs.count;
