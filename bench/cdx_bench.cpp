@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "bench/child_process.h"
 #include "bench/index_phases.h"
 #include "platform/env.h"
@@ -113,6 +115,8 @@ void copyFiles(const BenchPlan& plan, bool toCopies) {
             fs::remove(to, ignored);
         }
     }
+    // The copies reach the disk before the next run is timed, not while it runs.
+    ::sync();
 }
 
 void removeCopies(const BenchPlan& plan) {
