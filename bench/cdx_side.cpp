@@ -60,6 +60,14 @@ bool openFilms(const BenchPlan& plan, const char* order) {
            ORDSETFOCUS(Value::string(order)).isString();
 }
 
+// The phases after the build: the table opened as the catalogue opens it, in title order; a
+// failure is the phase's fault.
+bool openTitleOrder(const BenchPlan& plan, Outcome& o) {
+    if (openFilms(plan, "TN")) return true;
+    o.fault("the table could not be opened");
+    return false;
+}
+
 Outcome load(const BenchPlan& plan) {
     Outcome o;
     if (!createFilmTable(plan.tablePath(), "DBFCDX") ||
@@ -137,10 +145,7 @@ Outcome seeks(const BenchPlan& plan, const std::vector<SeekTarget>& targets, boo
     for (const SeekTarget& t : targets)
         keys.push_back(Value::string(whole ? padded(t.key, kTitleWidth) : t.key));
     const std::vector<Value> columns = listColumns();
-    if (!openFilms(plan, "TN")) {
-        o.fault("the table could not be opened");
-        return o;
-    }
+    if (!openTitleOrder(plan, o)) return o;
     Checksum sum;
     o.rssReadyKb = peakRssKb();
     const Stopwatch watch;
@@ -183,16 +188,13 @@ void walkTitles(const std::vector<Value>& columns, Outcome& o) {
 Outcome walk(const BenchPlan& plan) {
     Outcome o;
     const std::vector<Value> columns = listColumns();
-    if (!openFilms(plan, "TN")) {
-        o.fault("the table could not be opened");
-        return o;
-    }
+    if (!openTitleOrder(plan, o)) return o;
     o.rssReadyKb = peakRssKb();
     const Stopwatch watch;
     walkTitles(columns, o);
     o.seconds = watch.seconds();
     o.rssPeakKb = peakRssKb();
-    if (o.count != plan.records) o.fault({"the walk visited ", std::to_string(o.count)});
+    expectEveryRecordWalked(plan, o);
     DBCLOSEAREA();
     return o;
 }
@@ -204,10 +206,7 @@ Outcome change(const BenchPlan& plan) {
     std::vector<std::pair<Value, Value>> list;
     for (const Change& c : changes(plan))
         list.emplace_back(Value::integer(static_cast<int64_t>(c.record)), Value::string(c.title));
-    if (!openFilms(plan, "TN")) {
-        o.fault("the table could not be opened");
-        return o;
-    }
+    if (!openTitleOrder(plan, o)) return o;
     o.rssReadyKb = peakRssKb();
     const Stopwatch watch;
     for (const auto& [rec, title] : list) {
@@ -228,10 +227,7 @@ Outcome verify(const BenchPlan& plan) {
     Outcome o;
     const std::vector<Change> finals = finalTitles(plan);
     const std::vector<Value> columns = listColumns();
-    if (!openFilms(plan, "TN")) {
-        o.fault("the table could not be opened");
-        return o;
-    }
+    if (!openTitleOrder(plan, o)) return o;
     o.rssReadyKb = peakRssKb();
     const Stopwatch watch;
     for (const char* name : kOrderNames) {
@@ -240,7 +236,7 @@ Outcome verify(const BenchPlan& plan) {
             o.fault({"order ", name, " holds ", std::to_string(keys), " keys"});
     }
     walkTitles(columns, o);
-    if (o.count != plan.records) o.fault({"the walk visited ", std::to_string(o.count)});
+    expectEveryRecordWalked(plan, o);
     for (const Change& c : finals) {
         DBGOTO(Value::integer(static_cast<int64_t>(c.record)));
         if (trimmed(FIELDGET(tnName()).asString()) != c.title) o.fault("a change was lost");

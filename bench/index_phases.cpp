@@ -128,4 +128,8 @@ Outcome runPhase(Phase phase, const BenchPlan& plan, const SidePhases& side) {
     return {};
 }
 
+void expectEveryRecordWalked(const BenchPlan& plan, Outcome& o) {
+    if (o.count != plan.records) o.fault({"the walk visited ", std::to_string(o.count)});
+}
+
 }  // namespace cf::bench

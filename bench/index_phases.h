@@ -64,6 +64,9 @@ private:
     uint64_t h_ = 1469598103934665603ULL;
 };
 
+// A walk through an order must visit every record once: a fault otherwise.
+void expectEveryRecordWalked(const BenchPlan& plan, Outcome& o);
+
 // The work of the seek and change phases.
 struct SeekTarget {
     uint64_t record;  // the record whose title is sought

@@ -244,7 +244,7 @@ Outcome walk(const BenchPlan& plan) {
     walkTitles(db, o);
     o.seconds = watch.seconds();
     o.rssPeakKb = peakRssKb();
-    if (o.count != plan.records) o.fault({"the walk visited ", std::to_string(o.count)});
+    expectEveryRecordWalked(plan, o);
     return o;
 }
 
@@ -285,7 +285,7 @@ Outcome verify(const BenchPlan& plan) {
             o.fault({indexName(order), " holds ", std::to_string(keys), " rows"});
     }
     walkTitles(db, o);
-    if (o.count != plan.records) o.fault({"the walk visited ", std::to_string(o.count)});
+    expectEveryRecordWalked(plan, o);
     sqlite3_stmt* byRow = db.prepare("SELECT \"TN\" FROM films WHERE rowid = ?1");
     sqlite3_stmt* byTitle = db.prepare("SELECT rowid FROM films WHERE \"TN\" = ?1 LIMIT 1");
     for (const Change& c : finals) {
