@@ -88,6 +88,14 @@ public:
     // 0 none, 1 a single line; not given keeps the label's default.
     void Recuadros(QWidget* parent, int left, int top, int width, int height, ui::ColourRef colour,
                    std::optional<int> borderStyle = std::nullopt);
+    // Prints one card: its 18 values in table order (NU to DI), the temporary file that holds
+    // its picture (empty when the card has none) and its notes.
+    virtual void ImprimirFicha(const Value& NU, const Value& TN, const Value& To, const Value& AN,
+                               const Value& NA, const Value& TE, const Value& CL, const Value& Du,
+                               const Value& A1, const Value& A2, const Value& A3, const Value& A4,
+                               const Value& DS, const Value& PR, const Value& GI, const Value& FO,
+                               const Value& MU, const Value& DI, const QString& pictureFile,
+                               const Value& notes);
     // The list window: kind 1 for viewing, 2 for printing.
     virtual void ListaImprimir(int kind);
     // The about window.
