@@ -11,13 +11,15 @@
 //   --keep leaves the files behind; --only runs one phase of the DBFCDX side in this process
 //   on files kept before (load, build, seek, prefix, walk, change, verify), for a profiler,
 //   and the phase's checks then answer for the kept files; --repeat runs every timed phase N
-//   times, the two sides taking turns, and shows each side's fastest run, for a machine whose
-//   timings wander (the build and the changes start each run from a copy of the files as the
-//   phase found them).
+//   times, the two sides taking turns, and shows each side's fastest run and the median of its
+//   runs, for a machine whose timings wander (the build and the changes start each run from a
+//   copy of the files as the phase found them).
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -126,9 +128,61 @@ void removeCopies(const BenchPlan& plan) {
     }
 }
 
-// The faster of two runs of one side (each run checks its own answers).
-Outcome faster(const Outcome& a, const Outcome& b) {
-    return b.seconds < a.seconds ? b : a;
+// The runs of one phase of one side: each run checks its own answers, and a fault of any run
+// is the phase's fault.
+class Runs {
+public:
+    void add(const Outcome& o) {
+        runs_.push_back(o);
+        if (o.faults != 0 && faults_ == 0) first_ = o;
+        faults_ += o.faults;
+    }
+    // The fastest run, carrying the faults of every run.
+    Outcome best() const {
+        Outcome b = *std::min_element(runs_.begin(), runs_.end(), [](const auto& x, const auto& y) {
+            return x.seconds < y.seconds;
+        });
+        if (faults_ != 0) std::memcpy(b.message, first_.message, sizeof b.message);
+        b.faults = faults_;
+        return b;
+    }
+    // The median of the runs' times (of an even number, the mean of the middle two).
+    double median() const {
+        return medianOf([](const Outcome& o) { return o.seconds; });
+    }
+    double medianOrder(size_t i) const {
+        return medianOf([i](const Outcome& o) { return o.orderSeconds[i]; });
+    }
+    const Outcome& first() const { return runs_.front(); }
+    size_t size() const { return runs_.size(); }
+
+private:
+    template <class Time>
+    double medianOf(Time time) const {
+        std::vector<double> t;
+        for (const Outcome& o : runs_)
+            t.push_back(time(o));
+        std::sort(t.begin(), t.end());
+        const size_t n = t.size();
+        return n % 2 == 1 ? t[n / 2] : (t[n / 2 - 1] + t[n / 2]) / 2;
+    }
+    std::vector<Outcome> runs_;
+    Outcome first_;
+    uint64_t faults_ = 0;
+};
+
+double ratio(double ours, double theirs) {
+    return ours > 0 ? theirs / ours : 0.0;
+}
+
+// What each side commits to the disk, for the reader of the figures.
+void describeSyncing() {
+    std::printf(
+        "syncing: DBFCDX commits the table to the disk once at the end of the load; the build "
+        "(the table opened shared, as the catalogue builds) commits the bag after each order "
+        "and the table header once; seeks, walk and changes commit nothing while timed (the "
+        "changes reach the files, unsynced, as each record is left). SQLite runs with "
+        "journal_mode=OFF and synchronous=OFF: it never syncs.\n");
 }
 
 }  // namespace
@@ -171,12 +225,19 @@ int main(int argc, char** argv) {
         "MiB when the phase starts -> at its end\n");
     if (repeat > 1)
         std::printf(
-            "the fastest of %d runs of each side: the builds and the changes each from a copy "
-            "of the files as the phase found them\n",
+            "%d runs of each timed phase per side, the sides taking turns: the fastest run and "
+            "the median; the builds and the changes each from a copy of the files as the phase "
+            "found them\n",
             repeat);
+    describeSyncing();
+    std::printf(
+        "the build's orders are walked afterwards (untimed) on both sides, each key checked "
+        "against its record; same records: both walks met the records in the same order\n");
     std::printf("\n");
-    std::printf("%-32s %10s %10s %7s %17s %17s  %s\n", "phase", "DBFCDX s", "SQLite s", "ratio",
-                "DBFCDX MiB", "SQLite MiB", "same records");
+    std::printf("%-32s %17s %17s %13s %17s %17s  %s\n", "", "DBFCDX s", "SQLite s", "ratio",
+                "DBFCDX MiB", "SQLite MiB", "same");
+    std::printf("%-32s %8s %8s %8s %8s %6s %6s %17s %17s  %s\n", "phase", "best", "median", "best",
+                "median", "best", "median", "(fastest run)", "(fastest run)", "records");
     std::fflush(stdout);
 
     bool failed = false;
@@ -184,40 +245,56 @@ int main(int argc, char** argv) {
         const std::string name = phaseName(phase);
         const bool fromCopy = repeatsFromCopy(phase) && repeat > 1;
         if (fromCopy) copyFiles(plan, true);
-        Outcome ours = runInChild("cdx-" + name, [&] { return cdxPhase(phase, plan); });
-        Outcome theirs = runInChild("sql-" + name, [&] { return sqlitePhase(phase, plan); });
-        for (int run = 1; (readsOnly(phase) || fromCopy) && run < repeat; ++run) {
-            if (fromCopy) copyFiles(plan, false);
-            ours = faster(ours, runInChild("cdx-" + name, [&] { return cdxPhase(phase, plan); }));
-            theirs =
-                faster(theirs, runInChild("sql-" + name, [&] { return sqlitePhase(phase, plan); }));
+        Runs ours;
+        Runs theirs;
+        const int runs = readsOnly(phase) || fromCopy ? repeat : 1;
+        for (int run = 0; run < runs; ++run) {
+            if (run > 0 && fromCopy) copyFiles(plan, false);
+            // The build's keys are checked after its first run (untimed); the runs after it
+            // make the same orders from the same copy.
+            BenchPlan runPlan = plan;
+            runPlan.checkKeys = run == 0;
+            ours.add(runInChild("cdx-" + name, [&] { return cdxPhase(phase, runPlan); }));
+            theirs.add(runInChild("sql-" + name, [&] { return sqlitePhase(phase, runPlan); }));
         }
         if (fromCopy) removeCopies(plan);
+        const Outcome best = ours.best();
+        const Outcome theirBest = theirs.best();
         const char* same = "";
         if (comparable(phase)) {
-            const bool equal = ours.checksum == theirs.checksum && ours.count == theirs.count;
+            const bool equal = best.checksum == theirBest.checksum && best.count == theirBest.count;
             same = equal ? "yes" : "NO";
             failed = failed || !equal;
         }
-        std::printf("%-32s %10.3f %10.3f %7.2f %7.1f -> %6.1f %7.1f -> %6.1f  %s\n",
-                    label(phase, plan).c_str(), ours.seconds, theirs.seconds,
-                    ours.seconds > 0 ? theirs.seconds / ours.seconds : 0.0, mib(ours.rssReadyKb),
-                    mib(ours.rssPeakKb), mib(theirs.rssReadyKb), mib(theirs.rssPeakKb), same);
+        if (phase == Phase::Build) {
+            const bool equal = std::equal(std::begin(ours.first().orderChecksums),
+                                          std::end(ours.first().orderChecksums),
+                                          std::begin(theirs.first().orderChecksums));
+            same = equal ? "yes" : "NO";
+            failed = failed || !equal;
+        }
+        std::printf("%-32s %8.3f %8.3f %8.3f %8.3f %6.2f %6.2f %7.1f -> %6.1f %7.1f -> %6.1f  %s\n",
+                    label(phase, plan).c_str(), best.seconds, ours.median(), theirBest.seconds,
+                    theirs.median(), ratio(best.seconds, theirBest.seconds),
+                    ratio(ours.median(), theirs.median()), mib(best.rssReadyKb),
+                    mib(best.rssPeakKb), mib(theirBest.rssReadyKb), mib(theirBest.rssPeakKb), same);
         if (phase == Phase::Build) {
             for (size_t i = 0; i < kOrderCount; ++i) {
-                std::printf(
-                    "  %-30s %10.3f %10.3f %7.2f\n", kOrderNames[i], ours.orderSeconds[i],
-                    theirs.orderSeconds[i],
-                    ours.orderSeconds[i] > 0 ? theirs.orderSeconds[i] / ours.orderSeconds[i] : 0.0);
+                std::printf("  %-30s %8.3f %8.3f %8.3f %8.3f %6.2f %6.2f\n", kOrderNames[i],
+                            best.orderSeconds[i], ours.medianOrder(i), theirBest.orderSeconds[i],
+                            theirs.medianOrder(i),
+                            ratio(best.orderSeconds[i], theirBest.orderSeconds[i]),
+                            ratio(ours.medianOrder(i), theirs.medianOrder(i)));
             }
         }
         if (phase == Phase::Verify) {
             std::printf("  DBFCDX tree levels:");
             for (size_t i = 0; i < kOrderCount; ++i)
-                std::printf(" %s %u", kOrderNames[i], ours.levels[i]);
+                std::printf(" %s %u", kOrderNames[i], best.levels[i]);
             std::printf("\n");
         }
-        for (const auto& [side, o] : {std::pair{"DBFCDX", &ours}, std::pair{"SQLite", &theirs}}) {
+        for (const auto& [side, o] :
+             {std::pair{"DBFCDX", &best}, std::pair{"SQLite", &theirBest}}) {
             if (o->faults == 0) continue;
             failed = true;
             std::printf("  %s: %llu wrong answers; the first: %s\n", side,

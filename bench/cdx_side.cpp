@@ -96,6 +96,28 @@ Outcome load(const BenchPlan& plan) {
     return o;
 }
 
+// Walks the order reading each record's field of the order's name: the order's key must be
+// that field, and the fields must not decrease along the walk (byte order is the collated
+// order for the rows made here).
+uint64_t checkOrderKeys(const BenchPlan& plan, const char* name, Outcome& o) {
+    const Value field = Value::string(name);
+    ORDSETFOCUS(field);
+    OrderWalkCheck check(plan, name, o);
+    Value previous;
+    for (DBGOTOP(); !__EOF(); DBSKIP()) {
+        const Value key = ORDKEYVAL();
+        Value value = FIELDGET(field);
+        const bool number = value.isNumber();
+        const bool matches = number ? key.isNumber() && key.asDouble() == value.asDouble()
+                                    : key.isString() && key.asString() == value.asString();
+        const bool inOrder = previous.isNil() || (number ? previous.asDouble() <= value.asDouble()
+                                                         : previous.asString() <= value.asString());
+        check.visit(static_cast<uint64_t>(__RECNO().asInteger()), inOrder, matches);
+        previous = std::move(value);
+    }
+    return check.finish();
+}
+
 // CrearBaseDatos: the table opened shared, then each order created with the start record as
 // the only condition and a key evaluator that reads the field of the order's name.
 Outcome build(const BenchPlan& plan) {
@@ -129,10 +151,12 @@ Outcome build(const BenchPlan& plan) {
         o.fault("the index could not be opened");
         return o;
     }
-    for (const char* name : kOrderNames) {
+    for (size_t i = 0; i < kOrderCount; ++i) {
+        const char* name = kOrderNames[i];
         const int64_t keys = ORDKEYCOUNT(Value::string(name)).asInteger();
         if (keys != static_cast<int64_t>(plan.records))
             o.fault({"order ", name, " holds ", std::to_string(keys), " keys"});
+        if (plan.checkKeys) o.orderChecksums[i] = checkOrderKeys(plan, name, o);
     }
     o.count = plan.records;
     DBCLOSEAREA();

@@ -32,6 +32,8 @@ struct BenchPlan {
     uint64_t exactSeeks = 100000;
     uint64_t prefixSeeks = 100000;
     uint64_t changes = 10000;
+    // The build walks every order afterwards, untimed, checking its keys against the records.
+    bool checkKeys = true;
 
     std::string tablePath() const { return directory + "bench_films"; }
     std::string sqlitePath() const { return directory + "bench_films.sqlite"; }
@@ -39,15 +41,16 @@ struct BenchPlan {
 
 // What a phase reports. Plain data: it crosses from the phase's process to the parent.
 struct Outcome {
-    double seconds = 0;                     // the measured work
-    double orderSeconds[kOrderCount] = {};  // the build, order by order
-    long rssReadyKb = 0;                    // peak resident size when the work starts
-    long rssPeakKb = 0;                     // peak resident size at the end
-    uint64_t count = 0;                     // records reached or visited
-    uint64_t checksum = 0;                  // over the record numbers reached, in order
-    uint64_t faults = 0;                    // wrong answers found by the phase's checks
-    uint32_t levels[kOrderCount] = {};      // DBFCDX after the changes: each order's tree depth
-    char message[240] = {};                 // the first fault, or why the phase failed
+    double seconds = 0;                         // the measured work
+    double orderSeconds[kOrderCount] = {};      // the build, order by order
+    long rssReadyKb = 0;                        // peak resident size when the work starts
+    long rssPeakKb = 0;                         // peak resident size at the end
+    uint64_t count = 0;                         // records reached or visited
+    uint64_t checksum = 0;                      // over the record numbers reached, in order
+    uint64_t faults = 0;                        // wrong answers found by the phase's checks
+    uint32_t levels[kOrderCount] = {};          // DBFCDX after the changes: each order's tree depth
+    uint64_t orderChecksums[kOrderCount] = {};  // the build's check: each order's walk
+    char message[240] = {};                     // the first fault, or why the phase failed
 
     // Counts a fault; the first one's text, the parts joined, is kept.
     void fault(std::initializer_list<std::string_view> parts);
@@ -66,6 +69,26 @@ private:
 
 // A walk through an order must visit every record once: a fault otherwise.
 void expectEveryRecordWalked(const BenchPlan& plan, Outcome& o);
+
+// The check of one order's walk after the build: every record once, in the order's key
+// order (each side compares its own keys), the record numbers folded in walk order.
+class OrderWalkCheck {
+public:
+    OrderWalkCheck(const BenchPlan& plan, const char* order, Outcome& o);
+    // The next record of the walk; `inOrder` tells whether its key is not below the one
+    // before, `keyMatches` whether the order's key is the record's field.
+    void visit(uint64_t recNo, bool inOrder, bool keyMatches);
+    // Answers the walk's checksum; a fault when a record was missed.
+    uint64_t finish();
+
+private:
+    const BenchPlan& plan_;
+    const char* order_;
+    Outcome& o_;
+    std::vector<bool> seen_;
+    uint64_t count_ = 0;
+    Checksum sum_;
+};
 
 // The work of the seek and change phases.
 struct SeekTarget {

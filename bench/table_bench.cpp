@@ -1,8 +1,10 @@
 // Appending, reading in record order and reading at random in a table of film-sized records
-// (the catalogue's 21 fields, 496 bytes a record), next to the raw speed of writing the same
-// bytes with one large sequential write on the same disk, measured in the same run.
+// (the catalogue's 21 fields, 496 bytes a record), next to the raw speed of writing the bytes
+// the append wrote, in writes of the append's mean size, on the same disk in the same run.
+// Both sides commit to the disk once, at the end.
 //
 // Usage: table_bench [RECORDS] [DIRECTORY]   (defaults: 1000000 records, the current one)
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -26,12 +28,17 @@ double seconds(Clock::time_point since) {
     return std::chrono::duration<double>(Clock::now() - since).count();
 }
 
-double rawWriteSeconds(const std::string& path, uint64_t bytes) {
-    cf::platform::Env& env = cf::platform::posixEnv();
-    std::vector<char> data(bytes, 'x');
+// The raw speed of the disk for the append's own output: the same number of bytes written
+// one after the other in writes of the append's mean write size, through the same counting
+// layer, committed once at the end as the append's DBCOMMIT does.
+double rawWriteSeconds(cf::platform::Env& env, const std::string& path, uint64_t bytes,
+                       uint64_t writeSize) {
+    writeSize = std::max<uint64_t>(1, std::min(writeSize, bytes));
+    std::vector<char> data(writeSize, 'x');
     const auto start = Clock::now();
     const cf::platform::Handle h = env.create(path);
-    env.write(h, 0, data.data(), data.size());
+    for (uint64_t at = 0; at < bytes; at += writeSize)
+        env.write(h, at, data.data(), std::min(writeSize, bytes - at));
     env.commit(h);
     env.close(h);
     const double s = seconds(start);
@@ -65,10 +72,10 @@ int main(int argc, char** argv) {
     }
     cf::DBCOMMIT();
     const double appendSeconds = seconds(start);
-    const double bytesPerRecord =
-        double(counting.counts().bytesWritten - before.bytesWritten) / double(records);
-    const double writesPerRecord =
-        double(counting.counts().writes - before.writes) / double(records);
+    const uint64_t appendBytes = counting.counts().bytesWritten - before.bytesWritten;
+    const uint64_t appendWrites = counting.counts().writes - before.writes;
+    const double bytesPerRecord = double(appendBytes) / double(records);
+    const double writesPerRecord = double(appendWrites) / double(records);
 
     start = Clock::now();
     long visited = 0;
@@ -88,15 +95,19 @@ int main(int argc, char** argv) {
     }
     const double randomSeconds = seconds(start);
     cf::DBCLOSEALL();
-    cf::platform::setEnv(nullptr);
 
-    const double rawSeconds = rawWriteSeconds(dir + "bench_raw.bin", uint64_t(records) * 496);
+    const uint64_t rawWriteSize = appendBytes / std::max<uint64_t>(1, appendWrites);
+    const double rawSeconds =
+        rawWriteSeconds(counting, dir + "bench_raw.bin", appendBytes, rawWriteSize);
+    cf::platform::setEnv(nullptr);
     cf::platform::env().remove(table + ".dbf");
     cf::platform::env().remove(table + ".dbt");
 
     std::printf("records                      %ld (496 bytes each)\n", records);
-    std::printf("raw sequential write         %.0f records/s  (%.2f s)\n", records / rawSeconds,
-                rawSeconds);
+    std::printf(
+        "raw sequential write         %.0f records/s  (%.2f s: %llu bytes in writes of %llu)\n",
+        records / rawSeconds, rawSeconds, static_cast<unsigned long long>(appendBytes),
+        static_cast<unsigned long long>(rawWriteSize));
     std::printf("append, exclusive use        %.0f records/s  (%.2f s, %.2fx the raw time)\n",
                 records / appendSeconds, appendSeconds, appendSeconds / rawSeconds);
     std::printf("  bytes written per record   %.1f in %.2f writes\n", bytesPerRecord,
