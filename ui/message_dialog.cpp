@@ -94,7 +94,8 @@ std::unique_ptr<QMessageBox> buildMessageBox(const QString& text, const QString&
                                              uint32_t flags) {
     auto box = std::make_unique<QMessageBox>();
     box->setText(text);
-    box->setWindowTitle(caption);
+    const Application* app = application();
+    box->setWindowTitle(caption.isEmpty() && app ? app->title() : caption);
     switch (flags & 0xF0) {
         case kBoxIconStop:
             box->setIcon(QMessageBox::Critical);

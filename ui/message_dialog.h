@@ -39,8 +39,8 @@ inline constexpr uint32_t kBoxIconInformation = 0x40;
 // Closing the dialog by its frame answers Cancel when it has a Cancel button.
 int messageDialog(const QString& text, int kind, int buttons, int position);
 
-// A message box titled with the given caption; closing it answers as Cancel, or as its only
-// button.
+// A message box titled with the given caption, or with the application's title when the caption
+// is empty; closing it answers as Cancel, or as its only button.
 int messageBox(const QString& text, const QString& caption, uint32_t flags);
 
 // The dialogs as they are shown, not yet shown.

@@ -5,8 +5,10 @@
 #include "tests/ui/qt_printers.h"
 
 #include <QAbstractButton>
+#include <QGuiApplication>
 #include <QMessageBox>
 
+#include "ui/application.h"
 #include "ui/testing.h"
 
 namespace cf::ui {
@@ -110,6 +112,18 @@ TEST(MessageBoxTest, SessionRecordsTheBox) {
     ASSERT_EQ(session.messages().size(), 1u);
     EXPECT_EQ(session.messages()[0].boxFlags, 0x1010u);
     EXPECT_EQ(session.messages()[0].caption, QStringLiteral("Error"));
+}
+
+TEST(MessageBoxTest, TheApplicationsTitleNamesTheProgramAndCaptionsABoxWithoutOne) {
+    Application app;
+    app.setTitle(QStringLiteral("Videoteca"));
+    app.initialize();
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QStringLiteral("Videoteca"));
+    EXPECT_EQ(QCoreApplication::applicationName(), QStringLiteral("Videoteca"));
+    EXPECT_EQ(buildMessageBox(QStringLiteral("aviso"), QString(), 0)->windowTitle(),
+              QStringLiteral("Videoteca"));
+    EXPECT_EQ(buildMessageBox(QStringLiteral("aviso"), QStringLiteral("Error"), 0)->windowTitle(),
+              QStringLiteral("Error"));
 }
 
 }  // namespace
