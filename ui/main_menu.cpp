@@ -23,8 +23,9 @@ QMenuBar* MainMenu::buildBar(QWidget* window) {
     // The platform's style marks a bar item only while its submenu is open, and these items
     // have none: the item under the pointer, or reached with Alt and the arrow keys, is shown
     // in the selection colours.
-    bar->setStyleSheet(QStringLiteral("QMenuBar::item:selected { background: palette(highlight); "
-                                      "color: palette(highlighted-text); }"));
+    bar->setStyleSheet(
+        QStringLiteral("QMenuBar::item:selected { background: palette(highlight); "
+                       "color: palette(highlighted-text); }"));
     for (const auto& item : items_) {
         item->action = bar->addAction(item->caption);
         MenuItem* raw = item.get();

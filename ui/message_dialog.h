@@ -35,7 +35,8 @@ inline constexpr uint32_t kBoxIconQuestion = 0x20;
 inline constexpr uint32_t kBoxIconExclamation = 0x30;
 inline constexpr uint32_t kBoxIconInformation = 0x40;
 
-// Position 5 centres the dialog over the active window; other positions centre it on the screen.
+// Position 5 centres the dialog over the active window (frame over frame, at the size the dialog
+// takes when shown); other positions centre it on the screen.
 // Closing the dialog by its frame answers Cancel when it has a Cancel button.
 int messageDialog(const QString& text, int kind, int buttons, int position);
 

@@ -117,8 +117,8 @@ TEST_P(TimedMessageTest, WindowShowsItsCaptionAndLabelAndClosesAfterThreeSeconds
         for (int y = 1; y < shot.height() - 1; ++y)
             for (int x = 1; x < shot.width() - 1; ++x)
                 if (QColor(shot.pixel(x, y)) != background)
-                    nearest = std::min({nearest, x - 1, y - 1, shot.width() - 2 - x,
-                                        shot.height() - 2 - y});
+                    nearest = std::min(
+                        {nearest, x - 1, y - 1, shot.width() - 2 - x, shot.height() - 2 - y});
         EXPECT_GE(nearest, 4);
         // The whole text has room in the window.
         EXPECT_LE(label->geometry().right(), c.width - 1);
