@@ -153,6 +153,9 @@ public:
     double medianOrder(size_t i) const {
         return medianOf([i](const Outcome& o) { return o.orderSeconds[i]; });
     }
+    double medianSync() const {
+        return medianOf([](const Outcome& o) { return o.syncSeconds; });
+    }
     const Outcome& first() const { return runs_.front(); }
     size_t size() const { return runs_.size(); }
 
@@ -286,6 +289,8 @@ int main(int argc, char** argv) {
                             ratio(best.orderSeconds[i], theirBest.orderSeconds[i]),
                             ratio(ours.medianOrder(i), theirs.medianOrder(i)));
             }
+            std::printf("  %-30s %8.3f %8.3f\n", "of which DBFCDX syncs", best.syncSeconds,
+                        ours.medianSync());
         }
         if (phase == Phase::Verify) {
             std::printf("  DBFCDX tree levels:");

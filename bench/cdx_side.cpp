@@ -12,6 +12,7 @@
 #include "drivers/startup.h"
 #include "engine/commands.h"
 #include "platform/env.h"
+#include "platform/fault_env.h"
 
 namespace cf::bench {
 namespace {
@@ -118,10 +119,24 @@ uint64_t checkOrderKeys(const BenchPlan& plan, const char* name, Outcome& o) {
     return check.finish();
 }
 
+// Adds up the time spent committing files to the disk; no fault is ever armed.
+class SyncTimingEnv final : public platform::FaultEnv {
+public:
+    bool commit(platform::Handle h) override {
+        const Stopwatch watch;
+        const bool ok = FaultEnv::commit(h);
+        seconds += watch.seconds();
+        return ok;
+    }
+    double seconds = 0;
+};
+
 // CrearBaseDatos: the table opened shared, then each order created with the start record as
 // the only condition and a key evaluator that reads the field of the order's name.
 Outcome build(const BenchPlan& plan) {
     Outcome o;
+    SyncTimingEnv syncing;
+    platform::setEnv(&syncing);
     const Value table = Value::string(plan.tablePath());
     if (!DBUSEAREA(Value::logical(true), Value::string("DBFCDX"), table, Value(),
                    Value::logical(true))) {
@@ -147,6 +162,8 @@ Outcome build(const BenchPlan& plan) {
     DBCLOSEAREA();
     o.seconds = watch.seconds();
     o.rssPeakKb = peakRssKb();
+    o.syncSeconds = syncing.seconds;
+    platform::setEnv(nullptr);
     if (!openFilms(plan, "NU")) {
         o.fault("the index could not be opened");
         return o;

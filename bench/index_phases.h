@@ -43,6 +43,7 @@ struct BenchPlan {
 struct Outcome {
     double seconds = 0;                         // the measured work
     double orderSeconds[kOrderCount] = {};      // the build, order by order
+    double syncSeconds = 0;                     // of the measured work, the commits to disk
     long rssReadyKb = 0;                        // peak resident size when the work starts
     long rssPeakKb = 0;                         // peak resident size at the end
     uint64_t count = 0;                         // records reached or visited
