@@ -60,15 +60,19 @@ int main(int argc, char** argv) {
     if (!cf::bench::createFilmTable(table, "DBF")) return 1;
     cf::DBUSEAREA(Value::logical(true), Value::string("DBF"), Value::string(table));
 
+    // Field names as values made once, as a program keeps its constants.
+    const Value nu = Value::string("NU");
+    const Value tn = Value::string("TN");
+    const Value a1 = Value::string("A1");
     const Value title = Value::string("EL CREPUSCULO DE LOS DIOSES");
     const Value actor = Value::string("GLORIA SWANSON");
     auto start = Clock::now();
     const cf::platform::FaultEnv::Counts before = counting.counts();
     for (long i = 1; i <= records; ++i) {
         cf::DBAPPEND();
-        cf::FIELDPUT(Value::string("NU"), Value::integer(i));
-        cf::FIELDPUT(Value::string("TN"), title);
-        cf::FIELDPUT(Value::string("A1"), actor);
+        cf::FIELDPUT(nu, Value::integer(i));
+        cf::FIELDPUT(tn, title);
+        cf::FIELDPUT(a1, actor);
     }
     cf::DBCOMMIT();
     const double appendSeconds = seconds(start);
@@ -80,7 +84,7 @@ int main(int argc, char** argv) {
     start = Clock::now();
     long visited = 0;
     for (cf::DBGOTOP(); !cf::__EOF(); cf::DBSKIP()) {
-        if (cf::FIELDGET(Value::string("NU")).asInteger() != visited + 1) return 2;
+        if (cf::FIELDGET(nu).asInteger() != visited + 1) return 2;
         ++visited;
     }
     const double scanSeconds = seconds(start);
@@ -91,7 +95,7 @@ int main(int argc, char** argv) {
     for (long i = 0; i < lookups; ++i) {
         const long n = 1 + static_cast<long>(random() % static_cast<unsigned long>(records));
         cf::DBGOTO(Value::integer(n));
-        if (cf::FIELDGET(Value::string("NU")).asInteger() != n) return 3;
+        if (cf::FIELDGET(nu).asInteger() != n) return 3;
     }
     const double randomSeconds = seconds(start);
     cf::DBCLOSEALL();
