@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
+#include <sys/resource.h>
 
 #include <filesystem>
 #include <string>
@@ -43,6 +44,14 @@ std::string value(size_t size, int seed) {
     for (size_t i = 0; i < size; ++i)
         v[i] = static_cast<char>((i * 131 + static_cast<size_t>(seed)) & 0xFF);
     return v;
+}
+
+// The process's peak resident size so far, in MiB, shown beside each benchmark (it only
+// grows: the figure is the peak up to the benchmark's end).
+void showPeakMemory(benchmark::State& state) {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
 // The benchmark's directory, made at start and removed at the end.
@@ -97,6 +106,7 @@ void BM_WriteMemos(benchmark::State& state) {
         headerBytes += counting.bytesRead;
         state.ResumeTiming();
     }
+    showPeakMemory(state);
     state.SetBytesProcessed(state.iterations() * count * static_cast<int64_t>(size));
     state.counters["header_bytes_read"] =
         benchmark::Counter(double(headerBytes) / double(state.iterations() * count));
@@ -115,6 +125,7 @@ void BM_ReadMemos(benchmark::State& state) {
         }
     }
     cf::DBCLOSEALL();
+    showPeakMemory(state);
     state.SetBytesProcessed(state.iterations() * count * static_cast<int64_t>(size));
 }
 
@@ -132,6 +143,7 @@ void BM_PlainWrite(benchmark::State& state) {
         env.commit(h);
         env.close(h);
     }
+    showPeakMemory(state);
     state.SetBytesProcessed(state.iterations() * count * static_cast<int64_t>(size));
 }
 
@@ -152,6 +164,7 @@ void BM_PlainRead(benchmark::State& state) {
         env.close(h);
     }
     env.remove(path);
+    showPeakMemory(state);
     state.SetBytesProcessed(state.iterations() * count * static_cast<int64_t>(size));
 }
 
@@ -188,6 +201,7 @@ void BM_PlainReadOfMemoRegions(benchmark::State& state) {
             env.read(h, at, buffer.data(), length);
     }
     env.close(h);
+    showPeakMemory(state);
     state.SetBytesProcessed(state.iterations() * count * static_cast<int64_t>(size));
 }
 

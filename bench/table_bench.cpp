@@ -4,6 +4,8 @@
 // Both sides commit to the disk once, at the end.
 //
 // Usage: table_bench [RECORDS] [DIRECTORY]   (defaults: 1000000 records, the current one)
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -23,6 +25,14 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using cf::Value;
+
+// The process's peak resident size so far, in MiB (it only grows: each phase's figure is the
+// peak up to its end).
+double peakMiB() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
 
 double seconds(Clock::time_point since) {
     return std::chrono::duration<double>(Clock::now() - since).count();
@@ -76,6 +86,7 @@ int main(int argc, char** argv) {
     }
     cf::DBCOMMIT();
     const double appendSeconds = seconds(start);
+    const double appendPeak = peakMiB();
     const uint64_t appendBytes = counting.counts().bytesWritten - before.bytesWritten;
     const uint64_t appendWrites = counting.counts().writes - before.writes;
     const double bytesPerRecord = double(appendBytes) / double(records);
@@ -88,6 +99,7 @@ int main(int argc, char** argv) {
         ++visited;
     }
     const double scanSeconds = seconds(start);
+    const double scanPeak = peakMiB();
 
     const long lookups = std::min<long>(records, 200000);
     std::mt19937 random(7);
@@ -98,27 +110,34 @@ int main(int argc, char** argv) {
         if (cf::FIELDGET(nu).asInteger() != n) return 3;
     }
     const double randomSeconds = seconds(start);
+    const double randomPeak = peakMiB();
     cf::DBCLOSEALL();
 
     const uint64_t rawWriteSize = appendBytes / std::max<uint64_t>(1, appendWrites);
     const double rawSeconds =
         rawWriteSeconds(counting, dir + "bench_raw.bin", appendBytes, rawWriteSize);
+    const double rawPeak = peakMiB();
     cf::platform::setEnv(nullptr);
     cf::platform::env().remove(table + ".dbf");
     cf::platform::env().remove(table + ".dbt");
 
-    std::printf("records                      %ld (496 bytes each)\n", records);
     std::printf(
-        "raw sequential write         %.0f records/s  (%.2f s: %llu bytes in writes of %llu)\n",
+        "records                      %ld (496 bytes each); peak resident MiB so far at "
+        "the end of each phase\n",
+        records);
+    std::printf(
+        "raw sequential write         %.0f records/s  (%.2f s: %llu bytes in writes of %llu; "
+        "%.1f MiB)\n",
         records / rawSeconds, rawSeconds, static_cast<unsigned long long>(appendBytes),
-        static_cast<unsigned long long>(rawWriteSize));
-    std::printf("append, exclusive use        %.0f records/s  (%.2f s, %.2fx the raw time)\n",
-                records / appendSeconds, appendSeconds, appendSeconds / rawSeconds);
+        static_cast<unsigned long long>(rawWriteSize), rawPeak);
+    std::printf(
+        "append, exclusive use        %.0f records/s  (%.2f s, %.2fx the raw time; %.1f MiB)\n",
+        records / appendSeconds, appendSeconds, appendSeconds / rawSeconds, appendPeak);
     std::printf("  bytes written per record   %.1f in %.2f writes\n", bytesPerRecord,
                 writesPerRecord);
-    std::printf("read in record order         %.0f records/s  (%.2f s)\n", visited / scanSeconds,
-                scanSeconds);
-    std::printf("random DBGOTO reads          %.0f records/s  (%ld reads, %.2f s)\n",
-                lookups / randomSeconds, lookups, randomSeconds);
+    std::printf("read in record order         %.0f records/s  (%.2f s; %.1f MiB)\n",
+                visited / scanSeconds, scanSeconds, scanPeak);
+    std::printf("random DBGOTO reads          %.0f records/s  (%ld reads, %.2f s; %.1f MiB)\n",
+                lookups / randomSeconds, lookups, randomSeconds, randomPeak);
     return 0;
 }
