@@ -26,13 +26,17 @@ bool writeEmptiedHeader(platform::Handle memo, uint16_t blockSize) {
            env().truncate(memo, kEmptiedHeaderSize);
 }
 
-bool readBlockSize(platform::Handle memo, uint16_t* blockSize) {
+Result readBlockSize(platform::Handle memo, uint16_t* blockSize) {
     uint8_t bytes[kHeaderFieldsSize];
     env().setLastError(0);
-    if (env().read(memo, 0, bytes, sizeof bytes) != static_cast<int64_t>(sizeof bytes))
-        return false;
-    *blockSize = blockSizeOf(parseFileHeader(bytes));
-    return *blockSize != 0;
+    const int64_t n = env().read(memo, 0, bytes, sizeof bytes);
+    if (n < 0) return Result::ReadFailed;
+    if (n != static_cast<int64_t>(sizeof bytes)) return Result::Corrupt;
+    uint64_t size = 0;
+    if (!env().size(memo, &size)) return Result::ReadFailed;
+    const FileHeader header = parseFileHeader(bytes);
+    *blockSize = blockSizeOf(header);
+    return nextFreeFits(header.nextFree, *blockSize, size) ? Result::Ok : Result::Corrupt;
 }
 
 }  // namespace cf::fpt

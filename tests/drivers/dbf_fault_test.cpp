@@ -111,10 +111,16 @@ TEST_F(DbfFaultTest, APackThatCannotMoveARecordLosesNone) {
         ASSERT_TRUE(DBDELETE());
     }
     ASSERT_TRUE(DBCOMMIT());
-    // Record 3 moves to 2 with the first write, record 5 to 3 with the second.
+    const std::string before = bytesOf("t.dbf");
+    // The packed copy gets the descriptors with the first write, the records with the second.
     faults_.shortWriteAt(2);
     EXPECT_FALSE(__DBPACK());
     EXPECT_EQ(takeRaised(), (std::vector<Raised>{{24, 1011}}));
+    EXPECT_EQ(bytesOf("t.dbf"), before);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()),
+                            std::filesystem::directory_iterator()),
+              2)
+        << "the table and its memo file, no copy left behind";
     const std::multimap<int64_t, bool> after = recordsOnFile();
     std::multimap<int64_t, bool> liveOnes;
     for (const auto& [n, deleted] : after)
@@ -128,9 +134,11 @@ TEST_F(DbfFaultTest, APackThatCannotReadARecordLosesNone) {
         ASSERT_TRUE(DBDELETE());
     }
     ASSERT_TRUE(DBCOMMIT());
-    faults_.shortReadAt(5);  // record 5
+    const std::string before = bytesOf("t.dbf");
+    faults_.shortReadAt(2);  // the descriptors, then the records
     EXPECT_FALSE(__DBPACK());
     EXPECT_EQ(takeRaised(), (std::vector<Raised>{{23, 1010}}));
+    EXPECT_EQ(bytesOf("t.dbf"), before);
     std::multimap<int64_t, bool> liveOnes;
     for (const auto& [n, deleted] : recordsOnFile())
         if (!deleted) liveOnes.emplace(n, false);

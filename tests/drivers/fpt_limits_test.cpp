@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
 
 #include "engine/commands.h"
 #include "tests/drivers/fpt_fixture.h"
@@ -33,6 +36,11 @@ protected:
         test::putBe32(b, 0, block);
         patch("t.fpt", 0, b);
     }
+    // Makes the closed table's memo file reach its next free block of 64-byte blocks (a
+    // sparse file), as a file that holds values up to there does.
+    void growToNextFree(uint32_t block) {
+        ASSERT_EQ(::truncate(path("t.fpt").c_str(), static_cast<off_t>(uint64_t{block} * 64)), 0);
+    }
     std::string readAt(uint64_t offset, size_t length) {
         std::string out(length, '\0');
         const platform::Handle h = platform::env().open(path("t.fpt"), platform::Access::ReadOnly,
@@ -54,7 +62,9 @@ TEST_F(FptLimitsTest, TheMemoFileGrowsPast4GiB) {
         size_t length;
     };
     const uint32_t at4GiB = 1u << 26;
-    for (const Case c : {Case{at4GiB - 1, 5000}, Case{at4GiB + 8, 1000}, Case{0xFFFFFFF0u, 100}}) {
+    for (const Case c :
+         {Case{at4GiB - 1, 5000}, Case{at4GiB + 100, 1000}, Case{0xFFFFFFF0u, 100}}) {
+        growToNextFree(c.nextFree);
         setNextFree(c.nextFree);
         ASSERT_TRUE(use("t"));
         ASSERT_TRUE(DBAPPEND());
@@ -84,16 +94,23 @@ TEST_F(FptLimitsTest, AValueThatDoesNotFitTheBlockNumbersIsAWriteFailure) {
     ASSERT_TRUE(DBAPPEND());
     ASSERT_TRUE(put("ME", Value::memo("old")));
     DBCLOSEAREA();
+    growToNextFree(0xFFFFFFF0u);
     setNextFree(0xFFFFFFF0u);
     ASSERT_TRUE(use("t"));
-    const std::string before = memoBytes("t");
+    // The first bytes, read past the table's share mode (the file is 275 GB, sparse).
+    auto head = [&] {
+        std::string out(2048, '\0');
+        std::ifstream(path("t.fpt"), std::ios::binary).read(out.data(), 2048);
+        return out;
+    };
+    const std::string before = head();
     EXPECT_FALSE(put("ME", Value::memo(std::string(16 * 64, 'n'))));
     const ErrorObject e = lastError();
     EXPECT_EQ(takeRaised(), (std::vector<Raised>{{24, 1011}}));
     EXPECT_EQ(e.get("FILENAME"), Value::string(path("t.fpt")));
     EXPECT_EQ(pointer("ME"), 16u);
     EXPECT_EQ(get("ME").asString(), "old");
-    EXPECT_EQ(memoBytes("t"), before);
+    EXPECT_EQ(head(), before);
     // 15 blocks still fit.
     EXPECT_TRUE(put("ME", Value::memo(std::string(15 * 64 - 8, 'y'))));
     EXPECT_EQ(pointer("ME"), 0xFFFFFFF0u);
@@ -103,10 +120,9 @@ TEST_F(FptLimitsTest, ANextFreeBlockInsideTheHeaderFieldsIsNotWrittenOver) {
     MemoImage m;
     m.nextFree = 0;
     writeTable({"          "}, m.bytes());
-    ASSERT_TRUE(use("t"));
     const std::string before = memoBytes("t");
-    EXPECT_FALSE(put("ME", Value::memo("x")));
-    EXPECT_EQ(takeRaised(), (std::vector<Raised>{{24, 1011}}));
+    EXPECT_FALSE(use("t"));
+    EXPECT_EQ(takeRaised(), (std::vector<Raised>{{32, 1012}}));
     EXPECT_EQ(memoBytes("t"), before);
 }
 
