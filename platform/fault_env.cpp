@@ -102,7 +102,8 @@ int64_t FaultEnv::read(Handle h, uint64_t offset, void* buffer, size_t length) {
 int64_t FaultEnv::writeOnFullDisk(Handle h, uint64_t offset, const void* data, size_t length) {
     uint64_t size = 0;
     if (!base_.size(h, &size)) return -1;
-    const size_t inside = offset >= size ? 0 : static_cast<size_t>(std::min<uint64_t>(length, size - offset));
+    const size_t inside =
+        offset >= size ? 0 : static_cast<size_t>(std::min<uint64_t>(length, size - offset));
     if (inside == length) {
         const int64_t written = base_.write(h, offset, data, length);
         if (written > 0) counts_.bytesWritten += static_cast<uint64_t>(written);

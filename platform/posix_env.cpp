@@ -269,8 +269,9 @@ bool PosixEnv::rename(const std::string& from, const std::string& to) {
 
 bool PosixEnv::commitDirectoryOf(const std::string& path) {
     const size_t slash = path.find_last_of('/');
-    const std::string directory =
-        slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const std::string directory = slash == std::string::npos ? "."
+                                  : slash == 0               ? "/"
+                                                             : path.substr(0, slash);
     const int fd = retryOpen(directory, O_RDONLY | O_DIRECTORY);
     if (fd < 0) return fail(errno, directory);
     const bool ok = ::fsync(fd) == 0;

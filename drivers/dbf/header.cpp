@@ -75,9 +75,8 @@ Status readFields(DBFAREA* a) {
     const size_t announced = announcedFieldCount(a->headerLength);
     // Everything after the 32 bytes up to the header length: the descriptors, their
     // terminator and whatever another program keeps after it.
-    std::vector<uint8_t> bytes(a->headerLength > kDescriptorsOffset
-                                   ? a->headerLength - kDescriptorsOffset
-                                   : 0);
+    std::vector<uint8_t> bytes(
+        a->headerLength > kDescriptorsOffset ? a->headerLength - kDescriptorsOffset : 0);
     platform::env().setLastError(0);
     const int64_t n =
         platform::env().read(a->tableFile, kDescriptorsOffset, bytes.data(), bytes.size());

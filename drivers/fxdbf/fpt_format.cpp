@@ -52,8 +52,8 @@ bool nextFreeFits(uint64_t nextFree, uint16_t blockSize, uint64_t fileSize) {
     const uint64_t at = blockOffset(nextFree, blockSize);
     if (at < kHeaderFieldsSize) return false;
     if (at < fileSize) {
-        const bool freshCreated =
-            fileSize <= kCreatedHeaderSize && nextFree == freshNextFree(kCreatedHeaderSize, blockSize);
+        const bool freshCreated = fileSize <= kCreatedHeaderSize &&
+                                  nextFree == freshNextFree(kCreatedHeaderSize, blockSize);
         const bool freshEmptied = fileSize <= kEmptiedHeaderSize &&
                                   nextFree == freshNextFree(kEmptiedHeaderSize, blockSize);
         return freshCreated || freshEmptied;

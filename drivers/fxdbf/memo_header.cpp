@@ -22,8 +22,11 @@ bool writeCreatedHeader(platform::Handle memo, uint16_t blockSize) {
 }
 
 bool writeEmptiedHeader(platform::Handle memo, uint16_t blockSize) {
-    return writeFresh(memo, kEmptiedHeaderSize, blockSize) &&
-           env().truncate(memo, kEmptiedHeaderSize);
+    // Cut first: between the two steps the old next free block lies beyond the end of the
+    // file, which places nothing over anything; the other way round a fresh next free block
+    // would point into the old values.
+    return env().truncate(memo, kEmptiedHeaderSize) &&
+           writeFresh(memo, kEmptiedHeaderSize, blockSize);
 }
 
 Result readBlockSize(platform::Handle memo, uint16_t* blockSize) {

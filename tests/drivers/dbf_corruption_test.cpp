@@ -113,9 +113,9 @@ TEST_F(DbfCorruptionTest, UnusableHeadersAndDescriptorsAreCorruption) {
         EXPECT_EQ(takeRaised(), (std::vector<Raised>{{32, 1012}})) << c.what;
         EXPECT_EQ(bytesOf("t.dbf"), c.bytes) << c.what << ": a damaged file is never changed";
         // Nor by a command that writes: the opening fails before anything is written.
-        EXPECT_FALSE(DBUSEAREA(Value::logical(true), Value::string(driver_),
-                               Value::string(path("t.dbf"))) &&
-                     DBAPPEND())
+        EXPECT_FALSE(
+            DBUSEAREA(Value::logical(true), Value::string(driver_), Value::string(path("t.dbf"))) &&
+            DBAPPEND())
             << c.what;
         takeRaised();
         EXPECT_EQ(bytesOf("t.dbf"), c.bytes) << c.what;
