@@ -224,6 +224,48 @@ TEST_F(DbfAppendRunTest, AFailedRunWriteIsTriedAgain) {
     EXPECT_EQ(recordsOnFile(), live({1, 2, 3, 4, 5, 1, 2, 3, 4}));
 }
 
+// The disk fills during a long run of appends: the append that meets it fails with the write
+// error (code 112), and closing (whose own writes may fail too) leaves a table that counts
+// exactly the records in the file, each whole, and opens without a failure.
+TEST_F(DbfAppendRunTest, AFullDiskEndsTheAppendsAndTheCountMatchesTheFile) {
+    DBCLOSEALL();
+    platform::setEnv(nullptr);
+    const std::string table = bytesOf("t.dbf");
+    // The first run, the header that counts it, the second run; a full disk from the start.
+    for (const uint64_t fullAt : {3u, 2u, 1u}) {
+        writeBytes("t.dbf", table);
+        ASSERT_TRUE(use("t"));
+        platform::setEnv(&faults_);
+        faults_.fillDiskAt(fullAt);
+        int64_t appended = 0;
+        while (appended < 20000 && DBAPPEND() && put("NU", Value::integer(6 + appended)))
+            ++appended;
+        ASSERT_LT(appended, 20000) << fullAt;
+        const ErrorObject e = lastError();
+        EXPECT_EQ((Raised{e.genCode(), e.subCode()}), (Raised{24, 1011})) << fullAt;
+        EXPECT_EQ(e.osCode(), platform::kOsDiskFull) << fullAt;
+        DBCLOSEALL();
+        faults_.disarm();
+        platform::setEnv(nullptr);
+        takeRaised();
+        const std::string b = bytesOf("t.dbf");
+        const uint32_t count = test::u32At(b, 4);
+        EXPECT_GE(count, 5u) << fullAt;
+        EXPECT_LE(count, 5 + appended) << fullAt;
+        // The 0x1A follows when the disk had room for it.
+        const size_t records = kHeaderLength + size_t{count} * kRecordLength;
+        EXPECT_TRUE(b.size() == records || (b.size() == records + 1 && b.back() == '\x1A'))
+            << fullAt << ": " << b.size() << " bytes for " << count << " records";
+        ASSERT_TRUE(use("t"));
+        EXPECT_EQ(__LASTREC().asInteger(), count);
+        int64_t expected = 1;
+        for (DBGOTOP(); !__EOF(); DBSKIP(), ++expected)
+            ASSERT_EQ(get("NU").asInteger(), expected) << fullAt;
+        EXPECT_EQ(takeRaised(), std::vector<Raised>{}) << fullAt;
+        DBCLOSEALL();
+    }
+}
+
 TEST_F(DbfAppendRunTest, PackAndZapSeeTheAppendedRecords) {
     appendNumbered(2);
     ASSERT_TRUE(DBGOTO(Value::integer(6)));

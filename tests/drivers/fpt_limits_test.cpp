@@ -126,6 +126,84 @@ TEST_F(FptLimitsTest, ANextFreeBlockInsideTheHeaderFieldsIsNotWrittenOver) {
     EXPECT_EQ(memoBytes("t"), before);
 }
 
+// A next free block must fit the file: at or past the end of its values (else the next value
+// lands on others), not farther past it than one value reaches (else one small value makes a
+// file of hundreds of gigabytes), with a block size that a writer of these files uses. Any
+// other is corruption at open, and nothing is written.
+TEST_F(FptLimitsTest, ANextFreeBlockThatDoesNotFitTheFileIsCorruption) {
+    struct Case {
+        const char* what;
+        uint32_t nextFree;
+        uint32_t blockSize;
+    };
+    // Values at blocks 8 and 10 of 64 bytes: the file ends at 10 * 64 + 8 + 40 = 688 bytes.
+    const Case damaged[] = {
+        {"next free block at the first value", 8, 64},
+        {"next free block inside the last value", 10, 64},
+        {"next free block near 2^32", 0xFFFFFFF0u, 64},
+        {"next free block 2^27: 8 GiB past the end", 1u << 27, 64},
+        {"block size 65535", 11, 65535},
+        {"block size 0", 11, 0},
+    };
+    for (const Case& c : damaged) {
+        MemoImage m;
+        m.nextFree = c.nextFree;
+        m.blockSizeField = c.blockSize;
+        m.values = {{8, std::string(70, 'a')}, {10, std::string(40, 'b')}};
+        writeTable({"         8", "        10"}, m.bytes());
+        const std::string table = bytesOf("t.dbf"), memo = memoBytes("t");
+        EXPECT_FALSE(use("t")) << c.what;
+        const std::vector<Raised> raised = takeRaised();
+        EXPECT_EQ(raised, (std::vector<Raised>{{32, 1012}})) << c.what;
+        EXPECT_EQ(bytesOf("t.dbf"), table) << c.what;
+        EXPECT_EQ(memoBytes("t"), memo) << c.what;
+    }
+    // Next free blocks that a writer leaves: right after the last value; beyond the end by the
+    // blocks of a value whose placement was cut short; a fresh header whose length is no
+    // multiple of the block size (1024 / 100 = 10 blocks); the same after emptying.
+    for (const uint32_t nextFree : {11u, 11u + 40000}) {
+        MemoImage m;
+        m.nextFree = nextFree;
+        m.values = {{8, std::string(70, 'a')}, {10, std::string(40, 'b')}};
+        writeTable({"         8", "        10"}, m.bytes());
+        ASSERT_TRUE(use("t")) << nextFree;
+        EXPECT_EQ(get("ME").asString(), std::string(70, 'a'));
+        ASSERT_TRUE(DBSKIP());
+        ASSERT_TRUE(put("ME", Value::memo(std::string(200, 'c'))));
+        EXPECT_EQ(pointer("ME"), nextFree);
+        DBCLOSEAREA();
+    }
+    for (const size_t headerSize : {size_t{1024}, size_t{512}}) {
+        MemoImage m;
+        m.headerSize = headerSize;
+        m.blockSizeField = 100;
+        m.nextFree = static_cast<uint32_t>(headerSize / 100);
+        writeTable({"          "}, m.bytes());
+        ASSERT_TRUE(use("t")) << headerSize;
+        ASSERT_TRUE(put("ME", Value::memo("first")));
+        EXPECT_EQ(pointer("ME"), headerSize / 100);
+        DBCLOSEAREA();
+    }
+    EXPECT_TRUE(takeRaised().empty());
+}
+
+// In shared use the next free block is read at every placement: one that another program
+// damaged after the opening is refused there, and the file stays as it was.
+TEST_F(FptLimitsTest, ANextFreeBlockDamagedAfterTheOpeningPlacesNothing) {
+    MemoImage m;
+    m.nextFree = 11;
+    m.values = {{8, std::string(70, 'a')}, {10, std::string(40, 'b')}};
+    writeTable({"         8", "        10"}, m.bytes());
+    ASSERT_TRUE(use("t", true));
+    patch("t.fpt", 0, std::string("\0\0\0\x08", 4));
+    const std::string memo = memoBytes("t");
+    ASSERT_TRUE(DBRLOCK());
+    EXPECT_FALSE(put("ME", Value::memo(std::string(300, 'n'))));
+    EXPECT_EQ(takeRaised(), (std::vector<Raised>{{32, 1012}}));
+    EXPECT_EQ(memoBytes("t"), memo);
+    EXPECT_EQ(get("ME").asString(), std::string(70, 'a'));
+}
+
 // Block sizes that other programs write: values are placed, moved and found by them.
 TEST_F(FptLimitsTest, ValuesFollowTheFilesBlockSize) {
     for (const uint32_t blockSize : {1u, 32u, 100u, 512u, 4096u, 0x12340040u}) {
