@@ -176,10 +176,11 @@ Status writeHeaderAndEnd(DBFAREA* a) {
     uint64_t size = 0;
     if (!platform::env().size(a->tableFile, &size)) size = end + 1;
     if (size > end + 1) {
+        // Without the lower count on the file, cutting would leave a count beyond the records.
         Status s = __dbfWriteHeader(a);
-        const Status cut = cutAt(a, end);
-        if (s == kSuccess) s = cut;
-        return cut == kSuccess && writeEndOfFileByte(a, end) != kSuccess ? kFailure : s;
+        if (s == kSuccess) s = cutAt(a, end);
+        if (s == kSuccess) s = writeEndOfFileByte(a, end);
+        return s;
     }
     Status s = writeEndOfFileByte(a, end);
     if (s == kSuccess) s = cutAt(a, end + 1);
