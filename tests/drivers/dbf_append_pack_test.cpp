@@ -113,6 +113,8 @@ TEST_F(DbfAppendPackTest, ASharedAppendKeepsTheEndOfFileByte) {
         EXPECT_EQ(b.back(), '\x1A') << n;
         ASSERT_TRUE(put("NU", Value::integer(n)));
     }
+    // Another program's append left the file without it: the header's rewrite adds it.
+    std::filesystem::resize_file(path("t.dbf"), kHeaderLength + 4 * kRecordLength);
     DBCLOSEAREA();
     const std::string b = bytesOf("t.dbf");
     EXPECT_EQ(b.size(), kHeaderLength + 4 * kRecordLength + 1);
