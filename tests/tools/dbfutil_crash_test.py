@@ -151,8 +151,10 @@ class DbfutilCrashTest(unittest.TestCase):
                 self.tool("index", "films", "--tag", "TITLE", "--key", key)
                 result = self.tool("import", "films", rows, expect=1, preexec_fn=small_disk)
                 message = result.stderr.decode(errors="replace")
-                self.assertTrue(message.startswith(f"Error DBFCDX/1011  "), message)
-                self.assertIn(full, message.splitlines()[0])
+                # A slow import shows its progress first ("\rN records...").
+                first = message[message.find("Error "):].splitlines()[0]
+                self.assertTrue(first.startswith("Error DBFCDX/1011  "), message)
+                self.assertIn(full, first)
                 self.assertNotIn("Aborted during termination", message)
                 dump = self.tool("dump", "--driver", "DBFCDX", "films").stdout.decode("utf-8")
                 cards = [(r["NU"], r["TN"]) for r in csv.DictReader(io.StringIO(dump))]
