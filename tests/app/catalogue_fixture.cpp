@@ -79,7 +79,7 @@ void CatalogueTest::expectSearch(const QString& caption, const QString& typed, b
             key->setCursorPosition(0);
         else
             key->selectAll();
-        QTest::keyClicks(key, typed);
+        typeText(key, typed);
         switch (leave) {
             case Leave::Tab:
                 QTest::keyClick(key, Qt::Key_Tab);
@@ -173,7 +173,20 @@ void CatalogueTest::typeOver(QWidget* edit, const QString& text) {
         line->selectAll();
     else if (auto* memo = qobject_cast<QPlainTextEdit*>(edit))
         memo->selectAll();
-    QTest::keyClicks(edit, text);
+    typeText(edit, text);
+}
+
+void CatalogueTest::typeText(QWidget* widget, const QString& text) {
+    // Key events with their text, as a keyboard sends them; Spanish letters have no key code
+    // of their own here.
+    for (QChar c : text) {
+        if (c == u'\n')
+            QTest::keyClick(widget, Qt::Key_Return);
+        else if (c.unicode() < 0x80)
+            QTest::keyClick(widget, c.toLatin1());
+        else
+            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
 }
 
 QString CatalogueTest::writePicture(const QString& name, const QByteArray& bytes) {
@@ -200,11 +213,11 @@ QByteArray encoded(QSize size, const char* format) {
 
 }  // namespace
 
-QByteArray CatalogueTest::jpegBytes(QSize size) {
+QByteArray jpegBytes(QSize size) {
     return encoded(size, "JPG");
 }
 
-QByteArray CatalogueTest::bitmapBytes(QSize size) {
+QByteArray bitmapBytes(QSize size) {
     return encoded(size, "BMP");
 }
 

@@ -7,6 +7,7 @@
 #include <deque>
 #include <functional>
 
+#include <QBuffer>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -87,11 +88,10 @@ protected:
     // Types the text over the edit's contents (the edit is left when another control takes
     // the focus).
     static void typeOver(QWidget* edit, const QString& text);
+    static void typeText(QWidget* widget, const QString& text);
 
     // The picture files of the test, in a folder of their own.
     QString writePicture(const QString& name, const QByteArray& bytes);
-    static QByteArray jpegBytes(QSize size);
-    static QByteArray bitmapBytes(QSize size);
 
     // The folder for temporary files of this test ($TMPDIR), and what it holds.
     QStringList temporaryFiles() const;
@@ -110,5 +110,9 @@ private:
 };
 
 QString latin1Field(const QJsonObject& record, const char* name);
+
+// Pictures of a gradient, encoded as JPEG and as a bitmap.
+QByteArray jpegBytes(QSize size);
+QByteArray bitmapBytes(QSize size);
 
 }  // namespace cf::app::test
