@@ -49,7 +49,8 @@ void CatalogueTest::nextWindow(ui::Form& window) {
     }
     auto [caption, step] = std::move(steps_.front());
     steps_.pop_front();
-    if (window.caption() != caption) {
+    // "*" takes any window.
+    if (caption != u"*"_s && window.caption() != caption) {
         ADD_FAILURE() << "window " << window.caption().toStdString() << " where "
                       << caption.toStdString() << " was expected";
         return;

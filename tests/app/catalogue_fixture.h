@@ -54,7 +54,7 @@ protected:
     };
     PrintRecordingPrincipal* main = nullptr;
 
-    // The next modal window must bear this caption; the step runs in it.
+    // The next modal window must bear this caption ("*": any); the step runs in it.
     void expectWindow(const QString& caption, std::function<void(ui::Form&)> step);
     // The next modal window is the timed message of this caption: it is let run its time.
     void expectMessage(const QString& caption);
