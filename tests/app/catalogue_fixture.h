@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include "app/card_layout.h"
 #include "tests/app/main_window_fixture.h"
 #include "ui/edit.h"
 #include "ui/image.h"
