@@ -92,7 +92,9 @@ void TPrincipal::FichaRecNue(const Value&, const QString& key, int operation) {
         // The height the font needs: the layout's rows are given no room of their own.
         edit->setBounds(kValueLeft, row.editTop, row.editWidth, edit->sizeHint().height());
         if (row.member == &TPrincipal::oNU) {
+            // The number is given, not typed: the focus starts in the title.
             edit->setReadOnly(true);
+            edit->setFocusPolicy(Qt::NoFocus);
         } else {
             Value TPrincipal::*member = row.member;
             auto commit = [this, edit, member] { this->*member = textValue(edit->text()); };
