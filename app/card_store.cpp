@@ -17,8 +17,12 @@ bool seekKey(std::string_view key) {
     return !__EOF();
 }
 
-bool sameNumber(const Value& stored, const Value& expected) {
-    return stored.isNumber() && expected.isNumber() && stored.asInteger() == expected.asInteger();
+// Seeks the key and answers whether the card found bears the number: the card that a window
+// showed, which another copy of the program may have changed or deleted since.
+bool seekCardBearing(std::string_view key, const Value& number) {
+    if (!seekKey(key)) return false;
+    const Value stored = FIELDGET(fieldName("NU"));
+    return stored.isNumber() && number.isNumber() && stored.asInteger() == number.asInteger();
 }
 
 void putValuesAndNotes(const Card& card) {
@@ -82,8 +86,7 @@ CardOutcome correctCard(std::string_view key, const Card& card) {
     CF_CALL_CONTEXT("CORRECTCARD");
     OpenFilmTable table("TN");
     if (table.inUse()) return CardOutcome::InUse;
-    if (!seekKey(key) || !sameNumber(FIELDGET(fieldName("NU")), card.values[0]))
-        return CardOutcome::NotTheCard;
+    if (!seekCardBearing(key, card.values[0])) return CardOutcome::NotTheCard;
     putValuesAndNotes(card);
     CF_LINE();
     ORDLISTREBUILD();
@@ -94,8 +97,7 @@ CardOutcome deleteCard(std::string_view key, const Value& number) {
     CF_CALL_CONTEXT("DELETECARD");
     OpenFilmTable table("TN");
     if (table.inUse()) return CardOutcome::InUse;
-    if (!seekKey(key) || !sameNumber(FIELDGET(fieldName("NU")), number))
-        return CardOutcome::NotTheCard;
+    if (!seekCardBearing(key, number)) return CardOutcome::NotTheCard;
     DBDELETE();
     CF_LINE();
     __DBPACK();
