@@ -177,7 +177,33 @@ int main(int argc, char** argv) {
                if (loadCard(fullKeyOf(n), &card) != CardOutcome::Done) return false;
                return deleteCard(fullKeyOf(n), card.values[0]) == CardOutcome::Done;
            }));
-    report("  of which: packing a table without deleted", timed(deletions, [](int) {
+    // The same deletion in its two halves: the record marked, then the table packed.
+    std::vector<double> marking, packing;
+    for (int i = 0; i < deletions; ++i) {
+        const std::string key = fullKeyOf(sampled(searches + deletions + i));
+        auto start = Clock::now();
+        {
+            OpenFilmTable table("TN");
+            cf::DBSEEK(Value::string(key));
+            if (table.inUse() || cf::__EOF() || !cf::DBDELETE()) return 1;
+        }
+        marking.push_back(milliseconds(start));
+        start = Clock::now();
+        {
+            OpenFilmTable table(nullptr);
+            if (table.inUse() || !cf::__DBPACK()) return 1;
+        }
+        packing.push_back(milliseconds(start));
+    }
+    auto median = [](std::vector<double> ms) {
+        std::sort(ms.begin(), ms.end());
+        return ms[ms.size() / 2];
+    };
+    std::printf("%-44s median %9.2f ms\n", "  of which: seeking and marking it deleted",
+                median(marking));
+    std::printf("%-44s median %9.2f ms\n", "  of which: packing it out (orders rebuilt)",
+                median(packing));
+    report("  of which: packing with nothing to remove", timed(deletions, [](int) {
                OpenFilmTable table(nullptr);
                return !table.inUse() && cf::__DBPACK();
            }));

@@ -5,6 +5,7 @@
 #include "tests/ui/qt_printers.h"
 
 #include "app/card_store.h"
+#include "app/current_card.h"
 #include "tests/app/catalogue_fixture.h"
 #include "ui/memo.h"
 
@@ -55,8 +56,14 @@ TEST_F(CatalogueTest, ACorrectionChangesTitleAndNotesAndKeepsThePicture) {
         EXPECT_EQ(fields[8]->text(), u"Bogart"_s.leftJustified(27));
         EXPECT_EQ(window.client()->findChild<ui::Memo*>()->text(), u"Notas viejas"_s);
         EXPECT_EQ(picture(window)->picture().size(), QSize(64, 48));
+        // A value reaches the current card when its edit is left, not before.
         typeOver(fields[1], u"Casablanca (1942)"_s);
+        EXPECT_EQ(cardText(main->oTN), u"Casablanca"_s.leftJustified(45));
+        QTest::keyClick(fields[1], Qt::Key_Tab);
+        EXPECT_TRUE(fields[2]->hasFocus());
+        EXPECT_EQ(cardText(main->oTN), u"Casablanca (1942)"_s);
         typeOver(window.client()->findChild<ui::Memo*>(), u"Notas nuevas"_s);
+        EXPECT_EQ(cardText(main->oMe), u"Notas viejas"_s);
         click(button(window, u"Archivar Esta Ficha"_s));
     });
     expectMessage(u"LA FICHA HA SIDO ARCHIVADA"_s);
