@@ -3,10 +3,13 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "app/film_table.h"
 #include "platform/env.h"
 #include "platform/whole_file.h"
 
 namespace cf::app {
+
+using namespace Qt::StringLiterals;
 
 std::optional<ui::PictureKind> pictureKind(const QString& fileName) {
     QString name = fileName;
@@ -28,6 +31,10 @@ ChosenPicture readChosenPicture(const QString& path) {
     chosen.name = info.fileName();
     chosen.title = info.completeBaseName();
     chosen.kind = pictureKind(chosen.name);
+    if (chosen.kind && chosen.name.size() > kPictureNameWidth) {
+        const QString extension = u"."_s + info.suffix();
+        chosen.name = chosen.name.left(kPictureNameWidth - extension.size()) + extension;
+    }
     chosen.usable = chosen.kind &&
                     platform::readWholeFile(QFile::encodeName(path).toStdString(), &chosen.bytes);
     // Never a part of a file that could not be read to its end.

@@ -18,7 +18,9 @@ std::optional<ui::PictureKind> pictureKind(const QString& fileName);
 
 // A picture file chosen for a new card, read whole.
 struct ChosenPicture {
-    QString name;   // name and extension, no folder
+    // Name and extension, no folder. A name longer than the field that keeps it is shortened
+    // before its extension, which tells the picture's kind when the card is shown again.
+    QString name;
     QString title;  // the name without its extension: the new card's title
     // False when the file is of no picture kind or cannot be read whole: the card then gets
     // no picture (no bytes, no file name).

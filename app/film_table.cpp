@@ -58,7 +58,7 @@ Value filmStructure() {
     structure.push_back(field("NU", "N", 10));
     for (size_t i = 1; i < kCardValues; ++i)
         structure.push_back(field(kCardFields[i].name, "C", kCardFields[i].width));
-    structure.push_back(field(kPictureNameField, "C", 50));
+    structure.push_back(field(kPictureNameField, "C", kPictureNameWidth));
     structure.push_back(field(kPictureField, "M", 10));
     structure.push_back(field(kNotesField, "M", 10));
     return Value::array(std::move(structure));

@@ -24,6 +24,7 @@ struct CardField {
 };
 extern const std::array<CardField, kCardValues> kCardFields;
 inline constexpr const char* kPictureNameField = "Nom";
+inline constexpr uint16_t kPictureNameWidth = 50;
 inline constexpr const char* kPictureField = "Datos";
 inline constexpr const char* kNotesField = "ME";
 

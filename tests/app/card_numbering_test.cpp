@@ -106,5 +106,18 @@ TEST_F(CatalogueTest, ThePictureFileStartsTheTitleAndIsStoredWholeAndShownAsItsK
     EXPECT_TRUE(temporaryFiles().isEmpty());
 }
 
+TEST_F(CatalogueTest, ALongPictureFileNameKeepsItsExtensionAndThePictureShowsAgain) {
+    const QString name = u"El nombre de este cartel es largo, largo, muy largo de verdad.jpeg"_s;
+    ASSERT_GT(name.size(), 50);
+    addCard(writePicture(name, jpegBytes({33, 44})), u"El nombre"_s);
+    const QJsonObject card = checkedCatalogue().records.at(0).toObject();
+    EXPECT_EQ(latin1Field(card, "NOM"), name.left(45) + u".jpeg"_s);
+    EXPECT_EQ(latin1Field(card, "TN"), name.left(45));
+    withFoundCard(4, u"El nombre"_s, [&](ui::Form& window) {
+        EXPECT_EQ(picture(window)->picture().size(), QSize(33, 44));
+        click(button(window, u"Conforme"_s));
+    });
+}
+
 }  // namespace
 }  // namespace cf::app::test
