@@ -31,5 +31,7 @@ inline constexpr int kMessageInUse = 9;
 inline constexpr int kMessageNotTheCard = 10;
 
 inline constexpr int kTimedMessageMilliseconds = 3000;
+// Room between a message label's border and its text, so that the letters never touch it.
+inline constexpr int kMessageTextMargin = 6;
 
 }  // namespace cf::app
