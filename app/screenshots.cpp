@@ -17,6 +17,7 @@
 
 #include "app/card_store.h"
 #include "app/principal.h"
+#include "app/timed_messages.h"
 #include "drivers/startup.h"
 #include "engine/default_error.h"
 #include "engine/engine.h"
@@ -152,7 +153,10 @@ int main(int argc, char** argv) {
                                         {514, 170, 2, cf::ui::kYellow},
                                         {514, 170, 3, cf::ui::kGreen},
                                         {514, 170, 4, cf::ui::kYellow},
-                                        {529, 170, 5, cf::ui::kRed}};
+                                        {529, 170, 5, cf::ui::kRed},
+                                        // The warnings of the card commands.
+                                        {514, 170, cf::app::kMessageInUse, cf::ui::kRed},
+                                        {514, 170, cf::app::kMessageNotTheCard, cf::ui::kYellow}};
         for (const MessageShot& shot : messages) {
             session.setModalHandler([&](cf::ui::Form& window) {
                 ok = save(withTitleBar(&window, window.caption()),
