@@ -1,7 +1,7 @@
 // Appending, reading in record order and reading at random in a table of film-sized records
-// (the catalogue's 21 fields, 496 bytes a record), next to the raw speed of writing the bytes
-// the append wrote, in writes of the append's mean size, on the same disk in the same run.
-// Both sides commit to the disk once, at the end.
+// (the catalogue's 21 fields, 496 bytes a record), next to the raw speed of the writes the
+// append made (the same places, sizes and order) on the same disk in the same run. Both sides
+// commit to the disk once, at the end.
 //
 // Usage: table_bench [RECORDS] [DIRECTORY]   (defaults: 1000000 records, the current one)
 #include <sys/resource.h>
@@ -38,17 +38,32 @@ double seconds(Clock::time_point since) {
     return std::chrono::duration<double>(Clock::now() - since).count();
 }
 
-// The raw speed of the disk for the append's own output: the same number of bytes written
-// one after the other in writes of the append's mean write size, through the same counting
+// Counts what reaches the disk and keeps the place and size of every write while recording;
+// no fault is armed.
+class WriteRecordingEnv final : public cf::platform::FaultEnv {
+public:
+    int64_t write(cf::platform::Handle h, uint64_t offset, const void* data,
+                  size_t length) override {
+        if (recording) writes.emplace_back(offset, length);
+        return FaultEnv::write(h, offset, data, length);
+    }
+    bool recording = false;
+    std::vector<std::pair<uint64_t, size_t>> writes;
+};
+
+// The raw speed of the disk for the append's own output: the same writes, at the same places
+// with the same sizes and in the same order, into a new file through the same counting
 // layer, committed once at the end as the append's DBCOMMIT does.
-double rawWriteSeconds(cf::platform::Env& env, const std::string& path, uint64_t bytes,
-                       uint64_t writeSize) {
-    writeSize = std::max<uint64_t>(1, std::min(writeSize, bytes));
-    std::vector<char> data(writeSize, 'x');
+double rawWriteSeconds(cf::platform::Env& env, const std::string& path,
+                       const std::vector<std::pair<uint64_t, size_t>>& writes) {
+    size_t largest = 0;
+    for (const auto& w : writes)
+        largest = std::max(largest, w.second);
+    std::vector<char> data(largest, 'x');
     const auto start = Clock::now();
     const cf::platform::Handle h = env.create(path);
-    for (uint64_t at = 0; at < bytes; at += writeSize)
-        env.write(h, at, data.data(), std::min(writeSize, bytes - at));
+    for (const auto& [offset, length] : writes)
+        env.write(h, offset, data.data(), length);
     env.commit(h);
     env.close(h);
     const double s = seconds(start);
@@ -63,8 +78,7 @@ int main(int argc, char** argv) {
     const std::string dir = argc > 2 ? std::string(argv[2]) + "/" : "";
     const std::string table = dir + "bench_films";
     cf::programStartup();
-    // Counts what reaches the disk; no fault is armed.
-    cf::platform::FaultEnv counting;
+    WriteRecordingEnv counting;
     cf::platform::setEnv(&counting);
 
     if (!cf::bench::createFilmTable(table, "DBF")) return 1;
@@ -78,6 +92,7 @@ int main(int argc, char** argv) {
     const Value actor = Value::string("GLORIA SWANSON");
     auto start = Clock::now();
     const cf::platform::FaultEnv::Counts before = counting.counts();
+    counting.recording = true;
     for (long i = 1; i <= records; ++i) {
         cf::DBAPPEND();
         cf::FIELDPUT(nu, Value::integer(i));
@@ -86,6 +101,7 @@ int main(int argc, char** argv) {
     }
     cf::DBCOMMIT();
     const double appendSeconds = seconds(start);
+    counting.recording = false;
     const double appendPeak = peakMiB();
     const uint64_t appendBytes = counting.counts().bytesWritten - before.bytesWritten;
     const uint64_t appendWrites = counting.counts().writes - before.writes;
@@ -113,9 +129,7 @@ int main(int argc, char** argv) {
     const double randomPeak = peakMiB();
     cf::DBCLOSEALL();
 
-    const uint64_t rawWriteSize = appendBytes / std::max<uint64_t>(1, appendWrites);
-    const double rawSeconds =
-        rawWriteSeconds(counting, dir + "bench_raw.bin", appendBytes, rawWriteSize);
+    const double rawSeconds = rawWriteSeconds(counting, dir + "bench_raw.bin", counting.writes);
     const double rawPeak = peakMiB();
     cf::platform::setEnv(nullptr);
     cf::platform::env().remove(table + ".dbf");
@@ -126,10 +140,12 @@ int main(int argc, char** argv) {
         "the end of each phase\n",
         records);
     std::printf(
-        "raw sequential write         %.0f records/s  (%.2f s: %llu bytes in writes of %llu; "
-        "%.1f MiB)\n",
+        "raw replay of the writes     %.0f records/s  (%.2f s: %llu bytes in %llu writes, mean "
+        "%llu; %.1f MiB)\n",
         records / rawSeconds, rawSeconds, static_cast<unsigned long long>(appendBytes),
-        static_cast<unsigned long long>(rawWriteSize), rawPeak);
+        static_cast<unsigned long long>(appendWrites),
+        static_cast<unsigned long long>(appendBytes / std::max<uint64_t>(1, appendWrites)),
+        rawPeak);
     std::printf(
         "append, exclusive use        %.0f records/s  (%.2f s, %.2fx the raw time; %.1f MiB)\n",
         records / appendSeconds, appendSeconds, appendSeconds / rawSeconds, appendPeak);
