@@ -41,6 +41,9 @@ struct PageCache {
     // Set anew by every page load: the last load came back short (a page at or past the end
     // of the file) or failed. The first touch of a kept page counts as a load that succeeded.
     bool readFailed = false;
+    // The pages the operation in progress put on the free-page list: the only pages it has
+    // touched that allocation may hand out again.
+    std::vector<uint32_t> freed;
 };
 
 // What a bag of a table opened exclusively holds of its file, since nobody else changes the

@@ -94,6 +94,9 @@ bool maintainBag(Area* area, OrderBag& bag, bool* failed) {
             }
             ok = maintainTag(area, bag, *tag) && ok;
         }
+        // A tag that could not be kept up to date (a damaged page, a page that cannot be
+        // had) leaves the whole bag as it was: the report names it, and a rebuild mends it.
+        if (!ok) abandonChanges(bag.bag);
         bracket.end();
     }
     releaseBagLock(area, bag.bag);

@@ -192,6 +192,7 @@ void cacheBegin(Bag& bag) {
     if (cache.level == 0 && !cache.pages.empty()) cacheFault("Cach\xE9 inconsistente.");
     if (cache.level == 0) {
         ++cache.operation;
+        cache.freed.clear();
         // Another program may have changed a shared bag since its last operation (a bag
         // that has just become shared may still hold pages from before).
         if (bag.shared) {
@@ -295,6 +296,25 @@ bool writePage(Bag& bag, uint32_t offset, const uint8_t* page) {
     std::memcpy(entry->bytes, page, kPageSize);
     ++bag.cache.version;
     return true;
+}
+
+bool touchedByOperation(Bag& bag, uint32_t offset) {
+    const CachedPage* page = find(bag.cache, offset);
+    return page != nullptr && page->touched == bag.cache.operation;
+}
+
+void abandonChanges(Bag& bag) {
+    PageCache& cache = bag.cache;
+    for (CachedPage* page : cache.pages) {
+        if (!page->dirty) continue;
+        page->dirty = false;
+        page->stale = true;
+    }
+    HeldFile& held = bag.held;
+    held.headerChanged = false;
+    held.headerHeld = false;
+    held.sizeHeld = false;
+    ++cache.version;
 }
 
 void placeNewPage(Bag& bag, uint32_t offset) {
