@@ -1,5 +1,8 @@
 #include "platform/fault_env.h"
 
+#include <signal.h>
+#include <unistd.h>
+
 namespace cf::platform {
 
 bool FaultEnv::strikes(Fault& fault) {
@@ -28,6 +31,8 @@ void FaultEnv::shortWriteAt(uint64_t n) {
 
 void FaultEnv::disarm() {
     readFault_ = writeFault_ = lockFault_ = shortRead_ = shortWrite_ = Fault{};
+    killWrite_ = killCommit_ = diskFull_ = Fault{};
+    diskIsFull_ = false;
     shortReadsAlways_ = shortWritesAlways_ = false;
 }
 
@@ -61,8 +66,15 @@ int64_t FaultEnv::read(Handle h, uint64_t offset, void* buffer, size_t length) {
 
 int64_t FaultEnv::write(Handle h, uint64_t offset, const void* data, size_t length) {
     ++counts_.writes;
+    if (strikes(killWrite_)) ::kill(::getpid(), SIGKILL);
     const bool fails = strikes(writeFault_);
     const bool shortOne = strikes(shortWrite_);
+    if (strikes(diskFull_)) diskIsFull_ = true;
+    uint64_t size = 0;
+    if (diskIsFull_ && (!base_.size(h, &size) || offset + length > size)) {
+        base_.setLastError(kOsDiskFull);
+        return -1;
+    }
     if (fails) {
         base_.setLastError(writeFault_.code);
         return -1;
@@ -85,6 +97,7 @@ bool FaultEnv::truncate(Handle h, uint64_t size) {
 
 bool FaultEnv::commit(Handle h) {
     ++counts_.commits;
+    if (strikes(killCommit_)) ::kill(::getpid(), SIGKILL);
     return base_.commit(h);
 }
 

@@ -50,6 +50,14 @@ public:
     void shortWriteAt(uint64_t n);
     void setShortWrites(bool always) { shortWritesAlways_ = always; }
 
+    // The process is killed (SIGKILL, nothing cleaned up) at the n-th write or commit from
+    // now, before it reaches the file: a kill -9 at that moment of the command.
+    void killAtWrite(uint64_t n) { killWrite_ = {n, 0}; }
+    void killAtCommit(uint64_t n) { killCommit_ = {n, 0}; }
+    // From the n-th write from now on the disk is full: every write that would make its file
+    // longer fails with code 112 and moves nothing; writes within a file still succeed.
+    void diskFullFromWrite(uint64_t n) { diskFull_ = {n, kOsDiskFull}; }
+
     // Disarms every fault; the counts stay.
     void disarm();
     const Counts& counts() const { return counts_; }
@@ -96,6 +104,10 @@ private:
     Fault lockFault_;
     Fault shortRead_;
     Fault shortWrite_;
+    Fault killWrite_;
+    Fault killCommit_;
+    Fault diskFull_;
+    bool diskIsFull_ = false;
     bool shortReadsAlways_ = false;
     bool shortWritesAlways_ = false;
 };

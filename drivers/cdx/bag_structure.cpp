@@ -20,15 +20,14 @@ std::string directoryKey(const std::string& name) {
 
 // In the directory's order: names collated, equal names by header offset.
 void sortEntries(std::vector<DirectoryEntry>& entries) {
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const DirectoryEntry& a, const DirectoryEntry& b) {
-                         const std::string ka = directoryKey(a.name);
-                         const std::string kb = directoryKey(b.name);
-                         const int c = compareKeys(kPadSpace, reinterpret_cast<const uint8_t*>(ka.data()),
-                                                   reinterpret_cast<const uint8_t*>(kb.data()),
-                                                   kTagNameLength);
-                         return c < 0 || (c == 0 && a.headerOffset < b.headerOffset);
-                     });
+    std::stable_sort(
+        entries.begin(), entries.end(), [](const DirectoryEntry& a, const DirectoryEntry& b) {
+            const std::string ka = directoryKey(a.name);
+            const std::string kb = directoryKey(b.name);
+            const int c = compareKeys(kPadSpace, reinterpret_cast<const uint8_t*>(ka.data()),
+                                      reinterpret_cast<const uint8_t*>(kb.data()), kTagNameLength);
+            return c < 0 || (c == 0 && a.headerOffset < b.headerOffset);
+        });
 }
 
 // The directory's leaf parameters of a new file, widened until the greatest header offset fits.
@@ -174,7 +173,9 @@ bool switchTo(Bag& bag, uint32_t directoryRoot, uint32_t freeHead) {
     buildFileHeader(header);
     put32(header + kHdrRoot, directoryRoot);
     put32(header + kHdrFreeList, freeHead);
-    return commitBag(bag) && writeDirect(bag, 0, header, sizeof header) && commitBag(bag);
+    if (!commitBag(bag) || !writeDirect(bag, 0, header, sizeof header)) return false;
+    commitBag(bag);
+    return true;
 }
 
 }  // namespace
@@ -210,14 +211,12 @@ bool replaceDirectory(Bag& bag, std::vector<DirectoryEntry> entries) {
     return commitBag(bag) && writeDirect(bag, 0, head, sizeof head);
 }
 
-
 bool rewriteStructure(Bag& bag, std::vector<NewTag>& tags) {
     const uint64_t originalSize = bagFileSize(bag);
     // The new structure goes past everything the file holds, as a new file would lay it out
     // from 1024 on: the directory's root leaf, then each tag's header and tree.
-    const auto base = static_cast<uint32_t>(
-        std::max<uint64_t>(kTagHeaderSize, (pageAlignedEnd(bag) + kFileGrowth - 1) /
-                                               kFileGrowth * kFileGrowth));
+    const auto base = static_cast<uint32_t>(std::max<uint64_t>(
+        kTagHeaderSize, (pageAlignedEnd(bag) + kFileGrowth - 1) / kFileGrowth * kFileGrowth));
     Layout layout;
     uint32_t next = base + kPageSize;
     bool ok = true;
@@ -236,8 +235,8 @@ bool rewriteStructure(Bag& bag, std::vector<NewTag>& tags) {
         tag.headerOffset = at;
         tag.root = root;
         layout.headers.push_back(at);
-        layout.trees.push_back({at + kTagHeaderSize, builder.nextOffset(), tag.shape.keyLength,
-                                false});
+        layout.trees.push_back(
+            {at + kTagHeaderSize, builder.nextOffset(), tag.shape.keyLength, false});
         entries.push_back({tag.name, at});
         next = builder.nextOffset();
     }

@@ -25,8 +25,8 @@ bool usableFreePage(Bag& bag, uint32_t offset, const uint8_t* page) {
     const uint32_t next = get32(page + kPageLeft);
     const uint16_t attributes = get16(page + kPageAttributes);
     return uint64_t{offset} + kPageSize <= size && (attributes & ~kAttrLeaf) == 0 &&
-           (next == 0 || (isPageOffset(next) && next != offset &&
-                          uint64_t{next} + kPageSize <= size));
+           (next == 0 ||
+            (isPageOffset(next) && next != offset && uint64_t{next} + kPageSize <= size));
 }
 
 }  // namespace
