@@ -69,6 +69,7 @@ uint32_t buildDirectory(Bag& bag, const std::vector<DirectoryEntry>& sorted, uin
 bool writeFreePage(Bag& bag, uint32_t offset, uint32_t next) {
     uint8_t page[kPageSize] = {};
     put32(page + kPageLeft, next);
+    put32(page + kPageRight, kNoPage);  // as freePage leaves a page
     return writeDirect(bag, offset, page, sizeof page);
 }
 
