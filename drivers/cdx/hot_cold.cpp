@@ -6,6 +6,7 @@
 
 #include "drivers/cdx/bag_failures.h"
 #include "drivers/cdx/bag_lock.h"
+#include "drivers/cdx/bag_refresh.h"
 #include "drivers/cdx/cdx_module.h"
 #include "drivers/cdx/order_list.h"
 #include "drivers/cdx/page_cache.h"
@@ -21,6 +22,8 @@ Status __cdxGoHot(Area* area) {
     CDXAREA* a = cdxArea(area);
     if (s != kSuccess || a->orders == nullptr) return s;
     for (auto& bag : a->orders->bags) {
+        // The old keys are taken in every tag the bag has now, whoever made it.
+        refreshSharedTags(area, *bag);
         for (auto& tag : bag->tags) {
             tag->tree.invalidate();
             tag->oldRecord = 0;
@@ -41,6 +44,7 @@ namespace {
 void takeNewKey(Area* area, Tag& tag) {
     tag.qualifiesNow = qualifies(area, tag);
     recordKey(area, tag, tag.newKey.data());
+    tag.newKeyTaken = true;
 }
 
 // One tag's tree work; false when a page failed or the tree is damaged.
@@ -83,7 +87,7 @@ bool maintainBag(Area* area, OrderBag& bag, bool* failed) {
             tag->tree.invalidate();
         return true;
     }
-    if (!acquireBagLock(area, bag.bag)) return false;
+    if (!lockOrderBag(area, bag)) return false;
     bool ok = true;
     {
         CacheBracket bracket(bag.bag);
@@ -92,7 +96,10 @@ bool maintainBag(Area* area, OrderBag& bag, bool* failed) {
                 tag->tree.invalidate();
                 continue;
             }
+            // A tag that another program made since (a shared bag) gets the key now.
+            if (!tag->newKeyTaken) takeNewKey(area, *tag);
             ok = maintainTag(area, bag, *tag) && ok;
+            tag->newKeyTaken = false;
         }
         // A tag that could not be kept up to date (a damaged page, a page that cannot be
         // had) leaves the whole bag as it was: the report names it, and a rebuild mends it.

@@ -4,6 +4,7 @@
 
 #include "drivers/cdx/bag_failures.h"
 #include "drivers/cdx/bag_lock.h"
+#include "drivers/cdx/bag_refresh.h"
 #include "drivers/cdx/key_encoding.h"
 #include "drivers/cdx/order_list.h"
 #include "drivers/cdx/order_queries.h"
@@ -28,7 +29,7 @@ std::vector<uint8_t> keyFor(Area* area, Tag& t, const Value& given) {
 
 template <class Work>
 bool underLock(Area* area, OrderBag& bag, Work work) {
-    if (!acquireBagLock(area, bag.bag)) return false;
+    if (!lockOrderBag(area, bag)) return false;
     {
         CacheBracket bracket(bag.bag);
         work();

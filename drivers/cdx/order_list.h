@@ -58,6 +58,12 @@ struct Tag {
     uint32_t oldRecord = 0;
     std::vector<uint8_t> newKey;
     bool qualifiesNow = false;  // the FOR result after the change
+    bool newKeyTaken = false;   // newKey and qualifiesNow are the ones of this GoCold
+    // The key (with its record) the cursor stood on when a positioning of a shared bag took
+    // the bag lock anew (0: none): a skip resumes from it, since the record's own key may
+    // have changed in the meantime.
+    uint32_t resumeRecord = 0;
+    std::vector<uint8_t> resumeKey;
 };
 
 struct OrderBag {
@@ -65,6 +71,9 @@ struct OrderBag {
     std::string name;  // upper-cased, at most 10 characters
     std::vector<std::unique_ptr<Tag>> tags;
     size_t current = 0;  // index of the bag's current tag
+    // Tags that another program sharing the bag removed or replaced (bag_refresh.h), kept
+    // until the bag closes.
+    std::vector<std::unique_ptr<Tag>> retired;
 };
 
 struct OrderList {

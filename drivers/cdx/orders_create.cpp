@@ -8,7 +8,9 @@
 #include "drivers/cdx/bag_catalogue.h"
 #include "drivers/cdx/bag_failures.h"
 #include "drivers/cdx/bag_lock.h"
+#include "drivers/cdx/bag_refresh.h"
 #include "drivers/cdx/bag_structure.h"
+#include "drivers/cdx/build_locks.h"
 #include "drivers/cdx/cdx_module.h"
 #include "drivers/cdx/creation_conditions.h"
 #include "drivers/cdx/key_encoding.h"
@@ -141,6 +143,12 @@ Status createTag(Area* area, const OrderCreateInfo& info, const OrderCondInfo* c
         if (madeFile) platform::env().remove(path);
         return kFailure;
     };
+    // No other program appends or changes records while the tag is built, so that it holds
+    // every record's key.
+    SharedBuildLocks tableLocks(area);
+    if (!tableLocks.held()) return fail();
+    // The tags as the file has them now: another program may have changed them.
+    if (bag != nullptr && opened == nullptr) refreshSharedTags(area, *bag);
     if (bag != nullptr) {
         for (size_t i = 0; i < bag->tags.size(); ++i) {
             if (bag->tags[i]->name != p.tagName) continue;

@@ -4,7 +4,9 @@
 #include "drivers/cdx/bag_catalogue.h"
 #include "drivers/cdx/bag_failures.h"
 #include "drivers/cdx/bag_lock.h"
+#include "drivers/cdx/bag_refresh.h"
 #include "drivers/cdx/bag_structure.h"
+#include "drivers/cdx/build_locks.h"
 #include "drivers/cdx/cdx_module.h"
 #include "drivers/cdx/creation_conditions.h"
 #include "drivers/cdx/order_list.h"
@@ -49,7 +51,7 @@ bool rewriteBag(Area* area, OrderBag& bag, const BuildProgress& progress) {
 
 // Another program sharing the bag waits for the whole rewrite.
 bool rebuildBag(Area* area, OrderBag& bag, const BuildProgress& progress) {
-    if (!acquireBagLock(area, bag.bag)) return false;
+    if (!lockOrderBag(area, bag)) return false;
     const bool ok = rewriteBag(area, bag, progress);
     if (ok && bag.bag.shared) {
         platform::env().commit(bag.bag.file);
@@ -72,9 +74,13 @@ Status __cdxOrderListRebuild(Area* area) {
     bool ok = true;
     const BuildProgress progress =
         buildProgressOf(creationConditions() ? &*creationConditions() : nullptr);
-    if (a->orders != nullptr) {
-        for (auto& bag : a->orders->bags)
-            ok = rebuildBag(area, *bag, progress) && ok;
+    if (a->orders != nullptr && !a->orders->bags.empty()) {
+        // Every record, with no other program appending or changing records meanwhile.
+        SharedBuildLocks tableLocks(area);
+        ok = tableLocks.held();
+        for (auto& bag : a->orders->bags) {
+            if (tableLocks.held()) ok = rebuildBag(area, *bag, progress) && ok;
+        }
     }
     dropCreationConditions();
     const Status s = call<Slot::GoTop>(area);

@@ -86,9 +86,11 @@ int runKeys(const Options& options) {
     if (options.top) ORDSCOPE(Value::integer(0), keyValueOf(*options.top));
     if (options.bottom) ORDSCOPE(Value::integer(1), keyValueOf(*options.bottom));
     DBGOTOP();
-    // A tag holds at most one key per record: more steps than that mean a damaged bag.
-    const int64_t records = __LASTREC().asInteger();
+    // A tag holds at most one key per record: more steps than that mean a damaged bag. In
+    // shared use other programs may append meanwhile: the count is taken again first.
+    int64_t records = __LASTREC().asInteger();
     for (int64_t n = 0; !__EOF(); ++n) {
+        if (n >= records) records = __LASTREC().asInteger();
         if (n >= records) fail("the tag " + options.tag + " does not end");
         std::printf("%lld\n", static_cast<long long>(__RECNO().asInteger()));
         DBSKIP();
