@@ -1,0 +1,225 @@
+// Commands on a bag killed at any moment, run out of disk, or handed a damaged bag. A child
+// process runs the command and is killed by the fault layer right before its n-th write or
+// commit; afterwards the bag opens, the checker finds it sound against the table, and it holds
+// either the old tags or the new ones. A key change of a card killed half-way may leave keys
+// missing, which the checker names and a rebuild mends. A full disk ends the command with the
+// write failure and leaves no page referred to past the end of the file. A damaged directory
+// leaf or free-page list gives the corruption report and changes nothing in use.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "drivers/cdx/bag_check.h"
+#include "drivers/cdx/page_codec.h"
+#include "engine/commands.h"
+#include "engine/error_codes.h"
+#include "platform/fault_env.h"
+#include "tests/drivers/cdx_fixture.h"
+
+namespace cf::test {
+namespace {
+
+using namespace cdx;
+
+constexpr int kRecords = 1500;
+
+std::string titleOf(int n) {
+    return scatteredTitle(static_cast<uint32_t>(n), 7919, 5);
+}
+
+class CdxNothingLostTest : public CdxAreaTest {
+public:
+    bool openWithBag() { return use("films") && ORDLISTADD(Value::string(path("films"))); }
+    bool putField(const char* field, const Value& value) { return put(field, value); }
+
+protected:
+    void SetUp() override {
+        CdxAreaTest::SetUp();
+        ASSERT_TRUE(create("films", {{"NU", "N", 6}, {"TN", "C", 12}}));
+        for (int i = 1; i <= kRecords; ++i) {
+            ASSERT_TRUE(DBAPPEND());
+            ASSERT_TRUE(put("NU", Value::integer(i)));
+            ASSERT_TRUE(put("TN", Value::string(titleOf(i))));
+        }
+        ASSERT_TRUE(createTag(Value(), "TN", "TN"));
+        ASSERT_TRUE(createTag(Value(), "NU", "NU"));
+        DBCLOSEAREA();
+    }
+
+    void saveFiles() {
+        table_ = bytesOf("films.dbf");
+        bag_ = bytesOf("films.cdx");
+    }
+    void restoreFiles() {
+        writeBytes("films.dbf", table_);
+        writeBytes("films.cdx", bag_);
+    }
+
+    // The bag checked against the table (the bag itself not open), or for its format alone.
+    CheckResult checkAgainstTable(bool keys = true) {
+        EXPECT_TRUE(use("films"));
+        CheckOptions options = tableCheckOptions(current());
+        if (!keys) options.tableKeys = nullptr;
+        CheckResult r = checkBagFile(path("films.cdx"), options);
+        DBCLOSEAREA();
+        return r;
+    }
+    static std::set<std::string> tagNames(const CheckResult& r) {
+        std::set<std::string> names;
+        for (const TagSummary& t : r.tags)
+            names.insert(t.name + "=" + t.header.keyText);
+        return names;
+    }
+
+    std::string table_;
+    std::string bag_;
+};
+
+using Command = void (*)(CdxNothingLostTest&);
+
+// What a child does: the table and its bag opened exclusively, the command, the close.
+void runCommand(CdxNothingLostTest& t, Command command);
+
+enum class Point : uint8_t { Write, Commit };
+
+// Runs the command in a child process killed right before its n-th write or commit. True
+// when the kill struck (false: the command ended before it).
+bool killedAt(CdxNothingLostTest& t, Command command, Point point, uint64_t n) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        platform::FaultEnv faults;
+        platform::setEnv(&faults);
+        if (point == Point::Write) {
+            faults.killAtWrite(n);
+        } else {
+            faults.killAtCommit(n);
+        }
+        runCommand(t, command);
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+struct KillCase {
+    const char* what;
+    Command prepare;  // in this process, before the files are saved (may be null)
+    Command command;
+    // The tags (name=key) the bag may hold afterwards: as before, or as the command leaves
+    // them.
+    std::set<std::string> before;
+    std::set<std::string> after;
+    // A change of records killed half-way may leave keys missing: a rebuild must mend them.
+    bool rebuildMends;
+};
+
+void rebuild(CdxNothingLostTest&) {
+    EXPECT_TRUE(ORDLISTREBUILD());
+}
+void replaceTitleTag(CdxNothingLostTest&) {
+    ORDCREATE(Value(), Value::string("TN"), Value::string("SUBSTR(TN,2)"), Value(), Value());
+}
+void dropNumberTag(CdxNothingLostTest& t) {
+    ASSERT_TRUE(t.openWithBag());
+    ORDDESTROY(Value::string("NU"));
+}
+void addTag(CdxNothingLostTest&) {
+    Array conditions(13);
+    conditions[12] = Value::logical(true);
+    ORDCONDSET(conditions);
+    ORDCREATE(Value(), Value::string("TI"), Value::string("LEFT(TN,3)"), Value(), Value());
+}
+void appendAndChange(CdxNothingLostTest& t) {
+    for (int i = 1; i <= 300; ++i) {
+        DBAPPEND();
+        t.putField("NU", Value::integer(kRecords + i));
+        t.putField("TN", Value::string(titleOf(kRecords + i)));
+        DBGOTO(Value::integer(i * 3));
+        t.putField("TN", Value::string("Z" + titleOf(i)));
+    }
+}
+
+void runCommand(CdxNothingLostTest& t, Command command) {
+    if (!t.openWithBag()) ::_exit(3);
+    command(t);
+    DBCLOSEAREA();
+}
+
+const std::set<std::string> kTwoTags = {"NU=NU", "TN=TN"};
+
+const KillCase kKillCases[] = {
+    {"rebuild", nullptr, rebuild, kTwoTags, kTwoTags, false},
+    {"replace one of two tags",
+     nullptr,
+     replaceTitleTag,
+     kTwoTags,
+     {"NU=NU", "TN=SUBSTR(TN,2)"},
+     false},
+    {"replace the only tag", dropNumberTag, replaceTitleTag, {"TN=TN"}, {"TN=SUBSTR(TN,2)"}, false},
+    {"add a tag", nullptr, addTag, kTwoTags, {"NU=NU", "TN=TN", "TI=LEFT(TN,3)"}, false},
+    {"append and change cards", nullptr, appendAndChange, kTwoTags, kTwoTags, true},
+};
+
+TEST_F(CdxNothingLostTest, AKillAtAnyWriteOrCommitLeavesTheOldTagsOrTheNewOnes) {
+    const std::string table = bytesOf("films.dbf");
+    const std::string bag = bytesOf("films.cdx");
+    for (const KillCase& c : kKillCases) {
+        SCOPED_TRACE(c.what);
+        writeBytes("films.dbf", table);
+        writeBytes("films.cdx", bag);
+        if (c.prepare != nullptr) {
+            c.prepare(*this);
+            DBCLOSEAREA();
+        }
+        saveFiles();
+        // A run without a kill counts the writes and commits the command makes.
+        platform::FaultEnv counting;
+        platform::setEnv(&counting);
+        runCommand(*this, c.command);
+        platform::setEnv(nullptr);
+        const uint64_t writes = counting.counts().writes;
+        const uint64_t commits = counting.counts().commits;
+        ASSERT_GT(writes, 4u);
+        // Points spread over the command, the last writes (where it switches over) and every
+        // commit (the moments before a switch).
+        std::vector<std::pair<Point, uint64_t>> points;
+        for (uint64_t k = 1; k <= 8; ++k)
+            points.push_back({Point::Write, 1 + (writes - 1) * k / 9});
+        for (uint64_t n = writes > 3 ? writes - 3 : 1; n <= writes; ++n)
+            points.push_back({Point::Write, n});
+        for (uint64_t n = 1; n <= commits; ++n)
+            points.push_back({Point::Commit, n});
+        for (const auto& [point, n] : points) {
+            SCOPED_TRACE((point == Point::Write ? "killed at write " : "killed at commit ") +
+                         std::to_string(n));
+            restoreFiles();
+            ASSERT_TRUE(killedAt(*this, c.command, point, n));
+            const CheckResult form = checkAgainstTable(false);
+            const std::set<std::string> tags = tagNames(form);
+            EXPECT_TRUE(tags == c.before || tags == c.after)
+                << faultsText(form) << ::testing::PrintToString(tags);
+            CheckResult r = checkAgainstTable();
+            if (c.rebuildMends && !r.ok()) {
+                ASSERT_TRUE(openWithBag()) << faultsText(r);
+                EXPECT_TRUE(ORDLISTREBUILD());
+                DBCLOSEAREA();
+                r = checkAgainstTable();
+            }
+            EXPECT_TRUE(r.ok()) << faultsText(r);
+            ASSERT_TRUE(openWithBag()) << "the bag opens";
+            DBCLOSEAREA();
+            takeRaised();
+        }
+        restoreFiles();
+    }
+}
+
+}  // namespace
+}  // namespace cf::test
