@@ -10,8 +10,8 @@ namespace cf::cdx {
 namespace {
 
 bool sameDefinition(const TagHeader& a, const TagHeader& b) {
-    return a.keyLength == b.keyLength && a.options == b.options &&
-           a.descending == b.descending && a.keyText == b.keyText && a.forText == b.forText;
+    return a.keyLength == b.keyLength && a.options == b.options && a.descending == b.descending &&
+           a.keyText == b.keyText && a.forText == b.forText;
 }
 
 bool unchanged(const OrderBag& bag, const std::vector<TagEntry>& entries) {
@@ -19,8 +19,8 @@ bool unchanged(const OrderBag& bag, const std::vector<TagEntry>& entries) {
     for (size_t i = 0; i < entries.size(); ++i) {
         const Tag& t = *bag.tags[i];
         const TagEntry& e = entries[i];
-        if (e.name != t.name || e.headerOffset != t.headerOffset ||
-            e.header.root != t.tree.root || !sameDefinition(e.header, t.header)) {
+        if (e.name != t.name || e.headerOffset != t.headerOffset || e.header.root != t.tree.root ||
+            !sameDefinition(e.header, t.header)) {
             return false;
         }
     }

@@ -2,7 +2,9 @@
 // before its first change, GoCold compares it with the key after the changes and touches
 // only the tags whose key or FOR result changed. All changes of one GoCold to one bag are
 // made under one bag lock and one cache bracket, so other programs see all or none of them.
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "drivers/cdx/bag_failures.h"
 #include "drivers/cdx/bag_lock.h"
@@ -67,7 +69,11 @@ bool maintainTag(Area* area, OrderBag& bag, Tag& tag) {
             insert = false;
         }
     }
-    if (ok && insert) ok = insertKey(tag.tree, tag.newKey.data(), a->currentRecord);
+    if (ok && insert) {
+        ok = insertKey(tag.tree, tag.newKey.data(), a->currentRecord);
+        OrderList& list = ordersOf(area);
+        list.highestKeyed = std::max(list.highestKeyed, a->currentRecord);
+    }
     if (tag.tree.damaged) ok = false;
     tag.tree.invalidate();
     tag.tree.damaged = false;
@@ -112,6 +118,47 @@ bool maintainBag(Area* area, OrderBag& bag, bool* failed) {
 }
 
 }  // namespace
+
+namespace cdx {
+
+void withdrawKeysPast(Area* area, uint32_t count) {
+    OrderList& list = ordersOf(area);
+    for (auto& bag : list.bags) {
+        if (!lockOrderBag(area, *bag)) continue;
+        bool ok = true;
+        {
+            CacheBracket bracket(bag->bag);
+            for (auto& tag : bag->tags) {
+                TagTree& tree = tag->tree;
+                const uint16_t kl = tree.shape.keyLength;
+                std::vector<uint8_t> keys;
+                std::vector<uint32_t> records;
+                for (uint32_t rec = descend(tree, nullptr, 0, Descend::First); rec != 0;
+                     rec = skipKeys(tree, 1)) {
+                    if (rec <= count) continue;
+                    keys.insert(keys.end(), tree.cursor.key.begin(), tree.cursor.key.end());
+                    records.push_back(rec);
+                }
+                for (size_t i = 0; ok && i < records.size(); ++i) {
+                    if (descend(tree, keys.data() + i * kl, kl, Descend::KeyAndRecord,
+                                records[i]) == records[i]) {
+                        ok = deleteKey(tree);
+                    }
+                }
+                if (tree.damaged) ok = false;
+                tree.invalidate();
+                tree.damaged = false;
+            }
+            if (!ok) abandonChanges(bag->bag);
+            bracket.end();
+        }
+        releaseBagLock(area, bag->bag);
+        reportBagFailures(area, bag->bag, !ok);
+    }
+    list.highestKeyed = count;
+}
+
+}  // namespace cdx
 
 // The record is written even when a tag could not be kept up to date (the card must not be
 // lost); the failure is answered after it.

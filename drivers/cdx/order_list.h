@@ -79,7 +79,14 @@ struct OrderBag {
 struct OrderList {
     std::vector<std::unique_ptr<OrderBag>> bags;
     size_t controlling = 0;  // 1-based bag number; 0 = natural order
+    // The highest record number that key maintenance gave keys to: a record the table then
+    // fails to write (a full disk) must not keep them (see withdrawKeysPast).
+    uint32_t highestKeyed = 0;
 };
+
+// Removes from every tag the keys of records past `count`: records whose keys went in but
+// which never reached the table. Not inside a cache bracket.
+void withdrawKeysPast(Area* area, uint32_t count);
 
 OrderList& ordersOf(Area* area);
 // The controlling bag and order, or nullptr in natural order.

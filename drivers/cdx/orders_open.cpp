@@ -182,10 +182,14 @@ Status __cdxClose(Area* area) {
     CDXAREA* a = cdxArea(area);
     // The bags close even when the pending record cannot be written.
     const Status cold = a->orders ? call<Slot::GoCold>(area) : kSuccess;
+    // The table first: records it could not write take their keys with them.
+    const Status closed = __cdxSuper.get<Slot::Close>()(area);
+    if (a->orders != nullptr && a->orders->highestKeyed > a->recordCount) {
+        withdrawKeysPast(area, a->recordCount);
+    }
     closeAllBags(area);
     delete a->orders;
     a->orders = nullptr;
-    const Status closed = __cdxSuper.get<Slot::Close>()(area);
     return cold != kSuccess ? cold : closed;
 }
 
@@ -193,6 +197,7 @@ Status __cdxFlush(Area* area) {
     const Status s = __cdxSuper.get<Slot::Flush>()(area);
     CDXAREA* a = cdxArea(area);
     if (a->orders == nullptr) return s;
+    if (a->orders->highestKeyed > a->recordCount) withdrawKeysPast(area, a->recordCount);
     for (auto& bag : a->orders->bags) {
         if (!bag->bag.changed) continue;
         platform::env().commit(bag->bag.file);

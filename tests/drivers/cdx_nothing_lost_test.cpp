@@ -121,7 +121,7 @@ struct KillCase {
 };
 
 void rebuild(CdxNothingLostTest&) {
-    EXPECT_TRUE(ORDLISTREBUILD());
+    ORDLISTREBUILD();
 }
 void replaceTitleTag(CdxNothingLostTest&) {
     ORDCREATE(Value(), Value::string("TN"), Value::string("SUBSTR(TN,2)"), Value(), Value());
@@ -218,6 +218,67 @@ TEST_F(CdxNothingLostTest, AKillAtAnyWriteOrCommitLeavesTheOldTagsOrTheNewOnes) 
             takeRaised();
         }
         restoreFiles();
+    }
+}
+
+struct FullDiskCase {
+    const char* what;
+    Command command;
+    bool keysMatch;  // the keys match the records afterwards without a rebuild
+};
+
+void appendCards(CdxNothingLostTest& t) {
+    for (int i = 1; i <= 400; ++i) {
+        if (!DBAPPEND() || !t.putField("NU", Value::integer(kRecords + i)) ||
+            !t.putField("TN", Value::string(titleOf(kRecords + i)))) {
+            return;
+        }
+    }
+}
+
+const FullDiskCase kFullDiskCases[] = {
+    {"rebuild", rebuild, true},
+    {"add a tag", addTag, true},
+    {"append cards", appendCards, true},
+};
+
+TEST_F(CdxNothingLostTest, AFullDiskEndsTheCommandWithTheWriteFailureAndNoPagePastTheEnd) {
+    const std::string table = bytesOf("films.dbf");
+    const std::string bag = bytesOf("films.cdx");
+    for (const FullDiskCase& c : kFullDiskCases) {
+        SCOPED_TRACE(c.what);
+        platform::FaultEnv counting;
+        platform::setEnv(&counting);
+        runCommand(*this, c.command);
+        platform::setEnv(nullptr);
+        const uint64_t writes = counting.counts().writes;
+        for (uint64_t k = 1; k <= 6; ++k) {
+            const uint64_t n = 1 + (writes - 1) * k / 8;
+            SCOPED_TRACE("the disk full from write " + std::to_string(n));
+            writeBytes("films.dbf", table);
+            writeBytes("films.cdx", bag);
+            takeRaised();
+            platform::FaultEnv faults;
+            platform::setEnv(&faults);
+            faults.diskFullFromWrite(n);
+            runCommand(*this, c.command);
+            platform::setEnv(nullptr);
+            const std::vector<Raised> raised = takeRaised();
+            EXPECT_TRUE(std::find_if(raised.begin(), raised.end(),
+                                     [](const Raised& r) { return r.genCode == EG_WRITE; }) !=
+                        raised.end())
+                << "the write failure is reported";
+            const CheckResult form = checkAgainstTable(false);
+            EXPECT_TRUE(form.ok()) << faultsText(form);
+            EXPECT_EQ(bytesOf("films.cdx").size() % kPageSize, 0u);
+            if (c.keysMatch) {
+                const CheckResult r = checkAgainstTable();
+                EXPECT_TRUE(r.ok()) << faultsText(r);
+            }
+            ASSERT_TRUE(openWithBag());
+            DBCLOSEAREA();
+            takeRaised();
+        }
     }
 }
 
