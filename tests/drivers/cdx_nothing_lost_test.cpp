@@ -282,5 +282,120 @@ TEST_F(CdxNothingLostTest, AFullDiskEndsTheCommandWithTheWriteFailureAndNoPagePa
     }
 }
 
+// The bag's bytes as a test reads them: the directory, tag headers and a tag's pages.
+class BagBytes {
+public:
+    explicit BagBytes(std::string bytes) : bytes_(std::move(bytes)) {}
+    const uint8_t* at(uint32_t offset) const {
+        return reinterpret_cast<const uint8_t*>(bytes_.data()) + offset;
+    }
+    uint8_t* at(uint32_t offset) { return reinterpret_cast<uint8_t*>(bytes_.data()) + offset; }
+    const std::string& bytes() const { return bytes_; }
+    uint32_t directoryRoot() const { return get32(at(kHdrRoot)); }
+    // The header offset of the tag of that name.
+    uint32_t header(const std::string& name) const {
+        Leaf dir;
+        EXPECT_EQ(decodeLeaf(at(directoryRoot()), kTagNameLength, kPadSpace, &dir),
+                  PageFault::None);
+        for (size_t i = 0; i < dir.count(); ++i) {
+            std::string key(reinterpret_cast<const char*>(dir.key(i)), kTagNameLength);
+            if (key.substr(0, key.find(' ')) == name) return dir.records[i];
+        }
+        ADD_FAILURE() << "no tag " << name;
+        return 0;
+    }
+    uint32_t root(const std::string& name) const { return get32(at(header(name) + kHdrRoot)); }
+    // The leaves of a tag of two levels, left to right.
+    std::vector<uint32_t> leaves(const std::string& name, uint16_t keyLength) const {
+        Interior in;
+        EXPECT_EQ(decodeInterior(at(root(name)), keyLength, &in), PageFault::None);
+        return in.children;
+    }
+
+private:
+    std::string bytes_;
+};
+
+TEST_F(CdxNothingLostTest, ADirectoryLeafWithWrongParametersIsCorruptionAtOpen) {
+    const std::string good = bytesOf("films.cdx");
+    const struct {
+        const char* what;
+        uint32_t field;
+        uint8_t value;
+    } cases[] = {
+        {"entry size one byte too large", kLeafEntrySize, 4},
+        {"entry size 96", kLeafEntrySize, 96},
+        {"record bits one short", kLeafRecordBits, 15},
+        {"trailing-count mask", kLeafTrailingMask, 7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        BagBytes bag(good);
+        bag.at(bag.directoryRoot())[c.field] = c.value;
+        writeBytes("films.cdx", bag.bytes());
+        ASSERT_TRUE(use("films"));
+        takeRaised();
+        EXPECT_FALSE(ORDLISTADD(Value::string(path("films"))));
+        EXPECT_EQ(takeRaised(), (std::vector<Raised>{{EG_CORRUPTION, 1012}}));
+        EXPECT_EQ(DBORDERINFO(Value::integer(9)).asInteger(), 0) << "no tag is loaded";
+        DBCLOSEAREA();
+        const CheckResult r = checkBagFile(path("films.cdx"));
+        EXPECT_FALSE(r.ok()) << "the checker names it";
+        EXPECT_EQ(bytesOf("films.cdx"), bag.bytes()) << "nothing was written";
+    }
+}
+
+TEST_F(CdxNothingLostTest, AFreeListHeadThatIsAPageInUseIsCorruptionAndOverwritesNothing) {
+    const std::string good = bytesOf("films.cdx");
+    const std::string table = bytesOf("films.dbf");
+    const BagBytes plain(good);
+    const std::vector<uint32_t> titleLeaves = plain.leaves("TN", 12);
+    ASSERT_GT(titleLeaves.size(), 4u);
+    const struct {
+        const char* what;
+        uint32_t page;
+    } cases[] = {
+        {"a leaf in the middle of a level", titleLeaves[titleLeaves.size() / 2]},
+        {"the last leaf of a level", titleLeaves.back()},
+        {"a tag's root", plain.root("NU")},
+        {"the directory's root", plain.directoryRoot()},
+        {"a tag header", plain.header("NU")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        BagBytes bag(good);
+        put32(bag.at(kHdrFreeList), c.page);
+        writeBytes("films.cdx", bag.bytes());
+        const std::string pageBefore = bag.bytes().substr(c.page, kPageSize);
+        ASSERT_TRUE(openWithBag());
+        takeRaised();
+        // Enough new cards for every tag to split leaves, so that pages are allocated.
+        for (int i = 1; i <= 120 && DBAPPEND(); ++i) {
+            putField("NU", Value::integer(kRecords + i));
+            putField("TN", Value::string(titleOf(kRecords + i)));
+        }
+        DBCLOSEAREA();
+        const std::vector<Raised> raised = takeRaised();
+        EXPECT_NE(std::find(raised.begin(), raised.end(), Raised{EG_CORRUPTION, 1012}),
+                  raised.end())
+            << "the corruption is reported";
+        const std::string after = bytesOf("films.cdx");
+        // The page in use was not given out: what changed in it is what its own tag
+        // changed (a leaf taking keys), never a page of another kind put over it.
+        EXPECT_EQ(get16(reinterpret_cast<const uint8_t*>(after.data()) + c.page),
+                  get16(reinterpret_cast<const uint8_t*>(pageBefore.data())));
+        const CheckResult form = checkAgainstTable(false);
+        for (const CheckFault& f : form.faults)
+            EXPECT_NE(f.text.find("free page"), std::string::npos) << describe(f);
+        // A rebuild makes the bag whole again.
+        ASSERT_TRUE(openWithBag());
+        EXPECT_TRUE(ORDLISTREBUILD());
+        DBCLOSEAREA();
+        const CheckResult r = checkAgainstTable();
+        EXPECT_TRUE(r.ok()) << faultsText(r);
+        writeBytes("films.dbf", table);
+    }
+}
+
 }  // namespace
 }  // namespace cf::test
