@@ -55,6 +55,7 @@ bool writeDirect(Bag& bag, uint64_t offset, const void* data, size_t length) {
         return false;
     }
     bag.changed = true;
+    bag.failureReported = false;
     HeldFile& held = bag.held;
     // The held header takes the bytes written over it: the later write is the file's.
     if (held.headerHeld && offset < kPageSize) {

@@ -73,6 +73,10 @@ struct Bag {
     // system's code.
     bool writeFailed = false;
     uint16_t writeError = 0;
+    // A write failure was reported and nothing has been written since: a disk that stays
+    // full is reported once, not again by every later attempt (which would report it while
+    // the program closes its tables after the first report).
+    bool failureReported = false;
     PageCache cache;
     HeldFile held;
     std::string path;

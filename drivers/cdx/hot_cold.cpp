@@ -82,8 +82,8 @@ bool maintainTag(Area* area, OrderBag& bag, Tag& tag) {
 }
 
 // One bag's part of GoCold, under one bag lock and one cache bracket. False when the bag
-// lock could not be had; a page that did not reach the file, or a tree found damaged, is
-// reported and noted in `failed`.
+// lock could not be had or a page did not reach the file; a failure, or a tree found
+// damaged, is reported and noted in `failed`.
 bool maintainBag(Area* area, OrderBag& bag, bool* failed) {
     bool any = false;
     for (auto& tag : bag.tags)
@@ -113,8 +113,12 @@ bool maintainBag(Area* area, OrderBag& bag, bool* failed) {
         bracket.end();
     }
     releaseBagLock(area, bag.bag);
+    const bool written = !bag.bag.writeFailed;
     if (reportBagFailures(area, bag.bag, !ok)) *failed = true;
-    return true;
+    // A bag that could not be written (a full disk) stops the change before the record is
+    // written, as a bag lock that cannot be had does: the table and its bags stay as they
+    // were, and the change is tried again by the next GoCold. A damaged tag does not stop it.
+    return written;
 }
 
 }  // namespace
@@ -153,15 +157,15 @@ void withdrawKeysPast(Area* area, uint32_t count) {
             bracket.end();
         }
         releaseBagLock(area, bag->bag);
-        reportBagFailures(area, bag->bag, !ok);
+        reportBagFailures(area, bag->bag, false);
     }
     list.highestKeyed = count;
 }
 
 }  // namespace cdx
 
-// The record is written even when a tag could not be kept up to date (the card must not be
-// lost); the failure is answered after it.
+// The record is written even when a tag is found damaged (the card must not be lost); the
+// failure is answered after it.
 Status __cdxGoCold(Area* area) {
     CDXAREA* a = cdxArea(area);
     bool failed = false;

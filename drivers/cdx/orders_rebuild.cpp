@@ -82,6 +82,8 @@ Status __cdxOrderListRebuild(Area* area) {
             if (tableLocks.held()) ok = rebuildBag(area, *bag, progress) && ok;
         }
     }
+    // Every key now is one that a record of the table gives.
+    if (ok && a->orders != nullptr) a->orders->highestKeyed = 0;
     dropCreationConditions();
     const Status s = call<Slot::GoTop>(area);
     return ok ? s : kFailure;

@@ -260,6 +260,7 @@ bool cacheEnd(Bag& bag) {
     }
     // After a failed write the file holds what it holds: nothing of it is kept.
     if (!written) forgetHeldFile(bag);
+    if (written && bag.changed) bag.failureReported = false;
     if (bag.shared || !written) {
         releaseCachedPages(cache);
         return written;
