@@ -93,6 +93,14 @@ bool truncateBag(Bag& bag, uint64_t size) {
     return false;
 }
 
+void cutBack(Bag& bag, uint64_t size) {
+    const bool failed = bag.writeFailed;
+    const uint16_t code = bag.writeError;
+    truncateBag(bag, size);
+    bag.writeFailed = failed;
+    bag.writeError = code;
+}
+
 bool readFileHeader(Bag& bag, uint8_t* page) {
     HeldFile& held = bag.held;
     if (held.headerHeld && holdsFile(bag)) {

@@ -113,6 +113,9 @@ bool writeBackFileHeader(Bag& bag);
 void forgetHeldFile(Bag& bag);
 // Cuts the file to the size; false (the failure remembered) when that fails.
 bool truncateBag(Bag& bag, uint64_t size);
+// After a change that failed: cuts the file back to what it was, the failure that made the
+// change fail still the one to report.
+void cutBack(Bag& bag, uint64_t size);
 void noteWriteFailure(Bag& bag);
 
 }  // namespace cf::cdx

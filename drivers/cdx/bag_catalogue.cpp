@@ -152,9 +152,10 @@ uint32_t appendTag(Bag& bag, const std::string& name, TagHeader header, const Ke
         const bool failed = bag.writeFailed;
         const uint16_t code = bag.writeError;
         forgetHeldFile(bag);
-        if (writeDirect(bag, 0, before, sizeof before)) truncateBag(bag, originalSize);
+        const bool restored = writeDirect(bag, 0, before, sizeof before);
         bag.writeFailed = failed;
         bag.writeError = code;
+        if (restored) cutBack(bag, originalSize);
     }
     return at;
 }

@@ -263,11 +263,7 @@ bool rewriteStructure(Bag& bag, std::vector<NewTag>& tags) {
     ok = ok && writeFreeChain(bag, layout.freePages) && switchTo(bag, directoryRoot, freeHead);
     if (!ok) {
         // Nothing refers to the pages written: they go, and the bag is as it was.
-        const bool failed = bag.writeFailed;
-        const uint16_t code = bag.writeError;
-        truncateBag(bag, originalSize);
-        bag.writeFailed = failed;
-        bag.writeError = code;
+        cutBack(bag, originalSize);
         return false;
     }
     const uint32_t delta = base - kTagHeaderSize;
