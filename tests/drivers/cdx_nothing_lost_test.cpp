@@ -397,5 +397,38 @@ TEST_F(CdxNothingLostTest, AFreeListHeadThatIsAPageInUseIsCorruptionAndOverwrite
     }
 }
 
+TEST_F(CdxNothingLostTest, ARebuildThatFailsLeavesTheBagAsItWas) {
+    const std::string before = bytesOf("films.cdx");
+    const std::string table = bytesOf("films.dbf");
+    const struct {
+        const char* what;
+        uint64_t nth;  // the bag write that fails; 0: the table is cut short by 5 bytes
+    } cases[] = {
+        {"the table cut short by 5 bytes", 0},
+        {"the first bag write fails", 1},
+        {"a bag write half-way fails", 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeBytes("films.dbf", c.nth == 0 ? table.substr(0, table.size() - 5) : table);
+        // A table found damaged at open is not rebuilt at all.
+        if (openWithBag()) {
+            takeRaised();
+            WatchedFileEnv env("films.cdx");
+            env.watch(bagHandle("films"));
+            platform::setEnv(&env);
+            env.writeFaultAt(c.nth, WatchedFileEnv::Fault::Fail);
+            EXPECT_FALSE(ORDLISTREBUILD());
+            platform::setEnv(nullptr);
+            EXPECT_FALSE(takeRaised().empty()) << "the failure is reported";
+            DBCLOSEAREA();
+        }
+        takeRaised();
+        EXPECT_TRUE(bytesOf("films.cdx") == before) << "the bag is as it was";
+        writeBytes("films.dbf", table);
+        const CheckResult r = checkAgainstTable();
+        EXPECT_TRUE(r.ok()) << faultsText(r);
+    }
+}
 }  // namespace
 }  // namespace cf::test
