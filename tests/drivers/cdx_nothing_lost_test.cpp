@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -430,5 +431,40 @@ TEST_F(CdxNothingLostTest, ARebuildThatFailsLeavesTheBagAsItWas) {
         EXPECT_TRUE(r.ok()) << faultsText(r);
     }
 }
+// More tags than one directory leaf holds: the directory is written anew as a tree of its
+// own past the end and switched to, and a rebuild moves that tree down with the rest.
+TEST_F(CdxNothingLostTest, ADirectoryThatOutgrowsOneLeafIsWrittenAnewAndMovedWithTheRest) {
+    ASSERT_TRUE(openWithBag());
+    std::set<std::string> expected = {"NU=NU", "TN=TN"};
+    std::mt19937 rng(48);
+    for (int i = 1; i <= 48; ++i) {
+        // Names with little in common, which compress badly.
+        std::string name;
+        for (int k = 0; k < 10; ++k)
+            name.push_back(static_cast<char>('A' + rng() % 26));
+        const std::string key = "LEFT(TN," + std::to_string(1 + i % 9) + ")";
+        ASSERT_TRUE(createTag(Value(), name, key, TagCreation().asAdditive())) << name;
+        expected.insert(name + "=" + key);
+    }
+    DBCLOSEAREA();
+    CheckResult r = checkAgainstTable();
+    EXPECT_TRUE(r.ok()) << faultsText(r);
+    EXPECT_EQ(tagNames(r), expected);
+    const auto directoryIsATree = [&] {
+        const BagBytes bag(bytesOf("films.cdx"));
+        return !isLeafPage(bag.at(bag.directoryRoot()));
+    };
+    EXPECT_TRUE(directoryIsATree());
+    const size_t grown = bytesOf("films.cdx").size();
+    ASSERT_TRUE(openWithBag());
+    ASSERT_TRUE(ORDLISTREBUILD());
+    DBCLOSEAREA();
+    r = checkAgainstTable();
+    EXPECT_TRUE(r.ok()) << faultsText(r);
+    EXPECT_EQ(tagNames(r), expected);
+    EXPECT_TRUE(directoryIsATree());
+    EXPECT_LT(bytesOf("films.cdx").size(), grown) << "the rebuilt bag lies at the front";
+}
+
 }  // namespace
 }  // namespace cf::test
