@@ -80,6 +80,11 @@ struct Bag {
     PageCache cache;
     HeldFile held;
     std::string path;
+    // A change that writes past the end of the file (a build, a rebuild) is in progress and
+    // nothing in use lies beyond `unfinishedFrom`: a bag closed before the change switched
+    // over to what it wrote (the program ended by a failure half-way) is cut back to it.
+    bool unfinished = false;
+    uint64_t unfinishedFrom = 0;
 
     Bag();
     ~Bag();

@@ -90,10 +90,16 @@ namespace {
 // The tag's pages from the end of the file on, the file padded to whole 1024-byte steps (the
 // spare page going onto the free list); answers the root, 0 on failure.
 uint32_t appendTree(Bag& bag, const KeyShape& shape, const LeafParams& params,
-                    const KeySource& source, uint32_t firstPage) {
-    TreeBuilder builder(bag, shape, params, firstPage);
-    if (!source(builder)) return 0;
-    const uint32_t root = builder.finish();
+                    const KeySource& source, uint32_t firstPage, uint64_t originalSize) {
+    uint32_t root = 0;
+    {
+        // While the keys are gathered the program may end (a record that cannot be read):
+        // the bag is then cut back as it closes.
+        const UnfinishedChange unfinished(bag, originalSize);
+        TreeBuilder builder(bag, shape, params, firstPage);
+        if (!source(builder)) return 0;
+        root = builder.finish();
+    }
     if (root == 0) return 0;
     CacheBracket bracket(bag);
     if (bagFileSize(bag) % kFileGrowth != 0) {
@@ -108,20 +114,21 @@ uint32_t appendTree(Bag& bag, const KeyShape& shape, const LeafParams& params,
 }
 
 uint32_t writeTag(Bag& bag, const std::string& name, TagHeader header, const KeyShape& shape,
-                  const LeafParams& params, const KeySource& source, uint32_t replacing) {
+                  const LeafParams& params, const KeySource& source, uint32_t replacing,
+                  uint64_t originalSize) {
     const auto end = static_cast<uint32_t>(pageAlignedEnd(bag));
     header.keyLength = shape.keyLength;
     if (replacing != 0) {
         // The new header goes over the old one in one write, once the new tree is whole: a
         // kill before it leaves the old tag as it was.
-        header.root = appendTree(bag, shape, params, source, end);
+        header.root = appendTree(bag, shape, params, source, end, originalSize);
         return header.root != 0 && commitBag(bag) && writeTagHeader(bag, replacing, header)
                    ? replacing
                    : 0;
     }
     const uint8_t zeros[kTagHeaderSize] = {};
     if (!writeDirect(bag, end, zeros, sizeof zeros)) return 0;
-    header.root = appendTree(bag, shape, params, source, end + kTagHeaderSize);
+    header.root = appendTree(bag, shape, params, source, end + kTagHeaderSize, originalSize);
     if (header.root == 0 || !writeTagHeader(bag, end, header)) return 0;
     // The directory names the new tag last.
     std::vector<TagEntry> tags;
@@ -144,7 +151,8 @@ uint32_t appendTag(Bag& bag, const std::string& name, TagHeader header, const Ke
     const uint64_t originalSize = bagFileSize(bag);
     uint8_t before[kPageSize];
     if (!readFileHeader(bag, before)) return 0;
-    const uint32_t at = writeTag(bag, name, std::move(header), shape, params, source, replacing);
+    const uint32_t at =
+        writeTag(bag, name, std::move(header), shape, params, source, replacing, originalSize);
     if (at == 0) {
         // Nothing in use refers to what was written past the old end (the spare page apart,
         // which the file header took onto the free list): the header as it was, and the

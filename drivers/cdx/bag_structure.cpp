@@ -214,6 +214,9 @@ bool replaceDirectory(Bag& bag, std::vector<DirectoryEntry> entries) {
 
 bool rewriteStructure(Bag& bag, std::vector<NewTag>& tags) {
     const uint64_t originalSize = bagFileSize(bag);
+    // While the keys are gathered the program may end (a record that cannot be read): the
+    // bag is then cut back as it closes.
+    UnfinishedChange unfinished(bag, originalSize);
     // The new structure goes past everything the file holds, as a new file would lay it out
     // from 1024 on: the directory's root leaf, then each tag's header and tree.
     const auto base = static_cast<uint32_t>(std::max<uint64_t>(
@@ -266,6 +269,7 @@ bool rewriteStructure(Bag& bag, std::vector<NewTag>& tags) {
         cutBack(bag, originalSize);
         return false;
     }
+    unfinished.end();  // switched over: the new structure is in use
     const uint32_t delta = base - kTagHeaderSize;
     if (delta < next - base) return true;  // no room in front: it stays where it is
     // Down to 1024, where nothing is in use any more. A failure before the file header is

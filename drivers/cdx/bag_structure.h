@@ -48,4 +48,21 @@ bool rewriteStructure(Bag& bag, std::vector<NewTag>& tags);
 // Makes what was written durable before the write that refers to it. False when it failed.
 bool commitBag(Bag& bag);
 
+// Marks the bag as in the middle of a change that writes past `from` (see Bag::unfinished)
+// for as long as the object lives.
+class UnfinishedChange {
+public:
+    UnfinishedChange(Bag& bag, uint64_t from) : bag_(bag) {
+        bag_.unfinished = true;
+        bag_.unfinishedFrom = from;
+    }
+    ~UnfinishedChange() { end(); }
+    void end() { bag_.unfinished = false; }
+    UnfinishedChange(const UnfinishedChange&) = delete;
+    UnfinishedChange& operator=(const UnfinishedChange&) = delete;
+
+private:
+    Bag& bag_;
+};
+
 }  // namespace cf::cdx

@@ -128,7 +128,9 @@ namespace cdx {
 void withdrawKeysPast(Area* area, uint32_t count) {
     OrderList& list = ordersOf(area);
     for (auto& bag : list.bags) {
-        if (!lockOrderBag(area, *bag)) continue;
+        // The tags as held: this runs also once the table is closed, when no expression can
+        // be set up any more.
+        if (!acquireBagLock(area, bag->bag)) continue;
         bool ok = true;
         {
             CacheBracket bracket(bag->bag);

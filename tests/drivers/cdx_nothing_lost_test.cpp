@@ -398,39 +398,48 @@ TEST_F(CdxNothingLostTest, AFreeListHeadThatIsAPageInUseIsCorruptionAndOverwrite
     }
 }
 
-TEST_F(CdxNothingLostTest, ARebuildThatFailsLeavesTheBagAsItWas) {
+// Each rebuild or new tag runs in a child process: a record that cannot be read ends the program
+// (the key cannot be built), and the bag must be as it was all the same.
+TEST_F(CdxNothingLostTest, ABuildThatFailsLeavesTheBagAsItWas) {
     const std::string before = bytesOf("films.cdx");
     const std::string table = bytesOf("films.dbf");
     const struct {
         const char* what;
         uint64_t nth;  // the bag write that fails; 0: the table is cut short by 5 bytes
+        Command command;
     } cases[] = {
-        {"the table cut short by 5 bytes", 0},
-        {"the first bag write fails", 1},
-        {"a bag write half-way fails", 10},
+        {"the table cut short by 5 bytes", 0, rebuild},
+        {"a new tag over the table cut short", 0, addTag},
+        {"the first bag write fails", 1, rebuild},
+        {"a bag write half-way fails", 10, rebuild},
+        {"a bag write of a new tag fails", 3, addTag},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         writeBytes("films.dbf", c.nth == 0 ? table.substr(0, table.size() - 5) : table);
-        // A table found damaged at open is not rebuilt at all.
-        if (openWithBag()) {
-            takeRaised();
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            // A table found damaged at open is not rebuilt at all.
+            if (!openWithBag()) ::_exit(0);
             WatchedFileEnv env("films.cdx");
             env.watch(bagHandle("films"));
             platform::setEnv(&env);
             env.writeFaultAt(c.nth, WatchedFileEnv::Fault::Fail);
-            EXPECT_FALSE(ORDLISTREBUILD());
-            platform::setEnv(nullptr);
-            EXPECT_FALSE(takeRaised().empty()) << "the failure is reported";
+            c.command(*this);
+            const bool reported = !takeRaised().empty();
             DBCLOSEAREA();
+            ::_exit(reported ? 0 : 2);
         }
-        takeRaised();
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 2) << "the failure is reported";
         EXPECT_TRUE(bytesOf("films.cdx") == before) << "the bag is as it was";
         writeBytes("films.dbf", table);
         const CheckResult r = checkAgainstTable();
         EXPECT_TRUE(r.ok()) << faultsText(r);
     }
 }
+
 // More tags than one directory leaf holds: the directory is written anew as a tree of its
 // own past the end and switched to, and a rebuild moves that tree down with the rest.
 TEST_F(CdxNothingLostTest, ADirectoryThatOutgrowsOneLeafIsWrittenAnewAndMovedWithTheRest) {
