@@ -102,37 +102,41 @@ class SharedBag(unittest.TestCase):
         self.run_tool("check", "films")
 
     def test_tags_made_and_rebuilt_on_a_shared_table_hold_every_appended_card(self):
-        self.make_table(2000)
+        base = 40000  # enough records for a build to take a while
+        self.make_table(base)
         self.run_tool("index", "films", "--tag", "NU", "--key", "NU")
         stop = threading.Event()
         appended = []
         failures = []
 
         def append(rng):
-            n = 10000 + len(appended)
+            n = 100000 + rng.randint(0, 10**6)
             result = self.tool("append", "--shared", "films", f"NU={n}", f"TN={title(n)}")
             if result.returncode == 0:
                 appended.append(n)
             else:
                 failures.append(result.stderr.decode(errors="replace"))
 
-        appender = threading.Thread(target=self.keep_running(stop, append), args=(7,))
-        appender.start()
+        appenders = [threading.Thread(target=self.keep_running(stop, append), args=(seed,))
+                     for seed in (7, 8)]
+        for appender in appenders:
+            appender.start()
         try:
-            for round in range(4):
+            for round in range(3):
                 self.run_tool("index", "--shared", "films", "--tag", "TN", "--key", "TN")
                 self.run_tool("index", "--shared", "films", "--tag", f"X{round}",
                               "--key", "LEFT(TN,4)")
                 self.run_tool("reindex", "--shared", "films")
         finally:
             stop.set()
-            appender.join()
+            for appender in appenders:
+                appender.join()
         self.assertGreater(len(appended), 0)
         # check compares every tag with the records: each holds every card, appended or not.
         lines = self.run_tool("check", "films").stdout.decode().splitlines()
         keys = dict(line.split("\t") for line in lines)
-        for tag in ("TN", "X3", "NU"):
-            self.assertGreaterEqual(int(keys[tag]), 2000 + len(appended), failures)
+        for tag in ("TN", "X2", "NU"):
+            self.assertGreaterEqual(int(keys[tag]), base + len(appended), failures)
 
 
 class KilledCommands(unittest.TestCase):
