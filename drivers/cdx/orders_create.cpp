@@ -172,6 +172,8 @@ Status createTag(Area* area, const OrderCreateInfo& info, const OrderCondInfo* c
         if (bag->bag.file == platform::kInvalidHandle) return fail();
         madeFile = true;
         if (!writeNewBagStructure(bag->bag)) return fail();
+    } else if (bag->tags.empty() && bagFileSize(bag->bag) == 0 && !writeNewBagStructure(bag->bag)) {
+        return fail();
     }
     if (opened != nullptr && list.bags.size() >= kMaxBags) {
         dbf::raise(area, {EG_LIMIT, kSubTooManyBags, 0, 0, fileName, 0});

@@ -133,6 +133,10 @@ std::unique_ptr<OrderBag> openBag(Area* area, const std::string& given, bool ret
                                                &bag->bag.path)
                           : files::openFile(text, extension, access, share, &bag->bag.path);
     if (bag->bag.file == platform::kInvalidHandle) return nullptr;
+    // An empty file is a bag whose making was cut off before its first write (the program
+    // killed, the power gone): it holds no tags, and the next tag made in it writes its
+    // structure. Anything else is read as a bag.
+    if (bagFileSize(bag->bag) == 0) return bag;
     if (!loadTags(area, *bag)) {
         platform::env().close(bag->bag.file);
         return nullptr;

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <random>
 #include <set>
 #include <string>
@@ -38,6 +39,9 @@ class CdxNothingLostTest : public CdxAreaTest {
 public:
     bool openWithBag() { return use("films") && ORDLISTADD(Value::string(path("films"))); }
     bool putField(const char* field, const Value& value) { return put(field, value); }
+    bool openTable() { return use("films"); }
+    bool removeBag() { return std::remove(path("films.cdx").c_str()) == 0; }
+    bool bagExists() const { return platform::posixEnv().exists(path("films.cdx")); }
 
 protected:
     void SetUp() override {
@@ -55,11 +59,15 @@ protected:
 
     void saveFiles() {
         table_ = bytesOf("films.dbf");
-        bag_ = bytesOf("films.cdx");
+        bag_ = bagExists() ? bytesOf("films.cdx") : std::string();
     }
-    void restoreFiles() {
+    void restoreFiles(bool withBag = true) {
         writeBytes("films.dbf", table_);
-        writeBytes("films.cdx", bag_);
+        if (withBag) {
+            writeBytes("films.cdx", bag_);
+        } else {
+            removeBag();
+        }
     }
 
     // The bag checked against the table (the bag itself not open), or for its format alone.
@@ -137,6 +145,12 @@ void addTag(CdxNothingLostTest&) {
     ORDCONDSET(conditions);
     ORDCREATE(Value(), Value::string("TI"), Value::string("LEFT(TN,3)"), Value(), Value());
 }
+void dropBag(CdxNothingLostTest& t) {
+    ASSERT_TRUE(t.removeBag());
+}
+void makeTitleTag(CdxNothingLostTest&) {
+    ORDCREATE(Value(), Value::string("TN"), Value::string("TN"), Value(), Value());
+}
 void appendAndChange(CdxNothingLostTest& t) {
     for (int i = 1; i <= 300; ++i) {
         DBAPPEND();
@@ -148,7 +162,8 @@ void appendAndChange(CdxNothingLostTest& t) {
 }
 
 void runCommand(CdxNothingLostTest& t, Command command) {
-    if (!t.openWithBag()) ::_exit(3);
+    // A bag that is not there yet is made by the command.
+    if (t.bagExists() ? !t.openWithBag() : !t.openTable()) ::_exit(3);
     command(t);
     DBCLOSEAREA();
 }
@@ -165,6 +180,7 @@ const KillCase kKillCases[] = {
      false},
     {"replace the only tag", dropNumberTag, replaceTitleTag, {"TN=TN"}, {"TN=SUBSTR(TN,2)"}, false},
     {"add a tag", nullptr, addTag, kTwoTags, {"NU=NU", "TN=TN", "TI=LEFT(TN,3)"}, false},
+    {"make a new bag", dropBag, makeTitleTag, {}, {"TN=TN"}, false},
     {"append and change cards", nullptr, appendAndChange, kTwoTags, kTwoTags, true},
 };
 
@@ -179,6 +195,7 @@ TEST_F(CdxNothingLostTest, AKillAtAnyWriteOrCommitLeavesTheOldTagsOrTheNewOnes) 
             c.prepare(*this);
             DBCLOSEAREA();
         }
+        const bool hadBag = bagExists();
         saveFiles();
         // A run without a kill counts the writes and commits the command makes.
         platform::FaultEnv counting;
@@ -188,6 +205,7 @@ TEST_F(CdxNothingLostTest, AKillAtAnyWriteOrCommitLeavesTheOldTagsOrTheNewOnes) 
         const uint64_t writes = counting.counts().writes;
         const uint64_t commits = counting.counts().commits;
         ASSERT_GT(writes, 4u);
+        restoreFiles(hadBag);
         // Points spread over the command, the last writes (where it switches over) and every
         // commit (the moments before a switch).
         std::vector<std::pair<Point, uint64_t>> points;
@@ -200,8 +218,9 @@ TEST_F(CdxNothingLostTest, AKillAtAnyWriteOrCommitLeavesTheOldTagsOrTheNewOnes) 
         for (const auto& [point, n] : points) {
             SCOPED_TRACE((point == Point::Write ? "killed at write " : "killed at commit ") +
                          std::to_string(n));
-            restoreFiles();
+            restoreFiles(hadBag);
             ASSERT_TRUE(killedAt(*this, c.command, point, n));
+            if (!bagExists()) continue;  // killed before the bag file was made
             const CheckResult form = checkAgainstTable(false);
             const std::set<std::string> tags = tagNames(form);
             EXPECT_TRUE(tags == c.before || tags == c.after)
