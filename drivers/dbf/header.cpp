@@ -78,8 +78,7 @@ Status readFields(DBFAREA* a) {
     // The records start after the descriptors and at least the terminator's 0x0D; else a
     // record write would land on the header.
     if (n < 0 ||
-        parseDescriptors(bytes, fields.data(), announced, &count, dialectOf(a).floatFields) !=
-            DescriptorsResult::Ok ||
+        parseDescriptors(bytes, fields.data(), announced, &count) != DescriptorsResult::Ok ||
         a->headerLength < kDescriptorsOffset + count * kDescriptorSize + 1) {
         raiseCorruption(a, false);
         return kFailure;

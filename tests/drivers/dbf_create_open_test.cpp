@@ -174,6 +174,59 @@ TEST_F(DbfCreateOpenTest, DescriptorLengthsOfFixedTypesAreIgnored) {
     EXPECT_EQ(get("X").asString(), "q");
 }
 
+// Other programs write "F" (floating) fields into plain 0x03 tables, numbers in exponent form,
+// values with more decimals than declared, and blanks for missing values.
+TEST_F(DbfCreateOpenTest, FloatFieldsAndExponentNumbersOfOtherPrograms) {
+    test::TableImage t;
+    t.fields = {{"PR", "F", 20, 5}, {"X", "N", 12, 3}, {"B", "N", 24, 15}};
+    t.records = {
+        " " + std::string(12, ' ') + "-2.5e+02" + "1.111049E-01" + "318622525.00000000000000",
+        " " + std::string(20 + 12 + 24, ' ')};
+    writeBytes("t.dbf", t.bytes());
+    ASSERT_TRUE(use("t"));
+    const Array fields = *DBSTRUCT().asArray();
+    ASSERT_EQ(fields.size(), 3u);
+    const Array& pr = *fields[0].asArray();
+    EXPECT_EQ(pr[0].asString(), "PR");
+    EXPECT_EQ(pr[1].asString(), "N");
+    EXPECT_EQ(pr[2].asInteger(), 20);
+    EXPECT_EQ(pr[3].asInteger(), 5);
+    EXPECT_DOUBLE_EQ(get("PR").asDouble(), -250);
+    EXPECT_EQ(get("PR").decimals(), 5);
+    EXPECT_DOUBLE_EQ(get("X").asDouble(), 0.1111049);
+    EXPECT_DOUBLE_EQ(get("B").asDouble(), 318622525);
+    ASSERT_TRUE(DBSKIP());
+    EXPECT_DOUBLE_EQ(get("PR").asDouble(), 0);
+    // An "F" field is written as an "N" one, and its descriptor keeps its letter.
+    ASSERT_TRUE(put("PR", Value::number(3.25)));
+    DBCLOSEAREA();
+    const std::string b = bytesOf("t.dbf");
+    EXPECT_EQ(b[32 + 11], 'F');
+    EXPECT_EQ(b.substr(u16At(b, 8) + 57 + 1, 20), "             3.25000");
+    EXPECT_TRUE(takeRaised().empty());
+}
+
+// Only deletion flags: header length 33 (the descriptors' 0x0D alone), record length 1.
+TEST_F(DbfCreateOpenTest, ATableWithoutFieldsOpensCountsAndAppends) {
+    test::TableImage t;
+    t.records = {" ", "*", " "};
+    t.terminatorZero = false;
+    t.headerLength = 33;
+    writeBytes("t.dbf", t.bytes());
+    ASSERT_EQ(u16At(bytesOf("t.dbf"), 8), 33);
+    ASSERT_TRUE(use("t"));
+    EXPECT_EQ(__FCOUNT(), 0);
+    EXPECT_EQ(__LASTREC().asInteger(), 3);
+    ASSERT_TRUE(DBGOTO(Value::integer(2)));
+    EXPECT_TRUE(__DELETED());
+    ASSERT_TRUE(DBAPPEND());
+    DBCLOSEAREA();
+    const std::string b = bytesOf("t.dbf");
+    EXPECT_EQ(u32At(b, 4), 4u);
+    EXPECT_EQ(b.substr(33), std::string(" * ") + " \x1A");
+    EXPECT_TRUE(takeRaised().empty());
+}
+
 TEST_F(DbfCreateOpenTest, InformationKinds) {
     ASSERT_TRUE(create("t", {{"NU", "N", 10}, {"TN", "C", 45}}));
     struct Case {

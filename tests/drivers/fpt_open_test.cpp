@@ -127,10 +127,13 @@ TEST_F(FptOpenTest, FloatFieldsReadAndWriteLikeNumbers) {
     DBCLOSEAREA();
     EXPECT_EQ(bytesOf("f.dbf").substr(32 + 64 + 2 + 1, 11), "   12.00  7");
     EXPECT_EQ(bytesOf("f.dbf")[32 + 11], 'F') << "the descriptor keeps its letter";
-    // The DBF driver does not know the letter.
+    // The DBF driver reads the letter alike: other programs write it in 0x03 tables too.
     driver_ = "DBF";
-    EXPECT_FALSE(use("f"));
-    EXPECT_EQ(takeRaised(), (std::vector<Raised>{{32, 1012}}));
+    ASSERT_TRUE(use("f"));
+    EXPECT_DOUBLE_EQ(get("PR").asDouble(), 12);
+    EXPECT_EQ(shapeOf(0), "PR N 8 2");
+    DBCLOSEAREA();
+    EXPECT_TRUE(takeRaised().empty());
 }
 
 // AddField and Create called as a command would call them, with the sub-types of a creation

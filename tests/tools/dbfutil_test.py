@@ -11,6 +11,8 @@ import subprocess
 import sys
 import unittest
 
+import other_writers
+
 DBFUTIL = sys.argv.pop(1)
 WORKDIR = sys.argv.pop(1)
 
@@ -75,7 +77,7 @@ class DbfutilTest(unittest.TestCase):
                                    "ME": hashlib.sha256(b"").hexdigest()})
         self.assertEqual(rows[1]["TN"], 'dos, "tres"')
         self.assertEqual(rows[1]["FE"], "")
-        self.assertEqual(rows[1]["OK"], "F")
+        self.assertEqual(rows[1]["OK"], "", "a logical never assigned holds no value")
         self.assertEqual(rows[1]["ME"], hashlib.sha256(blob).hexdigest())
         self.assertEqual(self.dump("--driver", "DBF", "films", "--memo", "len")[1]["ME"],
                          str(len(blob)))
@@ -130,6 +132,84 @@ class DbfutilTest(unittest.TestCase):
         result = self.run_tool("append", "--driver", "DBF", "films", "PR=123456789", expect=1)
         self.assertIn(b"Error DBF/1021  Error de anchura de datos", result.stderr)
         self.run_tool("frobnicate", expect=2)
+
+
+
+class OtherWritersTest(unittest.TestCase):
+    """0x03 tables as other programs write them (other_writers.py), through dbfutil."""
+
+    def setUp(self):
+        shutil.rmtree(WORKDIR, ignore_errors=True)
+        os.makedirs(WORKDIR)
+        other_writers.write_fixtures(WORKDIR)
+
+    def run_tool(self, *args, expect=0):
+        result = subprocess.run([DBFUTIL, *args], cwd=WORKDIR, capture_output=True)
+        self.assertEqual(result.returncode, expect,
+                         f"dbfutil {' '.join(args)}: {result.stderr.decode(errors='replace')}")
+        return result.stdout
+
+    def test_values_dump_and_get_in_full(self):
+        for name, (fields, _, expected) in other_writers.FIXTURES.items():
+            with self.subTest(name):
+                rows = list(csv.DictReader(io.StringIO(
+                    self.run_tool("dump", "--driver", "DBF", name).decode())))
+                self.assertEqual([{f[0]: r[f[0]] for f in fields} for r in rows], expected)
+                for n, want in enumerate(expected, 1):
+                    for field, cell in want.items():
+                        got = self.run_tool("get", "--driver", "DBF", name, str(n), field)
+                        if fields[[f[0] for f in fields].index(field)][1] == "C":
+                            continue  # character fields come back with their blanks
+                        self.assertEqual(got.decode(), cell, (name, n, field))
+
+    def test_float_fields_show_as_numeric_and_keep_their_letter(self):
+        info = self.run_tool("info", "--driver", "DBF", "floats").decode().splitlines()
+        self.assertIn("PR N 20 5", info)
+        self.run_tool("put", "--driver", "DBF", "floats", "2", "PR=-0.5")
+        with open(os.path.join(WORKDIR, "floats.dbf"), "rb") as f:
+            data = f.read()
+        self.assertEqual(data[32 + 11:32 + 12], b"F")
+        second = 32 + 2 * 32 + 2 + 25
+        self.assertEqual(data[second + 1:second + 21], b"-0.50000".rjust(20))
+
+    def test_blank_values_stay_missing_through_import(self):
+        # A blank cell appends nothing into its field, which stays blank in the file.
+        self.write_csv("in.csv", "POP,FE,OK,NAME\n,,,xy\n5,20000101,T,zz\n")
+        self.run_tool("import", "--driver", "DBF", "blanks", "in.csv")
+        rows = list(csv.DictReader(io.StringIO(
+            self.run_tool("dump", "--driver", "DBF", "blanks").decode())))
+        self.assertEqual([(r["POP"], r["FE"], r["OK"], r["NAME"]) for r in rows[3:]],
+                         [("", "", "", "xy"), ("5", "20000101", "T", "zz")])
+
+    def write_csv(self, name, text):
+        with open(os.path.join(WORKDIR, name), "w", encoding="utf-8") as f:
+            f.write(text)
+
+    def test_a_table_without_fields(self):
+        info = self.run_tool("info", "--driver", "DBF", "nofields").decode().splitlines()
+        self.assertIn("records: 3", info)
+        self.assertIn("header length: 33", info)
+        self.assertIn("record length: 1", info)
+        self.assertEqual(self.run_tool("dump", "--driver", "DBF", "nofields", "--deleted"),
+                         b"_recno,_deleted\n1,F\n2,T\n3,F\n")
+        self.assertEqual(self.run_tool("append", "--driver", "DBF", "nofields"), b"4\n")
+        self.run_tool("get", "--driver", "DBF", "nofields", "1", "X", expect=1)
+        self.run_tool("put", "--driver", "DBF", "nofields", "1", "X=1", expect=1)
+        self.run_tool("recall", "--driver", "DBF", "nofields", "2")
+        self.run_tool("delete", "--driver", "DBF", "nofields", "3")
+        self.run_tool("pack", "--driver", "DBF", "nofields")
+        self.assertEqual(self.run_tool("dump", "--driver", "DBF", "nofields", "--deleted"),
+                         b"_recno,_deleted\n1,F\n2,F\n3,F\n")
+        self.run_tool("index", "nofields", "--tag", "R", "--key", "STR(RECNO(), 3)")
+        self.assertEqual(self.run_tool("keys", "nofields", "--tag", "R"), b"1\n2\n3\n")
+        self.assertEqual(self.run_tool("seek", "nofields", "--tag", "R", "  2"), b"found 2\n")
+        self.run_tool("reindex", "nofields")
+        self.assertEqual(self.run_tool("check", "nofields"), b"R\t3\n")
+        self.run_tool("zap", "nofields")
+        with open(os.path.join(WORKDIR, "nofields.dbf"), "rb") as f:
+            data = f.read()
+        self.assertEqual(len(data), 34)
+        self.assertEqual(data[-2:], b"\r\x1a")
 
 
 if __name__ == "__main__":

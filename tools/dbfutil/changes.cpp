@@ -40,6 +40,12 @@ void assign(const TableSession& session, const std::string& assignment) {
     FIELDPUT(Value::string(f->name), value);
 }
 
+// An empty value for a numeric, date or logical field of an appended record leaves the field
+// blank, as it was appended: a missing value stays missing (dump prints it as an empty cell).
+bool staysBlank(const std::string& text, const FieldShape& f) {
+    return text.empty() && (f.type == 'N' || f.type == 'F' || f.type == 'D' || f.type == 'L');
+}
+
 long recordArgument(const Options& options, size_t index) {
     if (options.positional.size() <= index) fail("a record number is needed");
     const std::string& s = options.positional[index];
@@ -105,6 +111,7 @@ int runImport(const Options& options) {
         if (row->size() == 1 && (*row)[0].empty()) continue;  // a blank line
         appendRecord(session);
         for (size_t i = 0; i < columns.size() && i < row->size(); ++i) {
+            if (staysBlank((*row)[i], *columns[i])) continue;
             auto value = valueOfText((*row)[i], *columns[i]);
             if (!value)
                 fail("row " + std::to_string(count + 1) + ": \"" + (*row)[i] +

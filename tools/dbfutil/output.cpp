@@ -22,7 +22,9 @@ int runDump(const Options& options) {
         CsvRow row{std::to_string(__RECNO().asInteger()), deleted ? "T" : "F"};
         for (const FieldShape& f : session.fields()) {
             const Value v = FIELDGET(Value::string(f.name));
-            if (f.type == 'M' && options.memo == "len")
+            if (session.holdsNoValue(f))
+                row.emplace_back();
+            else if (f.type == 'M' && options.memo == "len")
                 row.push_back(std::to_string(v.asString().size()));
             else if (f.type == 'M' && options.memo == "sha256")
                 row.push_back(sha256Hex(v.asString()));
@@ -58,7 +60,9 @@ int runGet(const Options& options) {
     if (!f) fail("no field " + options.positional[2]);
     const Value v = FIELDGET(Value::string(f->name));
     // The field's bytes exactly: texts as stored, the other types as dump prints them.
-    const std::string bytes = v.isString() ? v.asString() : textOfValue(v, *f);
+    const std::string bytes = v.isString()               ? v.asString()
+                              : session.holdsNoValue(*f) ? std::string()
+                                                         : textOfValue(v, *f);
     std::fwrite(bytes.data(), 1, bytes.size(), stdout);
     return 0;
 }

@@ -3,8 +3,10 @@
 #include <cstdio>
 
 #include "engine/commands.h"
+#include "engine/method_table.h"
 #include "engine/nation_upper.h"
 #include "engine/termination.h"
+#include "engine/workareas.h"
 #include "tools/dbfutil/file_names.h"
 
 namespace cf::dbfutil {
@@ -25,10 +27,14 @@ TableSession::TableSession(const std::string& table, const Options& options, Ord
                    Value::logical(false)))
         fail("cannot open " + table);
     const Value structure = DBSTRUCT();
+    // The fields follow the deletion flag in the record without separators, in field order.
+    int offset = 1;
     for (const Value& f : *structure.asArray()) {
         const Array& a = *f.asArray();
         fields_.push_back({a[0].asString(), a[1].asString().empty() ? 'U' : a[1].asString()[0],
-                           static_cast<int>(a[2].asInteger()), static_cast<int>(a[3].asInteger())});
+                           static_cast<int>(a[2].asInteger()), static_cast<int>(a[3].asInteger()),
+                           offset});
+        offset += fields_.back().length;
     }
     if (!bag_.empty() && !ORDLISTADD(Value::string(bag_))) fail("cannot open the bag " + bag_);
 }
@@ -42,6 +48,17 @@ const FieldShape* TableSession::field(const std::string& name) const {
     for (const FieldShape& f : fields_)
         if (f.name == upper) return &f;
     return nullptr;
+}
+
+bool TableSession::holdsNoValue(const FieldShape& f) const {
+    uint8_t* record = nullptr;
+    const int64_t recordLength = DBINFO(Value::integer(7)).asInteger();
+    if (call<Slot::GetRec>(currentArea(), &record) != kSuccess || !record ||
+        f.offset + f.length > recordLength)
+        return false;
+    return dbfutil::holdsNoValue(std::string_view(reinterpret_cast<const char*>(record) + f.offset,
+                                                  static_cast<size_t>(f.length)),
+                                 f);
 }
 
 void TableSession::gotoRecord(long recNo) {

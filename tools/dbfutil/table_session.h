@@ -52,6 +52,8 @@ public:
     // The field of that name (case-insensitive), or nullptr.
     const FieldShape* field(const std::string& name) const;
     bool shared() const { return shared_; }
+    // Whether the field holds no value on the current record (see holdsNoValue).
+    bool holdsNoValue(const FieldShape& field) const;
     // The bag opened, as it was named to ORDLISTADD; empty when none.
     const std::string& bag() const { return bag_; }
     // Positions on a record that exists, or ends the program with a message.
