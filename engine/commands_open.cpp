@@ -30,12 +30,14 @@ const MethodTable* obtainDriver(const Value& driver, size_t shortest, const char
 }
 
 // Builds the field list of a new table from a structure list; the first element of another
-// form ends it.
+// form ends it. A length or decimals out of range fails the whole list: cut to 16 or 8 bits
+// they would describe another field.
 bool addStructure(Area* area, const Array& list) {
     if (call<Slot::SetFieldExtent>(area, static_cast<uint16_t>(list.size())) != kSuccess)
         return false;
     for (const Value& element : list) {
         FieldInfo info;
+        if (!fieldNumbersFit(element)) return false;
         if (!fieldFromStructure(element, false, &info)) break;
         if (call<Slot::AddField>(area, &info) != kSuccess) return false;
     }

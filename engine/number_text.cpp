@@ -72,7 +72,7 @@ namespace {
 
 // Reads the number at the start of the text; with `exponent`, an exponent after the digits
 // ("E" or "e", an optional sign, at least one digit) belongs to it.
-double scanNumber(std::string_view s, bool* integral, bool exponent) {
+double scanNumber(std::string_view s, bool* integral, bool exponent, size_t* end = nullptr) {
     size_t i = 0;
     while (i < s.size() && (s[i] == ' ' || s[i] == '\t'))
         ++i;
@@ -101,6 +101,7 @@ double scanNumber(std::string_view s, bool* integral, bool exponent) {
         if (j > exponentDigits) exponentEnd = j;
     }
     if (integral) *integral = !point && exponentEnd == i;
+    if (end) *end = digitCount == 0 ? 0 : exponentEnd;
     if (digitCount == 0) return 0.0;
     double v = 0;
     if (exponentEnd != i) {
@@ -131,6 +132,12 @@ double numberFromText(std::string_view s, bool* integral) {
 
 double numberFromFieldText(std::string_view s, bool* integral) {
     return scanNumber(s, integral, true);
+}
+
+bool isWholeFieldNumber(std::string_view s) {
+    size_t end = 0;
+    scanNumber(s, nullptr, true, &end);
+    return end > 0 && end == s.size();
 }
 
 }  // namespace cf

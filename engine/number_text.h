@@ -23,5 +23,8 @@ double numberFromText(std::string_view text, bool* integral = nullptr);
 // "e", an optional sign, digits) belongs to the number, since other programs store numbers
 // such as 1.111049E-01. An exponent makes the number non-integral.
 double numberFromFieldText(std::string_view text, bool* integral = nullptr);
+// Whether the whole text is one number as numberFromFieldText reads it (leading blanks
+// allowed, nothing after the digits or the exponent).
+bool isWholeFieldNumber(std::string_view text);
 
 }  // namespace cf

@@ -12,6 +12,7 @@ namespace cf {
 namespace {
 
 using test::FieldDef;
+using test::Raised;
 using test::u16At;
 using test::u32At;
 
@@ -98,6 +99,48 @@ TEST_F(DbfCreateOpenTest, FixedWidthsAndLongCharacterFields) {
     ASSERT_TRUE(DBCOMMIT());
     EXPECT_EQ(get("LARGO").asString(), text);
     EXPECT_EQ(DBINFO(Value::integer(7)).asInteger(), 320);
+}
+
+// Fields that a descriptor cannot express exactly are refused before any file is made;
+// written, they would give tables that no reader opens (lengths wrapped to a byte or to 16
+// bits, a "U" type letter, two fields of one name).
+TEST_F(DbfCreateOpenTest, FieldsTheHeaderCannotHoldAreRefused) {
+    struct Case {
+        const char* what;
+        std::vector<FieldDef> fields;
+        Raised raised;
+    };
+    const Raised argument{1, 1014}, creation{20, 1004};
+    const std::vector<Case> cases = {
+        {"numeric 256 wide", {{"A", "N", 256}}, creation},
+        {"numeric 300 wide, 2 decimals", {{"A", "N", 300, 2}}, creation},
+        {"numeric 0 wide", {{"A", "N", 0}}, creation},
+        {"decimals without room for the point", {{"A", "N", 5, 4}}, creation},
+        {"decimals over 255", {{"A", "N", 10, 300}}, argument},
+        {"character 0 long", {{"A", "C", 0}}, creation},
+        {"character 70000 long", {{"A", "C", 70000}}, argument},
+        {"negative length", {{"A", "C", -1}}, argument},
+        {"unknown type", {{"A", "Q", 5}}, creation},
+        {"duplicate name", {{"NU", "N", 3}, {"nu", "C", 2}}, creation},
+        {"names equal in their first 10 characters",
+         {{"NOMBRELARGO1", "C", 2}, {"NOMBRELARGO2", "C", 2}},
+         creation},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(create("bad", c.fields)) << c.what;
+        EXPECT_EQ(takeRaised(), std::vector<Raised>{c.raised}) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(path("bad.dbf"))) << c.what;
+        EXPECT_FALSE(USED()) << c.what;
+    }
+    // The limits themselves are written exactly.
+    ASSERT_TRUE(create("good", {{"A", "N", 255, 253}, {"B", "C", 65000}, {"C", "N", 3, 1}}));
+    DBCLOSEAREA();
+    const std::string b = bytesOf("good.dbf");
+    EXPECT_EQ(static_cast<uint8_t>(b[32 + 16]), 255);
+    EXPECT_EQ(static_cast<uint8_t>(b[32 + 17]), 253);
+    EXPECT_EQ(u16At(b, 64 + 16), 65000);
+    EXPECT_EQ(u16At(b, 10), 1 + 255 + 65000 + 3);
+    EXPECT_TRUE(takeRaised().empty());
 }
 
 TEST_F(DbfCreateOpenTest, CreatingOverAnExistingFileReplacesIt) {

@@ -128,11 +128,177 @@ class DbfutilTest(unittest.TestCase):
                      ["append", "--driver", "NODRIVER", "films", "NU=1"]):
             result = self.run_tool(*args, expect=1)
             self.assertTrue(result.stderr, args)
-        # A number too wide for its field is the engine's data-width failure.
+        # A number too wide for its field is refused before anything is written.
         result = self.run_tool("append", "--driver", "DBF", "films", "PR=123456789", expect=1)
-        self.assertIn(b"Error DBF/1021  Error de anchura de datos", result.stderr)
+        self.assertIn(b"123456789 does not fit PR", result.stderr)
+        self.assertIn(b"records: 0", self.out("info", "--driver", "DBF", "films"))
         self.run_tool("frobnicate", expect=2)
 
+
+
+def windows1252_text(data):
+    """Bytes as dbfutil prints them: Windows-1252, its five unassigned bytes as the control
+    characters of the same number."""
+    out = []
+    for b in data:
+        try:
+            out.append(bytes([b]).decode("cp1252"))
+        except UnicodeDecodeError:
+            out.append(chr(b))
+    return "".join(out)
+
+
+def as_nobody():
+    """Drops root's right to write everywhere, so that file modes apply to dbfutil."""
+    if os.geteuid() == 0:
+        os.setgroups([])
+        os.setgid(65534)
+        os.setuid(65534)
+
+
+class CarefulTest(DbfutilTest):
+    """Commands that fail change nothing, and what is stored reads back."""
+
+    def files(self, *names):
+        contents = {}
+        for name in names:
+            with open(os.path.join(WORKDIR, name), "rb") as f:
+                contents[name] = f.read()
+        return contents
+
+    def test_bad_creations_are_refused_and_write_nothing(self):
+        cases = [
+            (["A:N:256"], b"1 to 255 wide"),
+            (["A:N:300:2"], b"1 to 255 wide"),
+            (["A:N:0"], b"1 to 255 wide"),
+            (["A:F:20:5"], b"unknown type F"),
+            (["A:N:5:4"], b"4 decimals leave no room"),
+            (["A:N:2:1"], b"1 decimals leave no room"),
+            (["A:C:0"], b"1 to 65534 long"),
+            (["A:C:70000"], b"1 to 65534 long"),
+            (["A:Q:5"], b"unknown type Q"),
+            (["A:D:5"], b"is 8 wide"),
+            (["A:C:4:1"], b"only numeric fields have decimals"),
+            (["NU:N:3", "nu:C:2"], b"two fields are named NU"),
+            ([":C:3"], b"needs a name"),
+            (["NOMBRELARGO:C:3"], b"longer than 10 characters"),
+            (["\u65e5\u672c:C:3"], b"Windows-1252 cannot hold"),
+            (["A:C:40000", "B:C:40000"], b"more than 65535"),
+            (["A:C"], b"NAME:TYPE:LEN"),
+        ]
+        for fields, message in cases:
+            with self.subTest(fields):
+                result = self.run_tool("create", "--driver", "DBF", "bad", *fields, expect=1)
+                self.assertIn(message, result.stderr)
+                self.assertFalse(os.path.exists(os.path.join(WORKDIR, "bad.dbf")))
+        # The largest of each still works, and a name in Windows-1252 is written in its bytes.
+        self.run_tool("create", "--driver", "DBF", "good", "A:N:255:253", "B:C:65000",
+                      "A\u00d1O:N:4")
+        info = self.out("info", "good").decode().splitlines()
+        self.assertEqual(info[-3:], ["A N 255 253", "B C 65000 0", "A\u00d1O N 4 0"])
+        self.assertEqual(self.files("good.dbf")["good.dbf"][96:100], b"A\xd1O\x00")
+        self.assertEqual(self.out("append", "good", "A\u00d1O=12"), b"1\n")
+        self.assertEqual(self.dump("good")[0]["A\u00d1O"], "12")
+
+    def test_bad_values_change_nothing(self):
+        self.make_films()
+        self.out("append", "films", "NU=1", "TN=uno", "PR=2.5", "ME=notas")
+        os.mkdir(os.path.join(WORKDIR, "dir"))
+        self.write("eof.bin", b"ab\x1acd")
+        before = self.files("films.dbf", "films.dbt")
+        for values, message in [
+            (["NOSUCH=1"], b"no field NOSUCH"),
+            (["NU=abc"], b'"abc" is no value for NU'),
+            (["NU=1e"], b'"1e" is no value for NU'),
+            (["PR=999999"], b"999999 does not fit PR (8 wide with 2 decimals)"),
+            (["NU=12345678901"], b"does not fit NU"),
+            (["TN=" + "x" * 46], b"is 46 bytes long; the field holds 45"),
+            (["TN=\u65e5\u672c"], b"which Windows-1252 cannot hold"),
+            (["ME=\U0001f3ac"], b"which Windows-1252 cannot hold"),
+            (["FE=20081301"], b"a date is YYYYMMDD"),
+            (["OK=X"], b"a logical is T or F"),
+            (["ME=@dir"], b"not a regular file"),
+            (["ME=@missing.bin"], b"no such file"),
+            (["NU=@eof.bin"], b"neither"),
+            (["ME=@eof.bin"], b"the byte 0x1A"),
+            (["TN=@eof.bin", "NU=x"], b'"x" is no value for NU'),
+        ]:
+            for command in (["append", "films"], ["put", "films", "1", "TN=cambiado"]):
+                with self.subTest(command=command[0], values=values):
+                    result = self.run_tool(*command, *values, expect=1)
+                    self.assertIn(message, result.stderr)
+                    self.assertEqual(self.files("films.dbf", "films.dbt"), before)
+        # --replace lets "?" stand for what Windows-1252 cannot hold.
+        self.run_tool("put", "--replace", "films", "1", "TN=\u65e5\u672c y \u00f1")
+        self.assertEqual(self.dump("films")[0]["TN"], "?? y \u00f1")
+
+    def test_binary_memos_round_trip_through_python_csv(self):
+        self.run_tool("create", "--driver", "FXDBF", "pics", "NU:N:4", "PIC:M:10", "TN:C:10")
+        every = bytes(range(256))
+        values = [every, b"\x00", b'a,"b"\r\nc\rd\n', every[::-1] * 3, b""]
+        for n, value in enumerate(values, 1):
+            self.write("v.bin", value)
+            self.out("append", "pics", f"NU={n}", "PIC=@v.bin", f"TN=fila {n}")
+        result = self.run_tool("dump", "pics")
+        rows = list(csv.DictReader(io.StringIO(result.stdout.decode("utf-8"), newline="")))
+        self.assertEqual([r["NU"] for r in rows], ["1", "2", "3", "4", "5"])
+        self.assertEqual([r["PIC"] for r in rows], [windows1252_text(v) for v in values])
+        self.assertEqual([r["TN"] for r in rows], [f"fila {n}" for n in range(1, 6)])
+        # Read back into a table of the same fields, the values are the same bytes.
+        self.run_tool("create", "--driver", "FXDBF", "back", "NU:N:4", "PIC:M:10", "TN:C:10")
+        with open(os.path.join(WORKDIR, "back.csv"), "w", encoding="utf-8", newline="") as f:
+            writer = csv.writer(f)
+            writer.writerow(["NU", "PIC", "TN"])
+            for r in rows:
+                writer.writerow([r["NU"], r["PIC"], r["TN"]])
+        self.assertEqual(self.out("import", "back", "back.csv"), b"5\n")
+        for n, value in enumerate(values, 1):
+            self.assertEqual(self.out("get", "back", str(n), "PIC"), value)
+
+    def test_reading_subcommands_open_read_only_files(self):
+        self.run_tool("create", "--driver", "FXDBF", "ro", "NU:N:4", "ME:M:10")
+        self.out("append", "ro", "NU=7", "ME=notas")
+        self.run_tool("index", "ro", "--tag", "NU", "--key", "NU")
+        names = ["ro.dbf", "ro.fpt", "ro.cdx"]
+        before = self.files(*names)
+        for name in names:
+            os.chmod(os.path.join(WORKDIR, name), 0o444)
+        os.chmod(WORKDIR, 0o555)
+        try:
+            def tool(*args):
+                return subprocess.run([DBFUTIL, *args], cwd=WORKDIR, capture_output=True,
+                                      preexec_fn=as_nobody)
+            for args in (["info", "ro"], ["dump", "ro"], ["get", "ro", "1", "ME"],
+                         ["tags", "ro"], ["keys", "ro", "--tag", "NU"],
+                         ["seek", "ro", "--tag", "NU", "7"], ["check", "ro"],
+                         ["dump", "ro", "--tag", "NU"]):
+                with self.subTest(args[0]):
+                    result = tool(*args)
+                    self.assertEqual(result.returncode, 0, result.stderr)
+            self.assertEqual(tool("get", "ro", "1", "ME").stdout, b"notas")
+            self.assertEqual(tool("seek", "ro", "--tag", "NU", "7").stdout, b"found 1\n")
+            self.assertEqual(tool("append", "ro", "NU=8").returncode, 1)
+        finally:
+            os.chmod(WORKDIR, 0o755)
+        self.assertEqual(self.files(*names), before)
+
+    def test_the_driver_follows_the_version_byte(self):
+        self.run_tool("create", "--driver", "DBF", "p03", "NU:N:4")
+        self.run_tool("create", "--driver", "DBF", "p83", "NU:N:4", "ME:M:10")
+        self.run_tool("create", "--driver", "FXDBF", "pf5", "NU:N:4", "ME:M:10")
+        self.run_tool("create", "--driver", "FXDBF", "pcdx", "NU:N:4", "ME:M:10")
+        self.run_tool("index", "pcdx", "--tag", "NU", "--key", "NU")
+        for table, version, driver in [("p03", "0x03", "DBF"), ("p83", "0x83", "DBF"),
+                                       ("pf5", "0xF5", "FXDBF"), ("pcdx", "0xF5", "DBFCDX")]:
+            with self.subTest(table):
+                self.assertEqual(self.out("append", table, "NU=5"), b"1\n")
+                info = self.out("info", table).decode().splitlines()
+                self.assertEqual(info[:2], [f"driver: {driver}", f"version: {version}"])
+                self.assertEqual(self.out("get", table, "1", "NU"), b"5")
+                self.assertEqual(self.dump(table)[0]["NU"], "5")
+        # --driver still decides.
+        result = self.run_tool("info", "--driver", "DBF", "pf5", expect=1)
+        self.assertIn(b"DBF/1012", result.stderr)
 
 
 class OtherWritersTest(unittest.TestCase):

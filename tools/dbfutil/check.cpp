@@ -16,7 +16,7 @@ int runCheck(const Options& options) {
     const std::string& table = options.positional[0];
     const std::string path = bagFileName(requiredBagOf(table, options));
     // The bag stays closed in the work area: the checker reads the file itself.
-    TableSession session(table, options, Orders::Indexed);
+    TableSession session(table, options, Orders::Indexed, Use::Read);
     if (RDDNAME().asString() != "DBFCDX") fail("check needs the DBFCDX driver");
     const cdx::CheckResult result = cdx::checkBagFile(path, cdx::tableCheckOptions(currentArea()));
     if (!result.ok()) {

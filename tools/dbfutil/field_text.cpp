@@ -71,19 +71,8 @@ std::optional<Value> valueOfText(const std::string& utf8, const FieldShape& fiel
                 return Value::number(0, static_cast<uint16_t>(field.length),
                                      static_cast<uint16_t>(field.decimals));
             bool integral = false;
-            const double d = numberFromText(t, &integral);
-            // Accept only texts that are a number as a whole.
-            size_t i = t[0] == '-' ? 1 : 0;
-            bool digits = false, point = false;
-            for (; i < t.size(); ++i) {
-                if (t[i] >= '0' && t[i] <= '9')
-                    digits = true;
-                else if (t[i] == '.' && !point)
-                    point = true;
-                else
-                    return std::nullopt;
-            }
-            if (!digits) return std::nullopt;
+            const double d = numberFromFieldText(t, &integral);
+            if (!isWholeFieldNumber(t) || !std::isfinite(d)) return std::nullopt;
             return integral && d > -9e15 && d < 9e15 ? Value::integer(static_cast<int64_t>(d))
                                                      : Value::number(d);
         }

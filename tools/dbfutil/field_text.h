@@ -13,8 +13,9 @@
 namespace cf::dbfutil {
 
 struct FieldShape {
-    std::string name;
-    char type;  // "C", "N", "D", "L", "M" or another letter
+    std::string name;   // in the table's bytes
+    std::string label;  // the name in UTF-8, for messages and output
+    char type;          // "C", "N", "D", "L", "M" or another letter
     int length;
     int decimals;
     int offset = 0;  // in the record, after the deletion flag and the fields before it

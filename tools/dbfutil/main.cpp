@@ -12,6 +12,7 @@
 #include "engine/termination.h"
 #include "engine/windows1252.h"
 #include "tools/dbfutil/subcommands.h"
+#include "tools/dbfutil/table_session.h"
 
 namespace {
 
@@ -55,7 +56,9 @@ const char* kUsage =
 cf::Value printAndExit(cf::ErrorObject& e) {
     std::string line = cf::ERRORMESSAGE(e);
     if (e.osCode() != 0) line += " (DOS Error " + std::to_string(e.osCode()) + ")";
-    std::fprintf(stderr, "%s\n", cf::utf8FromWindows1252(line).c_str());
+    line = cf::utf8FromWindows1252(line);
+    if (cf::dbfutil::CaughtFailures::take(line)) return cf::Value::logical(false);
+    std::fprintf(stderr, "%s\n", line.c_str());
     cf::orderlyTermination(1);
 }
 
@@ -92,7 +95,7 @@ int main(int argc, char** argv) {
         {"--shared", &options.shared},     {"--deleted", &options.deleted},
         {"--unique", &options.unique},     {"--descending", &options.descending},
         {"--additive", &options.additive}, {"--soft", &options.soft},
-        {"--last", &options.last},
+        {"--last", &options.last},         {"--replace", &options.replace},
     };
     for (int i = 2; i < argc; ++i) {
         const std::string arg = argv[i];

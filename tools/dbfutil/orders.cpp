@@ -30,7 +30,7 @@ Value keyValueOf(const std::string& text) {
                       : sample.isString()  ? 'C'
                                            : 0;
     if (type == 0) fail("the tag's key cannot be evaluated");
-    const auto value = valueOfText(text, FieldShape{"", type, 0, 0});
+    const auto value = valueOfText(text, FieldShape{"", "", type, 0, 0});
     if (!value) fail("\"" + text + "\" is no value for a key of type " + std::string(1, type));
     return *value;
 }
@@ -64,7 +64,7 @@ int runIndex(const Options& options) {
 
 int runTags(const Options& options) {
     const std::string& table = tableArgument(options, 1, "tags needs a table");
-    TableSession session(table, options, Orders::Needed);
+    TableSession session(table, options, Orders::Needed, Use::Read);
     const Value bag = Value::string(session.bag());
     const int64_t count = DBORDERINFO(Value::integer(9), bag).asInteger();
     for (int64_t n = 1; n <= count; ++n) {
@@ -81,7 +81,7 @@ int runTags(const Options& options) {
 int runKeys(const Options& options) {
     const std::string& table = tableArgument(options, 1, "keys needs a table");
     if (options.tag.empty()) fail("keys needs --tag");
-    TableSession session(table, options, Orders::Needed);
+    TableSession session(table, options, Orders::Needed, Use::Read);
     session.focusTag(engineText(options.tag));
     if (options.top) ORDSCOPE(Value::integer(0), keyValueOf(*options.top));
     if (options.bottom) ORDSCOPE(Value::integer(1), keyValueOf(*options.bottom));
@@ -99,7 +99,7 @@ int runKeys(const Options& options) {
 int runSeek(const Options& options) {
     if (options.positional.size() != 2) fail("seek needs a table and a key");
     if (options.tag.empty()) fail("seek needs --tag");
-    TableSession session(options.positional[0], options, Orders::Needed);
+    TableSession session(options.positional[0], options, Orders::Needed, Use::Read);
     session.focusTag(engineText(options.tag));
     const bool found = DBSEEK(keyValueOf(options.positional[1]), Value::logical(options.soft),
                               Value::logical(options.last));

@@ -8,14 +8,22 @@
 #include "tools/dbfutil/subcommands.h"
 
 namespace cf::dbfutil {
+namespace {
+
+// Every byte of the line, zero bytes of binary values among them.
+void writeLine(const std::string& line) {
+    std::fwrite(line.data(), 1, line.size(), stdout);
+}
+
+}  // namespace
 
 int runDump(const Options& options) {
     if (options.positional.size() != 1) fail("dump needs a table");
-    TableSession session(options.positional[0], options, Orders::Keep);
+    TableSession session(options.positional[0], options, Orders::Keep, Use::Read);
     CsvRow header{"_recno", "_deleted"};
     for (const FieldShape& f : session.fields())
-        header.push_back(f.name);
-    std::fputs(csvLine(header).c_str(), stdout);
+        header.push_back(f.label);
+    writeLine(csvLine(header));
     const auto printCurrent = [&] {
         const bool deleted = __DELETED();
         if (deleted && !options.deleted) return;
@@ -31,7 +39,7 @@ int runDump(const Options& options) {
             else
                 row.push_back(textOfValue(v, f));
         }
-        std::fputs(csvLine(row).c_str(), stdout);
+        writeLine(csvLine(row));
     };
     const int64_t count = __LASTREC().asInteger();
     if (options.tag.empty()) {
@@ -54,7 +62,7 @@ int runDump(const Options& options) {
 
 int runGet(const Options& options) {
     if (options.positional.size() != 3) fail("get needs a table, a record number and a field");
-    TableSession session(options.positional[0], options);
+    TableSession session(options.positional[0], options, Orders::None, Use::Read);
     session.gotoRecord(std::strtol(options.positional[1].c_str(), nullptr, 10));
     const FieldShape* f = session.field(options.positional[2]);
     if (!f) fail("no field " + options.positional[2]);

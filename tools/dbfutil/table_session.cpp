@@ -6,7 +6,9 @@
 #include "engine/method_table.h"
 #include "engine/nation_upper.h"
 #include "engine/termination.h"
+#include "engine/windows1252.h"
 #include "engine/workareas.h"
+#include "tools/dbfutil/driver_choice.h"
 #include "tools/dbfutil/file_names.h"
 
 namespace cf::dbfutil {
@@ -16,22 +18,42 @@ void fail(const std::string& message) {
     orderlyTermination(1);
 }
 
-TableSession::TableSession(const std::string& table, const Options& options, Orders orders)
+namespace {
+CaughtFailures* innermost = nullptr;
+}
+
+CaughtFailures::CaughtFailures() : outer_(innermost) {
+    innermost = this;
+}
+
+CaughtFailures::~CaughtFailures() {
+    innermost = outer_;
+}
+
+bool CaughtFailures::take(const std::string& message) {
+    if (!innermost) return false;
+    if (innermost->message_.empty()) innermost->message_ = message;
+    return true;
+}
+
+TableSession::TableSession(const std::string& table, const Options& options, Orders orders, Use use)
     : shared_(options.shared) {
     if (orders == Orders::Keep) bag_ = bagOf(table, options);
     if (orders == Orders::Needed) bag_ = requiredBagOf(table, options);
-    std::string driver = options.driver;
-    if (driver.empty() && (orders == Orders::Indexed || !bag_.empty())) driver = "DBFCDX";
+    const std::string driver =
+        chosenDriver(table, options, orders == Orders::Indexed || !bag_.empty());
+    dbtMemo_ = versionByte(tableFileName(table)) == 0x83;
     if (!DBUSEAREA(Value::logical(true), driver.empty() ? Value() : Value::string(driver),
                    Value::string(table), Value(), Value::logical(options.shared),
-                   Value::logical(false)))
+                   Value::logical(use == Use::Read)))
         fail("cannot open " + table);
     const Value structure = DBSTRUCT();
     // The fields follow the deletion flag in the record without separators, in field order.
     int offset = 1;
     for (const Value& f : *structure.asArray()) {
         const Array& a = *f.asArray();
-        fields_.push_back({a[0].asString(), a[1].asString().empty() ? 'U' : a[1].asString()[0],
+        fields_.push_back({a[0].asString(), utf8FromWindows1252(a[0].asString()),
+                           a[1].asString().empty() ? 'U' : a[1].asString()[0],
                            static_cast<int>(a[2].asInteger()), static_cast<int>(a[3].asInteger()),
                            offset});
         offset += fields_.back().length;
@@ -44,7 +66,7 @@ TableSession::~TableSession() {
 }
 
 const FieldShape* TableSession::field(const std::string& name) const {
-    const std::string upper = asciiUpper(name);
+    const std::string upper = asciiUpper(windows1252FromUtf8(name));
     for (const FieldShape& f : fields_)
         if (f.name == upper) return &f;
     return nullptr;
