@@ -21,9 +21,12 @@ using cf::dbfutil::Options;
 const char* kUsage =
     "usage: dbfutil SUBCOMMAND [--driver NAME] [--shared] ARGUMENTS\n"
     "  create TABLE NAME:TYPE:LEN[:DEC]...\n"
+    "                                  TYPE C (1 to 65534 long), N (1 to 255 wide; DEC leaves\n"
+    "                                  room for the point and a digit), D:8, L:1 or M:10;\n"
+    "                                  NAME at most 10 characters of Windows-1252, unique\n"
     "  info TABLE\n"
     "  append TABLE NAME=VALUE...      (NAME=@FILE takes the bytes of FILE)\n"
-    "  import TABLE CSVFILE\n"
+    "  import TABLE CSVFILE            (a header row of field names, then a row per record)\n"
     "  dump TABLE [--deleted] [--memo text|len|sha256] [--bag BAG] [--tag TAG]\n"
     "                                  (record number order, or the order of TAG); numbers\n"
     "                                  in full; a numeric, date or logical field that holds\n"
@@ -43,16 +46,24 @@ const char* kUsage =
     "  check TABLE [--bag BAG]         exit 1 with the first fault when the bag is damaged or\n"
     "                                  its keys differ from the table's; else a line per tag:\n"
     "                                  NAME<TAB>KEYS\n"
+    "Values: every NAME=VALUE (and every row of an import) is checked before anything is\n"
+    "written: the field exists, the value parses and fits, and its characters have their\n"
+    "byte in Windows-1252 (--replace stores \"?\" for those that have none); an empty value\n"
+    "leaves a numeric, date or logical field of a new record blank.\n"
+    "Drivers: without --driver, DBFCDX where a bag is used or the table's production bag\n"
+    "exists, else by the table's version byte: 0x03 and 0x83 (\".dbt\" memos) DBF, 0xF5\n"
+    "(\".fpt\" memos) FXDBF. info, dump, get, tags, keys, seek and check open read-only.\n"
     "Orders: BAG defaults to the production bag, TABLE's .cdx beside it. append, import,\n"
     "dump, put, delete, recall, pack and zap open the bag of --bag, or else the production\n"
-    "bag when it exists, so that its keys follow the records; whenever a bag is used the\n"
-    "driver is DBFCDX unless --driver says otherwise (a driver without orders then refuses\n"
-    "the bag). A KEY or scope VALUE is read in the type of the tag's key (its value on the\n"
-    "current record): text as given (a shorter text matches keys that start with it), a\n"
-    "number, a date as YYYYMMDD, a logical as T or F. --additive goes to the order\n"
+    "bag when it exists, so that its keys follow the records (a driver without orders\n"
+    "refuses the bag). A KEY or scope VALUE is read in the type of the tag's key (its\n"
+    "value on the current record): text as given (a shorter text matches keys that start\n"
+    "with it), a number, a date as YYYYMMDD, a logical as T or F. --additive goes to the\n"
+    "order "
     "conditions; dbfutil has no other bag open, so it changes nothing in the files.\n";
 
-// Every failure of the engine ends the program with its message line.
+// Every failure of the engine ends the program with its message line, unless a subcommand
+// catches the failures of a change to put back what it changed (CaughtFailures).
 cf::Value printAndExit(cf::ErrorObject& e) {
     std::string line = cf::ERRORMESSAGE(e);
     if (e.osCode() != 0) line += " (DOS Error " + std::to_string(e.osCode()) + ")";
