@@ -300,6 +300,27 @@ class CarefulTest(DbfutilTest):
         result = self.run_tool("info", "--driver", "DBF", "pf5", expect=1)
         self.assertIn(b"DBF/1012", result.stderr)
 
+    def test_index_names_what_is_wrong_with_an_expression(self):
+        self.run_tool("create", "--driver", "FXDBF", "t", "NU:N:4", "TN:C:10")
+        self.out("append", "t", "NU=1", "TN=uno")
+        for key, condition, message in [
+            ("NOSUCH", None, b"the key expression NOSUCH: unknown field NOSUCH, at character 1"),
+            ("NU + ", None, b"syntax error near the end, at character 6"),
+            ("UPPER(TN", None, b"syntax error near the end, at character 9"),
+            ("TN + @", None, b'syntax error near "@", at character 6'),
+            ("NOFUNC(TN)", None, b"unknown function NOFUNC, at character 1"),
+            ("+".join(["TN"] * 90), None, b"longer than 256 characters"),
+            ("TN", "NU >", b"the FOR condition NU >: syntax error near the end"),
+            ("TN", "TN", b"the FOR condition TN is not a logical value"),
+            ("TN + NU", None, b"cannot be evaluated"),
+        ]:
+            with self.subTest(key=key, condition=condition):
+                extra = ["--for", condition] if condition else []
+                result = self.run_tool("index", "t", "--tag", "T1", "--key", key, *extra,
+                                       expect=1)
+                self.assertIn(message, result.stderr)
+                self.assertFalse(os.path.exists(os.path.join(WORKDIR, "t.cdx")))
+
 
 class OtherWritersTest(unittest.TestCase):
     """0x03 tables as other programs write them (other_writers.py), through dbfutil."""

@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "engine/commands.h"
+#include "engine/expression.h"
 #include "engine/windows1252.h"
 #include "tools/dbfutil/subcommands.h"
 
@@ -35,6 +36,24 @@ Value keyValueOf(const std::string& text) {
     return *value;
 }
 
+// Ends the program naming the reason and its place when the text does not compile over the
+// open table, or when its value on the current record is of no type the order can use (a key
+// is a text, a number, a date or a logical; a condition a logical).
+void checkExpression(const std::string& utf8, const char* what, bool condition) {
+    Value evaluator;
+    CompileProblem problem;
+    if (compileExpression(engineText(utf8), &evaluator, &problem) != kSuccess)
+        fail(std::string(what) + " " + utf8 + ": " + utf8FromWindows1252(problem.reason) +
+             ", at character " + std::to_string(problem.offset + 1));
+    Value v;
+    CaughtFailures caught;
+    if (evaluator.asEvaluator()->evaluate(&v) != kSuccess)
+        fail(std::string(what) + " " + utf8 + " cannot be evaluated: " + caught.message());
+    if (condition ? !v.isLogical() : !(v.isString() || v.isNumber() || v.isDate() || v.isLogical()))
+        fail(std::string(what) + " " + utf8 +
+             (condition ? " is not a logical value" : " is not a text, number, date or logical"));
+}
+
 const std::string& tableArgument(const Options& options, size_t count, const char* what) {
     if (options.positional.size() != count) fail(what);
     return options.positional[0];
@@ -46,6 +65,9 @@ int runIndex(const Options& options) {
     const std::string& table = tableArgument(options, 1, "index needs a table");
     if (options.tag.empty() || options.key.empty()) fail("index needs --tag and --key");
     TableSession session(table, options, Orders::Indexed);
+    checkExpression(options.key, "the key expression", false);
+    if (!options.forCondition.empty())
+        checkExpression(options.forCondition, "the FOR condition", true);
     if (!options.forCondition.empty() || options.descending || options.additive) {
         // The order-condition arguments by position: 1 FOR text, 11 descending, 13 additive.
         Array conditions(13);
