@@ -9,6 +9,7 @@ import os
 import shutil
 import subprocess
 import sys
+import struct
 import unittest
 
 import other_writers
@@ -320,6 +321,105 @@ class CarefulTest(DbfutilTest):
                                        expect=1)
                 self.assertIn(message, result.stderr)
                 self.assertFalse(os.path.exists(os.path.join(WORKDIR, "t.cdx")))
+
+    def make_checked(self, driver="FXDBF"):
+        self.run_tool("create", "--driver", driver, "t", "NU:N:4", "ME:M:10")
+        for n in (1, 2, 3):
+            self.out("append", "t", f"NU={n}", f"ME=nota {n}")
+        with open(os.path.join(WORKDIR, "t.dbf"), "rb") as f:
+            data = f.read()
+        return data, struct.unpack_from("<H", data, 8)[0], struct.unpack_from("<H", data, 10)[0]
+
+    def test_check_finds_what_breaks_the_table_or_its_memo_file(self):
+        def at(offset, data):
+            return lambda b, m: b.__setitem__(slice(offset, offset + len(data)), data)
+        good, hl, rl = self.make_checked()
+        memo_field = lambda n: hl + (n - 1) * rl + 1 + 4  # record n, field ME
+        damages = [
+            ("version byte", at(0, b"\x30"), None, b"unknown version byte 0x30"),
+            ("header length", at(8, struct.pack("<H", 60000)), None, b"passes the end of the file"),
+            ("descriptors' 0x0D", at(32 + 64, b"\x00"), None, b"not ended by 0x0D"),
+            ("deletion flag", at(hl + rl, b"X"), None, b"record 2: the deletion flag is 0x58"),
+            ("memo past the end", at(memo_field(1), b"      9999"), None,
+             b"record 1, field ME: memo block 9999 lies past the end of the memo file"),
+            ("memo in the header", at(memo_field(2), b"         1"), None,
+             b"record 2, field ME: memo block 1 lies in the memo file's header"),
+            ("memo length", None, lambda m: m.__setitem__(slice(len(m) - 10, len(m) - 6),
+                                                          struct.pack(">I", 10 ** 6)),
+             b"record 3, field ME: the value of 1000000 bytes passes the end of the memo file"),
+        ]
+        memo_good = self.files("t.fpt")["t.fpt"]
+        for name, table_damage, memo_damage, message in damages:
+            with self.subTest(name):
+                table, memo = bytearray(good), bytearray(memo_good)
+                if table_damage:
+                    table_damage(table, memo)
+                if memo_damage:
+                    memo_damage(memo)
+                self.write("t.dbf", bytes(table))
+                self.write("t.fpt", bytes(memo))
+                result = self.run_tool("check", "t", expect=1)
+                self.assertIn(message, result.stderr)
+                # repair mends none of these, and changes nothing.
+                self.run_tool("repair", "t", "--recount", expect=1)
+                self.assertEqual(self.files("t.dbf", "t.fpt"), {"t.dbf": bytes(table),
+                                                                  "t.fpt": bytes(memo)})
+        # A count beyond the whole records: repair --recount takes the count from the file.
+        table = bytearray(good)
+        struct.pack_into("<I", table, 4, 5)
+        self.write("t.dbf", bytes(table))
+        self.write("t.fpt", memo_good)
+        result = self.run_tool("check", "t", expect=1)
+        self.assertIn(b"the header counts 5 records, the file holds 3 whole ones", result.stderr)
+        self.assertIn(b"--recount", self.run_tool("repair", "t", expect=1).stderr)
+        self.assertEqual(self.out("repair", "t", "--recount"), b"t.dbf: record count 5 -> 3\n")
+        self.assertEqual(self.files("t.dbf")["t.dbf"], good)
+        # A ".dbt" value must end at a 0x1A before the end of the file.
+        os.remove(os.path.join(WORKDIR, "t.dbf"))
+        good, hl, rl = self.make_checked("DBF")
+        self.assertEqual(self.run_tool("check", "t").stderr, b"")
+        dbt = self.files("t.dbt")["t.dbt"]
+        self.write("t.dbt", dbt[:-1])
+        result = self.run_tool("check", "t", expect=1)
+        self.assertIn(b"record 3, field ME: the value has no end byte 0x1A", result.stderr)
+
+    def test_records_beyond_the_count_are_reported_and_recounted_on_request(self):
+        good, hl, rl = self.make_checked()
+        self.run_tool("index", "t", "--tag", "NU", "--key", "NU")
+        table = bytearray(good)
+        struct.pack_into("<I", table, 4, 1)  # a crash before the count followed the appends
+        self.write("t.dbf", bytes(table))
+        result = self.run_tool("check", "t", expect=1)  # the bag holds keys of records 2 and 3
+        self.assertIn(b"warning: t.dbf: 2 whole records beyond the header's count of 1",
+                      result.stderr)
+        result = self.run_tool("repair", "t", "--recount")
+        self.assertEqual(result.stdout, b"t.dbf: record count 1 -> 3\nt.cdx: no damage found\n")
+        self.assertEqual(self.files("t.dbf")["t.dbf"], good)
+        self.assertEqual(self.out("check", "t"), b"NU\t3\n")
+        self.assertEqual([r["ME"] for r in self.dump("t")], ["nota 1", "nota 2", "nota 3"])
+        # Without the end-of-file byte the table is still sound: a warning.
+        self.write("t.dbf", good[:-1])
+        result = self.run_tool("check", "t")
+        self.assertIn(b"warning: t.dbf: no end-of-file byte", result.stderr)
+
+    def test_repair_rebuilds_a_damaged_bag_from_the_table(self):
+        self.make_checked()
+        self.run_tool("index", "t", "--tag", "NU", "--key", "NU")
+        self.run_tool("index", "t", "--tag", "TX", "--key", "STR(NU, 4)")
+        tags = self.out("tags", "t")
+        bag = bytearray(self.files("t.cdx")["t.cdx"])
+        # A record number in the first leaf's entries: the keys no longer match the records.
+        leaf = next(at for at in range(1024, len(bag), 512)
+                    if struct.unpack_from("<H", bag, at)[0] & 2 and
+                    struct.unpack_from("<H", bag, at + 2)[0] == 3 and at > 1536)
+        bag[leaf + 24] ^= 0x03
+        self.write("t.cdx", bytes(bag))
+        self.run_tool("check", "t", expect=1)
+        result = self.run_tool("repair", "t")
+        self.assertEqual(result.stdout, b"t.cdx: rebuilt 2 tags from the table\n")
+        self.assertEqual(self.out("check", "t"), b"NU\t3\nTX\t3\n")
+        self.assertEqual(self.out("tags", "t"), tags)
+        self.assertEqual(self.out("seek", "t", "--tag", "NU", "2"), b"found 2\n")
 
 
 class OtherWritersTest(unittest.TestCase):

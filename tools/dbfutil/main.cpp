@@ -43,9 +43,15 @@ const char* kUsage =
     "  seek TABLE [--bag BAG] --tag TAG [--soft] [--last] KEY\n"
     "                                  prints found N or notfound N (N = 0 at end of file)\n"
     "  reindex TABLE [--bag BAG]\n"
-    "  check TABLE [--bag BAG]         exit 1 with the first fault when the bag is damaged or\n"
-    "                                  its keys differ from the table's; else a line per tag:\n"
-    "                                  NAME<TAB>KEYS\n"
+    "  check TABLE [--bag BAG]         the table, its memo file and the bag (when there is\n"
+    "                                  one): exit 1 with the faults on standard error when a\n"
+    "                                  file breaks its format or the bag's keys differ from\n"
+    "                                  the table's; else a line per tag: NAME<TAB>KEYS.\n"
+    "                                  Valid but unusual forms are warning lines\n"
+    "  repair TABLE [--bag BAG] [--recount]\n"
+    "                                  rebuilds a bag that check fails from the table; with\n"
+    "                                  --recount the header's record count becomes the file's\n"
+    "                                  whole records. Deletes nothing; prints what it changed\n"
     "Values: every NAME=VALUE (and every row of an import) is checked before anything is\n"
     "written: the field exists, the value parses and fits, and its characters have their\n"
     "byte in Windows-1252 (--replace stores \"?\" for those that have none); an empty value\n"
@@ -88,7 +94,7 @@ int main(int argc, char** argv) {
         {"zap", cf::dbfutil::runZap},       {"index", cf::dbfutil::runIndex},
         {"tags", cf::dbfutil::runTags},     {"keys", cf::dbfutil::runKeys},
         {"seek", cf::dbfutil::runSeek},     {"reindex", cf::dbfutil::runReindex},
-        {"check", cf::dbfutil::runCheck},
+        {"check", cf::dbfutil::runCheck},   {"repair", cf::dbfutil::runRepair},
     };
     if (argc < 2 || !subcommands.count(argv[1])) {
         std::fputs(kUsage, stderr);
@@ -107,6 +113,7 @@ int main(int argc, char** argv) {
         {"--unique", &options.unique},     {"--descending", &options.descending},
         {"--additive", &options.additive}, {"--soft", &options.soft},
         {"--last", &options.last},         {"--replace", &options.replace},
+        {"--recount", &options.recount},
     };
     for (int i = 2; i < argc; ++i) {
         const std::string arg = argv[i];

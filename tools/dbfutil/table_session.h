@@ -28,6 +28,7 @@ struct Options {
     bool soft = false;                       // seek
     bool last = false;                       // seek
     bool replace = false;  // values: "?" for characters that Windows-1252 cannot hold
+    bool recount = false;  // repair: the record count from the file's whole records
     std::vector<std::string> positional;
 };
 
