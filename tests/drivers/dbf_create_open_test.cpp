@@ -73,7 +73,7 @@ TEST_F(DbfCreateOpenTest, VersionAndMemoFileFollowTheMemoFields) {
     };
     int n = 0;
     for (const Case& c : cases) {
-        const std::string name = "t" + std::to_string(++n);
+        const std::string name = std::string("t").append(std::to_string(++n));
         ASSERT_TRUE(create(name, c.fields));
         DBCLOSEAREA();
         EXPECT_EQ(static_cast<uint8_t>(bytesOf(name + ".dbf")[0]), c.version);
@@ -189,7 +189,7 @@ TEST_F(DbfCreateOpenTest, TablesOfOtherProgramsOpen) {
     };
     int n = 0;
     for (const Case& c : cases) {
-        const std::string name = "o" + std::to_string(++n) + ".dbf";
+        const std::string name = std::string("o").append(std::to_string(++n)) + ".dbf";
         writeBytes(name, c.image.bytes());
         ASSERT_TRUE(use(name)) << c.what;
         EXPECT_EQ(__FCOUNT(), 2) << c.what;
@@ -222,9 +222,8 @@ TEST_F(DbfCreateOpenTest, DescriptorLengthsOfFixedTypesAreIgnored) {
 TEST_F(DbfCreateOpenTest, FloatFieldsAndExponentNumbersOfOtherPrograms) {
     test::TableImage t;
     t.fields = {{"PR", "F", 20, 5}, {"X", "N", 12, 3}, {"B", "N", 24, 15}};
-    t.records = {
-        " " + std::string(12, ' ') + "-2.5e+02" + "1.111049E-01" + "318622525.00000000000000",
-        " " + std::string(20 + 12 + 24, ' ')};
+    t.records = {std::string(13, ' ') + "-2.5e+02" + "1.111049E-01" + "318622525.00000000000000",
+                 std::string(1 + 20 + 12 + 24, ' ')};
     writeBytes("t.dbf", t.bytes());
     ASSERT_TRUE(use("t"));
     const Array fields = *DBSTRUCT().asArray();
