@@ -420,6 +420,16 @@ class CarefulTest(DbfutilTest):
         self.assertEqual(self.out("check", "t"), b"NU\t3\nTX\t3\n")
         self.assertEqual(self.out("tags", "t"), tags)
         self.assertEqual(self.out("seek", "t", "--tag", "NU", "2"), b"found 2\n")
+        # A tag directory that cannot be read names no tags to rebuild: left as it is.
+        bag = bytearray(self.files("t.cdx")["t.cdx"])
+        struct.pack_into("<I", bag, 0, 0x7FFFFE00)
+        self.write("t.cdx", bytes(bag))
+        result = self.run_tool("repair", "t", expect=1)
+        self.assertIn(b"its tag directory is damaged", result.stderr)
+        self.assertEqual(self.files("t.cdx")["t.cdx"], bytes(bag))
+        # A tag name is written in Windows-1252 too.
+        result = self.run_tool("index", "t", "--tag", "\u65e5", "--key", "NU", expect=1)
+        self.assertIn(b"Windows-1252", result.stderr)
 
 
 class OtherWritersTest(unittest.TestCase):

@@ -64,6 +64,9 @@ const std::string& tableArgument(const Options& options, size_t count, const cha
 int runIndex(const Options& options) {
     const std::string& table = tableArgument(options, 1, "index needs a table");
     if (options.tag.empty() || options.key.empty()) fail("index needs --tag and --key");
+    std::string tagBytes;
+    if (windows1252FromUtf8Exactly(options.tag, &tagBytes) != std::string::npos)
+        fail("the tag name " + options.tag + " holds a character that Windows-1252 cannot hold");
     TableSession session(table, options, Orders::Indexed);
     checkExpression(options.key, "the key expression", false);
     if (!options.forCondition.empty())

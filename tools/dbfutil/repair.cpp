@@ -58,9 +58,17 @@ int runRepair(const Options& options) {
     }
     const std::string bag = bagOf(table, options);
     if (bag.empty()) return 0;
-    if (checkBagOf(table, bag, options).ok()) {
+    const cdx::CheckResult before = checkBagOf(table, bag, options);
+    if (before.ok()) {
         std::printf("%s: no damage found\n", bagFileName(bag).c_str());
         return 0;
+    }
+    // A rebuild takes each tag's key and condition from its header, found through the tag
+    // directory.
+    if (before.tags.empty()) {
+        reportBagFindings(bag, before);
+        fail(bagFileName(bag) + ": its tag directory is damaged, so its tags cannot be told; " +
+             "left as it is (move it away and create the tags again with index)");
     }
     {
         TableSession session(table, options, Orders::Needed);
