@@ -6,7 +6,9 @@ import csv
 import hashlib
 import io
 import os
+import resource
 import shutil
+import signal
 import subprocess
 import sys
 import struct
@@ -232,6 +234,32 @@ class CarefulTest(DbfutilTest):
         # --replace lets "?" stand for what Windows-1252 cannot hold.
         self.run_tool("put", "--replace", "films", "1", "TN=\u65e5\u672c y \u00f1")
         self.assertEqual(self.dump("films")[0]["TN"], "?? y \u00f1")
+
+    def test_a_write_that_fails_on_the_file_leaves_the_record_as_it_was(self):
+        self.run_tool("create", "--driver", "FXDBF", "t", "NU:N:4", "TN:C:8", "ME:M:10")
+        self.out("append", "t", "NU=1", "TN=uno", "ME=corta")
+        self.write("big.bin", bytes(range(256)) * 80)
+
+        def small_files():
+            # Writes past 8 KiB fail (EFBIG) instead of ending the process.
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (8192, 8192))
+
+        def tool(*args):
+            return subprocess.run([DBFUTIL, *args], cwd=WORKDIR, capture_output=True,
+                                  preexec_fn=small_files)
+        result = tool("put", "t", "1", "TN=cambio", "ME=@big.bin")
+        self.assertEqual(result.returncode, 1)
+        self.assertIn(b"Error FXDBF/1011", result.stderr)
+        self.assertIn(b"the record is left as it was", result.stderr)
+        self.assertEqual(self.dump("t", "--deleted"),
+                         [{"_recno": "1", "_deleted": "F", "NU": "1", "TN": "uno", "ME": "corta"}])
+        result = tool("append", "t", "NU=2", "ME=@big.bin")
+        self.assertEqual(result.returncode, 1)
+        self.assertIn(b"the appended record 2 is marked deleted", result.stderr)
+        self.assertEqual([(r["NU"], r["_deleted"]) for r in self.dump("t", "--deleted")],
+                         [("1", "F"), ("2", "T")])
+        self.assertEqual(self.run_tool("check", "t").stderr, b"")
 
     def test_binary_memos_round_trip_through_python_csv(self):
         self.run_tool("create", "--driver", "FXDBF", "pics", "NU:N:4", "PIC:M:10", "TN:C:10")

@@ -131,13 +131,12 @@ int runPut(const Options& options) {
         std::vector<CheckedValue> values;
         for (size_t i = 2; i < options.positional.size(); ++i)
             values.push_back(checkedAssignment(session, options.positional[i], false, options));
-        // What the fields held, to put back when a write fails.
-        std::vector<CheckedValue> before;
-        for (const CheckedValue& v : values)
-            before.push_back({v.field, FIELDGET(Value::string(v.field->name))});
+        // The record's bytes as they were, to put back when a write fails (a memo field then
+        // points to its old value again).
+        const std::string before = session.recordBytes();
         CaughtFailures caught;
         if (writeValues(values)) return;
-        const bool restored = writeValues(before);
+        const bool restored = session.putRecordBytes(before);
         fail(caught.message() + (restored ? "; the record is left as it was"
                                           : "; the record could not be put back as it was"));
     });

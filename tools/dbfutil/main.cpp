@@ -74,7 +74,13 @@ cf::Value printAndExit(cf::ErrorObject& e) {
     std::string line = cf::ERRORMESSAGE(e);
     if (e.osCode() != 0) line += " (DOS Error " + std::to_string(e.osCode()) + ")";
     line = cf::utf8FromWindows1252(line);
-    if (cf::dbfutil::CaughtFailures::take(line)) return cf::Value::logical(false);
+    if (cf::dbfutil::CaughtFailures::take(line)) {
+        // The failed operation is given up: by its default where it has one, else by a break,
+        // which abandons it.
+        const cf::Value canDefault = e.get("CANDEFAULT");
+        if (canDefault.isLogical() && canDefault.asLogical()) return cf::Value::logical(false);
+        throw cf::HandlerBreak{cf::Value()};
+    }
     std::fprintf(stderr, "%s\n", line.c_str());
     cf::orderlyTermination(1);
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "engine/commands.h"
+#include "engine/error_launch.h"
 #include "engine/method_table.h"
 #include "engine/nation_upper.h"
 #include "engine/termination.h"
@@ -28,6 +29,8 @@ CaughtFailures::CaughtFailures() : outer_(innermost) {
 
 CaughtFailures::~CaughtFailures() {
     innermost = outer_;
+    // A break answered for a caught failure is over with it.
+    takePendingBreak();
 }
 
 bool CaughtFailures::take(const std::string& message) {
@@ -72,15 +75,36 @@ const FieldShape* TableSession::field(const std::string& name) const {
     return nullptr;
 }
 
-bool TableSession::holdsNoValue(const FieldShape& f) const {
+namespace {
+
+// The current record's buffer, valid until the work area moves.
+std::string_view currentRecord() {
     uint8_t* record = nullptr;
     const int64_t recordLength = DBINFO(Value::integer(7)).asInteger();
-    if (call<Slot::GetRec>(currentArea(), &record) != kSuccess || !record ||
-        f.offset + f.length > recordLength)
+    if (call<Slot::GetRec>(currentArea(), &record) != kSuccess || !record || recordLength <= 0)
+        return {};
+    return {reinterpret_cast<const char*>(record), static_cast<size_t>(recordLength)};
+}
+
+}  // namespace
+
+std::string TableSession::recordBytes() const {
+    return std::string(currentRecord());
+}
+
+bool TableSession::putRecordBytes(const std::string& bytes) const {
+    if (bytes.empty() ||
+        static_cast<int64_t>(bytes.size()) != DBINFO(Value::integer(7)).asInteger())
         return false;
-    return dbfutil::holdsNoValue(std::string_view(reinterpret_cast<const char*>(record) + f.offset,
-                                                  static_cast<size_t>(f.length)),
-                                 f);
+    return call<Slot::PutRec>(currentArea(), reinterpret_cast<const uint8_t*>(bytes.data())) ==
+           kSuccess;
+}
+
+bool TableSession::holdsNoValue(const FieldShape& f) const {
+    const std::string_view record = currentRecord();
+    if (static_cast<size_t>(f.offset + f.length) > record.size()) return false;
+    return dbfutil::holdsNoValue(
+        record.substr(static_cast<size_t>(f.offset), static_cast<size_t>(f.length)), f);
 }
 
 void TableSession::gotoRecord(long recNo) {

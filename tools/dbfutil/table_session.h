@@ -64,6 +64,9 @@ public:
     bool shared() const { return shared_; }
     // Whether the field holds no value on the current record (see holdsNoValue).
     bool holdsNoValue(const FieldShape& field) const;
+    // The current record's bytes (empty when they cannot be read), and the same put back.
+    std::string recordBytes() const;
+    bool putRecordBytes(const std::string& bytes) const;
     // The bag opened, as it was named to ORDLISTADD; empty when none.
     const std::string& bag() const { return bag_; }
     // Positions on a record that exists, or ends the program with a message.
