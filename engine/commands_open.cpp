@@ -29,6 +29,14 @@ const MethodTable* obtainDriver(const Value& driver, size_t shortest, const char
     return table;
 }
 
+// A field element whose name is an empty text: a table would silently lose that field and
+// every one after it.
+bool hasEmptyName(const Value& element) {
+    if (!element.isArray() || element.asArray()->empty()) return false;
+    const Value& name = (*element.asArray())[0];
+    return name.isString() && name.asString().empty();
+}
+
 // Builds the field list of a new table from a structure list; the first element of another
 // form ends it. A length or decimals out of range fails the whole list: cut to 16 or 8 bits
 // they would describe another field.
@@ -37,7 +45,7 @@ bool addStructure(Area* area, const Array& list) {
         return false;
     for (const Value& element : list) {
         FieldInfo info;
-        if (!fieldNumbersFit(element)) return false;
+        if (!fieldNumbersFit(element) || hasEmptyName(element)) return false;
         if (!fieldFromStructure(element, false, &info)) break;
         if (call<Slot::AddField>(area, &info) != kSuccess) return false;
     }

@@ -120,6 +120,7 @@ TEST_F(DbfCreateOpenTest, FieldsTheHeaderCannotHoldAreRefused) {
         {"character 0 long", {{"A", "C", 0}}, creation},
         {"character 70000 long", {{"A", "C", 70000}}, argument},
         {"negative length", {{"A", "C", -1}}, argument},
+        {"empty name", {{"A", "C", 2}, {"", "C", 2}}, argument},
         {"unknown type", {{"A", "Q", 5}}, creation},
         {"duplicate name", {{"NU", "N", 3}, {"nu", "C", 2}}, creation},
         {"names equal in their first 10 characters",
