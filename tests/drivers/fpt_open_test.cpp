@@ -177,6 +177,8 @@ TEST_F(FptOpenTest, CreatedDescriptorsFollowTheSubType) {
         EXPECT_EQ(bytes[32 + 32 * i + 11], fields[i].letter) << fields[i].name;
     EXPECT_EQ(test::u16At(bytes, 10), 1 + 3 * 5 + 8);
 
+    // The method table went with the work area that used it last: obtained again.
+    ASSERT_EQ(__xftableGetPtr(&table, "FXDBF"), 0);
     Area* unknown = makeArea(table);
     ASSERT_NE(unknown, nullptr);
     ASSERT_EQ(call<Slot::SetFieldExtent>(unknown, uint16_t{1}), kSuccess);
