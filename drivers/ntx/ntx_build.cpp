@@ -1,0 +1,249 @@
+#include "drivers/ntx/ntx_build.h"
+
+#include <cstring>
+#include <vector>
+
+#include "drivers/dbf/dbf_internal.h"
+#include "drivers/dbf/read_ahead.h"
+#include "drivers/ntx/ntx_keys.h"
+#include "drivers/ntx/ntx_tree.h"
+#include "engine/events.h"
+#include "engine/nation_upper.h"
+#include "sort/record_sorter.h"
+
+namespace cf::ntx {
+
+std::optional<Conditions>& creationConditions() {
+    static std::optional<Conditions> held;
+    return held;
+}
+
+int keyFieldOf(Area* area, const std::string& keyText, uint16_t keyLength, uint16_t decimals) {
+    std::string text = asciiUpper(keyText);
+    text.erase(0, text.find_first_not_of(' '));
+    text.erase(text.find_last_not_of(' ') + 1);
+    if (text.starts_with("FIELD->")) text.erase(0, 7);
+    for (uint16_t i = 0; i < area->uiFieldCount; ++i) {
+        std::string name;
+        call<Slot::FieldName>(area, static_cast<uint16_t>(i + 1), &name);
+        if (name != text) continue;
+        const FieldDesc& f = area->lpFields[i];
+        const bool character = f.type == FieldType::Character;
+        const bool numeric = f.type == FieldType::Numeric && f.decimals == decimals;
+        return (character || numeric) && f.length == keyLength ? i : -1;
+    }
+    return -1;
+}
+
+namespace {
+
+// Pages written consecutively at the file's end, gathered into large writes.
+class PageWriter {
+public:
+    explicit PageWriter(Order& o) : o_(o) {}
+
+    // The offset the page gets.
+    uint32_t add(const Page& p) {
+        const auto at = static_cast<uint32_t>(o_.fileEnd);
+        if (pending_.empty()) start_ = at;
+        pending_.insert(pending_.end(), p.bytes.begin(), p.bytes.end());
+        o_.fileEnd += kBlockSize;
+        if (pending_.size() >= kRun) flush();
+        return at;
+    }
+    bool flush() {
+        if (!pending_.empty()) {
+            const int64_t n = platform::env().write(o_.file, start_, pending_.data(), pending_.size());
+            ok_ = ok_ && n == static_cast<int64_t>(pending_.size());
+            pending_.clear();
+        }
+        return ok_;
+    }
+    bool ok() const { return ok_; }
+
+private:
+    static constexpr size_t kRun = 256 * kBlockSize;
+    Order& o_;
+    std::vector<uint8_t> pending_;
+    uint64_t start_ = 0;
+    bool ok_ = true;
+};
+
+// The bottom-up placing of sorted keys: each level has one page being filled; a key that
+// arrives at a full page goes up a level with the full page, written, as its child.
+class Placer {
+public:
+    Placer(Order& o, uint64_t total) : o_(o), writer_(o), total_(total) {
+        levels_.emplace_back();
+        freshPage(o.geometry(), &levels_[0]);
+    }
+
+    void place(const uint8_t* key, uint32_t rec) {
+        const uint16_t kl = o_.keyLength();
+        const bool last = ++arrived_ == total_;
+        if (o_.header.unique && havePrevious_ && std::memcmp(previous_.data(), key, kl) == 0) {
+            return;
+        }
+        previous_.assign(key, key + kl);
+        havePrevious_ = true;
+        Page& leaf = levels_[0];
+        if (leaf.count() < o_.geometry().maxKeys) {
+            append(leaf, key, rec, 0);
+            return;
+        }
+        if (last) {
+            // The last page must not stay empty: the full page's last key goes up instead.
+            const uint16_t n = static_cast<uint16_t>(leaf.count() - 1);
+            std::vector<uint8_t> up(leaf.key(n), leaf.key(n) + kl);
+            const uint32_t upRec = leaf.record(n);
+            leaf.setCount(n);
+            carry(up.data(), upRec);
+            append(levels_[0], key, rec, 0);
+            return;
+        }
+        carry(key, rec);
+    }
+
+    // Writes what is left; the root's offset, 0 when a write failed.
+    uint32_t finish() {
+        uint32_t below = writer_.add(levels_[0]);
+        for (size_t l = 1; l < levels_.size(); ++l) {
+            levels_[l].setChild(levels_[l].count(), below);
+            below = writer_.add(levels_[l]);
+        }
+        return writer_.flush() ? below : 0;
+    }
+
+private:
+    void append(Page& p, const uint8_t* key, uint32_t rec, uint32_t child) {
+        const uint16_t n = p.count();
+        p.setChild(n, child);
+        p.setEntry(n, key, o_.keyLength(), rec);
+        p.setCount(static_cast<uint16_t>(n + 1));
+    }
+
+    // The full level-0 page goes out; the key goes up with it as its child, level by level.
+    void carry(const uint8_t* key, uint32_t rec) {
+        uint32_t child = writer_.add(levels_[0]);
+        freshPage(o_.geometry(), &levels_[0]);
+        for (size_t l = 1;; ++l) {
+            if (l == levels_.size()) {
+                levels_.emplace_back();
+                freshPage(o_.geometry(), &levels_.back());
+            }
+            Page& p = levels_[l];
+            if (p.count() < o_.geometry().maxKeys) {
+                append(p, key, rec, child);
+                return;
+            }
+            p.setChild(p.count(), child);
+            child = writer_.add(p);
+            freshPage(o_.geometry(), &p);
+        }
+    }
+
+    Order& o_;
+    PageWriter writer_;
+    uint64_t total_;
+    uint64_t arrived_ = 0;
+    std::vector<Page> levels_;
+    std::vector<uint8_t> previous_;
+    bool havePrevious_ = false;
+};
+
+bool progressGoesOn(Area* area, const Value& evaluator) {
+    if (call<Slot::EvalBlock>(area, evaluator) != kSuccess) return false;
+    const Value& v = *area->valResult;
+    return !(v.isLogical() && !v.asLogical());
+}
+
+// The FOR condition while building: a failure or a value that is not true leaves the record
+// out.
+bool buildPasses(Area* area, const Order& o) {
+    if (!o.forExpression.isEvaluator()) return true;
+    if (call<Slot::EvalBlock>(area, o.forExpression) != kSuccess) return false;
+    return area->valResult->isLogical() && area->valResult->asLogical();
+}
+
+// The key of the current record, from its field's bytes when the key is a field.
+void buildKey(Area* area, Order& o, uint8_t* out) {
+    if (o.keyField < 0) {
+        recordKey(area, o, out);
+        return;
+    }
+    DBFAREA* a = dbfArea(area);
+    if (dbf::readCurrent(a) != kSuccess) {
+        recordKey(area, o, out);
+        return;
+    }
+    const auto f = static_cast<size_t>(o.keyField);
+    std::memcpy(out, a->recordBuffer + a->fieldOffsets[f], o.keyLength());
+    if (area->lpFields[f].type == FieldType::Numeric) numberTextToKey(out, o.keyLength());
+}
+
+}  // namespace
+
+bool buildOrder(Area* area, Order& o, const Conditions* c) {
+    DBFAREA* a = dbfArea(area);
+    const uint32_t count = a->recordCount;
+    const uint16_t kl = o.keyLength();
+    uint32_t root = 0;
+    if (count == 0) {
+        Page empty;
+        freshPage(o.geometry(), &empty);
+        PageWriter writer(o);
+        root = writer.add(empty);
+        if (!writer.flush()) root = 0;
+    } else {
+        const SortField fields[] = {
+            {0, kl, static_cast<uint16_t>(o.descending() ? kSortDescending : kSortAscending)},
+            {kl, 4, static_cast<uint16_t>(kSortInteger | kSortAscending)}};
+        RecordSorter sorter(count, static_cast<uint16_t>(kl + 4), fields);
+        const Value progress =
+            c && c->given.evalCondition.isEvaluator() ? c->given.evalCondition : Value();
+        const int32_t every = c && c->given.every > 0 ? c->given.every : 1;
+        int32_t countdown = every;
+        uint64_t fed = 0;
+        {
+            const dbf::SequentialScan scan(a);
+            for (uint32_t rec = 1; rec <= count; ++rec) {
+                if (tableGoto(area, rec) != kSuccess || !a->positioned) break;
+                if (buildPasses(area, o)) {
+                    uint8_t* slot = sorter.nextRecord();
+                    buildKey(area, o, slot);
+                    std::memcpy(slot + kl, &rec, sizeof rec);
+                    ++fed;
+                }
+                if (progress.isEvaluator() && --countdown < 1) {
+                    // Stopped by the progress evaluator: the keys so far make the order.
+                    if (!progressGoesOn(area, progress)) break;
+                    countdown = every;
+                }
+                runPendingEvents();
+            }
+        }
+        Placer placer(o, fed);
+        sorter.complete([&](const uint8_t* record) -> Status {
+            uint32_t rec = 0;
+            std::memcpy(&rec, record + kl, sizeof rec);
+            placer.place(record, rec);
+            return kSuccess;
+        });
+        root = placer.finish();
+    }
+    tableGoto(area, 0);
+    if (root == 0) return false;
+    o.header.root = root;
+    o.header.freePage = 0;
+    o.path.clear();
+    forgetPages(o);
+    if (o.shared) o.header.counter = static_cast<uint16_t>(o.header.counter + 1);
+    uint8_t state[kHeaderStateSize];
+    putHeaderState(state, o.header);
+    putHeaderState(o.headerBytes.data(), o.header);
+    const bool ok = platform::env().write(o.file, 0, state, sizeof state) == kHeaderStateSize;
+    o.changed = !ok;
+    return ok;
+}
+
+}  // namespace cf::ntx
