@@ -108,6 +108,9 @@ public:
     uint32_t finish() {
         uint32_t below = writer_.add(levels_[0]);
         for (size_t l = 1; l < levels_.size(); ++l) {
+            // A level emptied by its last carry has no keys to add: the page below becomes
+            // the next level's rightmost child itself.
+            if (levels_[l].count() == 0) continue;
             levels_[l].setChild(levels_[l].count(), below);
             below = writer_.add(levels_[l]);
         }

@@ -74,6 +74,10 @@ uint32_t searchFrom(Order& o, uint32_t offset, const uint8_t* text, uint16_t n, 
     return take(o, p, lo);
 }
 
+// Answered by edgeFrom when the path ends on an empty page: the key wanted is the next one
+// in the direction of the search.
+constexpr uint32_t kEmptyPage = UINT32_MAX;
+
 // Down the first (or last) keys of the subtree at offset.
 uint32_t edgeFrom(Order& o, uint32_t offset, bool last) {
     for (;;) {
@@ -83,11 +87,7 @@ uint32_t edgeFrom(Order& o, uint32_t offset, bool last) {
         const uint16_t index = last ? count : 0;
         const uint32_t child = p.child(index);
         if (child == 0) {
-            if (count == 0) {
-                // An empty page: the key next to it, if any.
-                if (!push(o, offset, 0, 0)) return 0;
-                return step(o, last ? -1 : 1);
-            }
+            if (count == 0) return push(o, offset, 0, 0) ? kEmptyPage : 0;
             const uint16_t at = last ? static_cast<uint16_t>(count - 1) : 0;
             if (!push(o, offset, at, count)) return 0;
             return take(o, p, at);
@@ -104,40 +104,52 @@ uint32_t keyAtLevel(Order& o, const Level& l) {
 }
 
 uint32_t stepNext(Order& o) {
-    if (o.path.empty()) return 0;
-    Level& l = o.path.back();
-    Page p;
-    if (!readPage(o, l.page, &p)) return 0;
-    l.count = p.count();
-    if (l.index < p.count()) {
-        ++l.index;
-        if (const uint32_t child = p.child(l.index); child != 0) return edgeFrom(o, child, false);
-        if (l.index < p.count()) return take(o, p, l.index);
+    while (!o.path.empty() && !o.damaged) {
+        Level& l = o.path.back();
+        Page p;
+        if (!readPage(o, l.page, &p)) return 0;
+        l.count = p.count();
+        if (l.index < p.count()) {
+            ++l.index;
+            if (const uint32_t child = p.child(l.index); child != 0) {
+                const uint32_t r = edgeFrom(o, child, false);
+                if (r == kEmptyPage) continue;
+                return r;
+            }
+            if (l.index < p.count()) return take(o, p, l.index);
+        }
+        while (!o.path.empty() && o.path.back().index >= o.path.back().count)
+            o.path.pop_back();
+        if (o.path.empty()) return 0;
+        return keyAtLevel(o, o.path.back());
     }
-    while (!o.path.empty() && o.path.back().index >= o.path.back().count)
-        o.path.pop_back();
-    if (o.path.empty()) return 0;
-    return keyAtLevel(o, o.path.back());
+    return 0;
 }
 
 uint32_t stepPrevious(Order& o) {
-    if (o.path.empty()) return 0;
-    Level& l = o.path.back();
-    Page p;
-    if (!readPage(o, l.page, &p)) return 0;
-    l.count = p.count();
-    if (l.index > p.count()) l.index = p.count();
-    if (const uint32_t child = p.child(l.index); child != 0) return edgeFrom(o, child, true);
-    if (l.index > 0) {
-        --l.index;
-        return take(o, p, l.index);
+    while (!o.path.empty() && !o.damaged) {
+        Level& l = o.path.back();
+        Page p;
+        if (!readPage(o, l.page, &p)) return 0;
+        l.count = p.count();
+        if (l.index > p.count()) l.index = p.count();
+        if (const uint32_t child = p.child(l.index); child != 0) {
+            const uint32_t r = edgeFrom(o, child, true);
+            if (r == kEmptyPage) continue;
+            return r;
+        }
+        if (l.index > 0) {
+            --l.index;
+            return take(o, p, l.index);
+        }
+        while (!o.path.empty() && o.path.back().index == 0)
+            o.path.pop_back();
+        if (o.path.empty()) return 0;
+        Level& up = o.path.back();
+        --up.index;
+        return keyAtLevel(o, up);
     }
-    while (!o.path.empty() && o.path.back().index == 0)
-        o.path.pop_back();
-    if (o.path.empty()) return 0;
-    Level& up = o.path.back();
-    --up.index;
-    return keyAtLevel(o, up);
+    return 0;
 }
 
 // The logical entries of a page: count keys, then the rightmost child alone.
@@ -254,9 +266,11 @@ uint32_t search(Order& o, Search kind, const uint8_t* text, uint16_t length) {
         case Search::Soft:
             return searchFrom(o, o.header.root, text, length, kind == Search::Soft);
         case Search::First:
-            return edgeFrom(o, o.header.root, false);
-        case Search::Last:
-            return edgeFrom(o, o.header.root, true);
+        case Search::Last: {
+            const bool last = kind == Search::Last;
+            const uint32_t r = edgeFrom(o, o.header.root, last);
+            return r == kEmptyPage ? step(o, last ? -1 : 1) : r;
+        }
         case Search::Insert:
             break;
     }

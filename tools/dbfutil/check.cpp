@@ -12,6 +12,7 @@
 namespace cf::dbfutil {
 
 int runCheck(const Options& options) {
+    if (singleOrderFiles(options)) return runOrderFileCheck(options);
     if (options.positional.size() != 1) fail("check needs a table");
     const std::string& table = options.positional[0];
     const std::string path = bagFileName(requiredBagOf(table, options));

@@ -2,6 +2,8 @@
 #include <cstdio>
 
 #include "engine/commands.h"
+#include "engine/expression.h"
+#include "engine/workareas.h"
 #include "engine/windows1252.h"
 #include "tools/dbfutil/subcommands.h"
 
@@ -23,7 +25,13 @@ const char* flag(const Value& v) {
 // A value given on the command line read as a value of the controlling tag's key type,
 // which the key expression's value on the current record tells (ORDKEYVAL).
 Value keyValueOf(const std::string& text) {
-    const Value sample = ORDKEYVAL();
+    Value sample = ORDKEYVAL();
+    // An order that does not answer with its key's value gives its key text to evaluate.
+    Value key;
+    if (sample.isNil() && compileExpression(ORDKEY().asString(), &key) == kSuccess &&
+        call<Slot::EvalBlock>(currentArea(), key) == kSuccess) {
+        sample = *currentArea()->valResult;
+    }
     const char type = sample.isNumber()    ? 'N'
                       : sample.isDate()    ? 'D'
                       : sample.isLogical() ? 'L'
@@ -45,6 +53,8 @@ const std::string& tableArgument(const Options& options, size_t count, const cha
 int runIndex(const Options& options) {
     const std::string& table = tableArgument(options, 1, "index needs a table");
     if (options.tag.empty() || options.key.empty()) fail("index needs --tag and --key");
+    if (singleOrderFiles(options) && options.bag.empty())
+        fail("no order file: DBFNTX needs --bag FILE.ntx");
     TableSession session(table, options, Orders::Indexed);
     if (!options.forCondition.empty() || options.descending || options.additive) {
         // The order-condition arguments by position: 1 FOR text, 11 descending, 13 additive.
@@ -63,6 +73,7 @@ int runIndex(const Options& options) {
 }
 
 int runTags(const Options& options) {
+    if (singleOrderFiles(options)) return runOrderFileTags(options);
     const std::string& table = tableArgument(options, 1, "tags needs a table");
     TableSession session(table, options, Orders::Needed);
     const Value bag = Value::string(session.bag());

@@ -22,5 +22,8 @@ int runKeys(const Options& options);
 int runSeek(const Options& options);
 int runReindex(const Options& options);
 int runCheck(const Options& options);
+// The same two over DBFNTX order files (one per --bag).
+int runOrderFileTags(const Options& options);
+int runOrderFileCheck(const Options& options);
 
 }  // namespace cf::dbfutil

@@ -14,10 +14,19 @@ void fail(const std::string& message) {
     orderlyTermination(1);
 }
 
+bool singleOrderFiles(const Options& options) {
+    return asciiUpper(options.driver) == "DBFNTX";
+}
+
 TableSession::TableSession(const std::string& table, const Options& options, Orders orders)
     : shared_(options.shared) {
-    if (orders == Orders::Keep) bag_ = bagOf(table, options);
-    if (orders == Orders::Needed) bag_ = requiredBagOf(table, options);
+    const bool ntx = singleOrderFiles(options);
+    if (ntx && orders == Orders::Needed && options.bags.empty())
+        fail("no order file: DBFNTX needs --bag FILE.ntx");
+    if (ntx && (orders == Orders::Keep || orders == Orders::Needed) && !options.bags.empty())
+        bag_ = options.bags.front();
+    if (!ntx && orders == Orders::Keep) bag_ = bagOf(table, options);
+    if (!ntx && orders == Orders::Needed) bag_ = requiredBagOf(table, options);
     std::string driver = options.driver;
     if (driver.empty() && (orders == Orders::Indexed || !bag_.empty())) driver = "DBFCDX";
     if (!DBUSEAREA(Value::logical(true), driver.empty() ? Value() : Value::string(driver),
@@ -30,7 +39,11 @@ TableSession::TableSession(const std::string& table, const Options& options, Ord
         fields_.push_back({a[0].asString(), a[1].asString().empty() ? 'U' : a[1].asString()[0],
                            static_cast<int>(a[2].asInteger()), static_cast<int>(a[3].asInteger())});
     }
-    if (!bag_.empty() && !ORDLISTADD(Value::string(bag_))) fail("cannot open the bag " + bag_);
+    // Every order file is kept up to date; the first one is the controlling order.
+    for (const std::string& bag : ntx && !bag_.empty() ? options.bags : std::vector{bag_}) {
+        if (!bag.empty() && !ORDLISTADD(Value::string(bag))) fail("cannot open the bag " + bag);
+    }
+    if (ntx && !bag_.empty()) ORDSETFOCUS(Value::integer(1));
 }
 
 TableSession::~TableSession() {
