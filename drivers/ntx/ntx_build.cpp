@@ -73,19 +73,40 @@ private:
 // arrives at a full page goes up a level with the full page, written, as its child.
 class Placer {
 public:
-    Placer(Order& o, uint64_t total) : o_(o), writer_(o), total_(total) {
+    explicit Placer(Order& o) : o_(o), writer_(o) {
         levels_.emplace_back();
         freshPage(o.geometry(), &levels_[0]);
     }
 
+    // Keys wait one arrival: only the one that no other follows is placed as the last key.
     void place(const uint8_t* key, uint32_t rec) {
         const uint16_t kl = o_.keyLength();
-        const bool last = ++arrived_ == total_;
-        if (o_.header.unique && havePrevious_ && std::memcmp(previous_.data(), key, kl) == 0) {
+        if (o_.header.unique && havePending_ && std::memcmp(pending_.data(), key, kl) == 0) {
             return;
         }
-        previous_.assign(key, key + kl);
-        havePrevious_ = true;
+        if (havePending_) placeKey(pending_.data(), pendingRecord_, false);
+        pending_.assign(key, key + kl);
+        pendingRecord_ = rec;
+        havePending_ = true;
+    }
+
+    // Writes what is left; the root's offset, 0 when a write failed.
+    uint32_t finish() {
+        if (havePending_) placeKey(pending_.data(), pendingRecord_, true);
+        uint32_t below = writer_.add(levels_[0]);
+        for (size_t l = 1; l < levels_.size(); ++l) {
+            // A level emptied by its last carry has no keys to add: the page below becomes
+            // the next level's rightmost child itself.
+            if (levels_[l].count() == 0) continue;
+            levels_[l].setChild(levels_[l].count(), below);
+            below = writer_.add(levels_[l]);
+        }
+        return writer_.flush() ? below : 0;
+    }
+
+private:
+    void placeKey(const uint8_t* key, uint32_t rec, bool last) {
+        const uint16_t kl = o_.keyLength();
         Page& leaf = levels_[0];
         if (leaf.count() < o_.geometry().maxKeys) {
             append(leaf, key, rec, 0);
@@ -104,20 +125,6 @@ public:
         carry(key, rec);
     }
 
-    // Writes what is left; the root's offset, 0 when a write failed.
-    uint32_t finish() {
-        uint32_t below = writer_.add(levels_[0]);
-        for (size_t l = 1; l < levels_.size(); ++l) {
-            // A level emptied by its last carry has no keys to add: the page below becomes
-            // the next level's rightmost child itself.
-            if (levels_[l].count() == 0) continue;
-            levels_[l].setChild(levels_[l].count(), below);
-            below = writer_.add(levels_[l]);
-        }
-        return writer_.flush() ? below : 0;
-    }
-
-private:
     void append(Page& p, const uint8_t* key, uint32_t rec, uint32_t child) {
         const uint16_t n = p.count();
         p.setChild(n, child);
@@ -147,11 +154,10 @@ private:
 
     Order& o_;
     PageWriter writer_;
-    uint64_t total_;
-    uint64_t arrived_ = 0;
     std::vector<Page> levels_;
-    std::vector<uint8_t> previous_;
-    bool havePrevious_ = false;
+    std::vector<uint8_t> pending_;
+    uint32_t pendingRecord_ = 0;
+    bool havePending_ = false;
 };
 
 bool progressGoesOn(Area* area, const Value& evaluator) {
@@ -206,7 +212,6 @@ bool buildOrder(Area* area, Order& o, const Conditions* c) {
             c && c->given.evalCondition.isEvaluator() ? c->given.evalCondition : Value();
         const int32_t every = c && c->given.every > 0 ? c->given.every : 1;
         int32_t countdown = every;
-        uint64_t fed = 0;
         {
             const dbf::SequentialScan scan(a);
             for (uint32_t rec = 1; rec <= count; ++rec) {
@@ -215,7 +220,6 @@ bool buildOrder(Area* area, Order& o, const Conditions* c) {
                     uint8_t* slot = sorter.nextRecord();
                     buildKey(area, o, slot);
                     std::memcpy(slot + kl, &rec, sizeof rec);
-                    ++fed;
                 }
                 if (progress.isEvaluator() && --countdown < 1) {
                     // Stopped by the progress evaluator: the keys so far make the order.
@@ -225,7 +229,7 @@ bool buildOrder(Area* area, Order& o, const Conditions* c) {
                 runPendingEvents();
             }
         }
-        Placer placer(o, fed);
+        Placer placer(o);
         sorter.complete([&](const uint8_t* record) -> Status {
             uint32_t rec = 0;
             std::memcpy(&rec, record + kl, sizeof rec);
