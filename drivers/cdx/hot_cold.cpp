@@ -2,7 +2,10 @@
 // before its first change, GoCold compares it with the key after the changes and touches
 // only the tags whose key or FOR result changed. All changes of one GoCold to one bag are
 // made under one bag lock and one cache bracket, so other programs see all or none of them.
+// A unique tag keeps one key per distinct value: when the record holding a value's key takes
+// another value, the first other record that still has the value takes its place.
 #include <cstring>
+#include <vector>
 
 #include "drivers/cdx/bag_failures.h"
 #include "drivers/cdx/bag_lock.h"
@@ -10,6 +13,7 @@
 #include "drivers/cdx/order_list.h"
 #include "drivers/cdx/page_cache.h"
 #include "drivers/dbf/dbf_internal.h"
+#include "drivers/dbf/record_scan.h"
 #include "engine/error_codes.h"
 
 namespace cf {
@@ -43,8 +47,16 @@ void takeNewKey(Area* area, Tag& tag) {
     recordKey(area, tag, tag.newKey.data());
 }
 
+// A unique tag's value whose key left with the record that held it: the first other record
+// that still has the value takes its place once the record is written.
+struct Vacancy {
+    OrderBag* bag;
+    Tag* tag;
+    std::vector<uint8_t> key;
+};
+
 // One tag's tree work; false when a page failed or the tree is damaged.
-bool maintainTag(Area* area, OrderBag& bag, Tag& tag) {
+bool maintainTag(Area* area, OrderBag& bag, Tag& tag, std::vector<Vacancy>* vacancies) {
     DBFAREA* a = dbfArea(area);
     const uint16_t kl = tag.tree.shape.keyLength;
     bool ok = true;
@@ -55,6 +67,7 @@ bool maintainTag(Area* area, OrderBag& bag, Tag& tag) {
             if (descend(tag.tree, tag.oldKey.data(), kl, Descend::KeyAndRecord, tag.oldRecord) ==
                 tag.oldRecord) {
                 ok = deleteKey(tag.tree);
+                if (ok && tag.unique) vacancies->push_back({&bag, &tag, tag.oldKey});
             } else if (!tag.unique && !tag.tree.damaged) {
                 dbf::raise(area,
                            {EG_CORRUPTION, kSubOldKeyMissing, EF_CANDEFAULT, 0, bag.bag.path, 1});
@@ -74,7 +87,7 @@ bool maintainTag(Area* area, OrderBag& bag, Tag& tag) {
 // One bag's part of GoCold, under one bag lock and one cache bracket. False when the bag
 // lock could not be had; a page that did not reach the file, or a tree found damaged, is
 // reported and noted in `failed`.
-bool maintainBag(Area* area, OrderBag& bag, bool* failed) {
+bool maintainBag(Area* area, OrderBag& bag, bool* failed, std::vector<Vacancy>* vacancies) {
     bool any = false;
     for (auto& tag : bag.tags)
         any = any || !tag->custom;
@@ -92,13 +105,35 @@ bool maintainBag(Area* area, OrderBag& bag, bool* failed) {
                 tag->tree.invalidate();
                 continue;
             }
-            ok = maintainTag(area, bag, *tag) && ok;
+            ok = maintainTag(area, bag, *tag, vacancies) && ok;
         }
         bracket.end();
     }
     releaseBagLock(area, bag.bag);
     if (reportBagFailures(area, bag.bag, !ok)) *failed = true;
     return true;
+}
+
+bool fillVacancy(Area* area, const Vacancy& v, uint32_t left) {
+    Tag& tag = *v.tag;
+    std::vector<uint8_t> key(v.key.size());
+    const uint32_t heir = dbf::firstRecordWhere(area, left, [&] {
+        if (!qualifies(area, tag)) return false;
+        recordKey(area, tag, key.data());
+        return key == v.key;
+    });
+    if (heir == 0) return true;
+    if (!acquireBagLock(area, v.bag->bag)) return false;
+    bool ok;
+    {
+        CacheBracket bracket(v.bag->bag);
+        ok = insertKey(tag.tree, v.key.data(), heir) && !tag.tree.damaged;
+        tag.tree.invalidate();
+        tag.tree.damaged = false;
+        bracket.end();
+    }
+    releaseBagLock(area, v.bag->bag);
+    return !reportBagFailures(area, v.bag->bag, !ok);
 }
 
 }  // namespace
@@ -108,6 +143,8 @@ bool maintainBag(Area* area, OrderBag& bag, bool* failed) {
 Status __cdxGoCold(Area* area) {
     CDXAREA* a = cdxArea(area);
     bool failed = false;
+    std::vector<Vacancy> vacancies;
+    const uint32_t rec = a->currentRecord;
     if (a->hot && a->orders != nullptr) {
         for (auto& bag : a->orders->bags) {
             for (auto& tag : bag->tags) {
@@ -115,10 +152,13 @@ Status __cdxGoCold(Area* area) {
             }
         }
         for (auto& bag : a->orders->bags) {
-            if (!maintainBag(area, *bag, &failed)) return kFailure;
+            if (!maintainBag(area, *bag, &failed, &vacancies)) return kFailure;
         }
     }
     const Status s = __cdxSuper.get<Slot::GoCold>()(area);
+    for (const Vacancy& v : vacancies) {
+        if (s == kSuccess && !a->hot && !fillVacancy(area, v, rec)) failed = true;
+    }
     return failed ? kFailure : s;
 }
 
