@@ -53,7 +53,8 @@ public:
     }
     bool flush() {
         if (!pending_.empty()) {
-            const int64_t n = platform::env().write(o_.file, start_, pending_.data(), pending_.size());
+            const int64_t n =
+                platform::env().write(o_.file, start_, pending_.data(), pending_.size());
             ok_ = ok_ && n == static_cast<int64_t>(pending_.size());
             pending_.clear();
         }

@@ -20,8 +20,8 @@ public:
     Checker(const std::string& bytes, CheckResult* result) : bytes_(bytes), r_(*result) {}
 
     void run(const TableKeys& tableKeys) {
-        const HeaderStatus status = parseHeader(reinterpret_cast<const uint8_t*>(bytes_.data()),
-                                                bytes_.size(), &r_.header);
+        const HeaderStatus status =
+            parseHeader(reinterpret_cast<const uint8_t*>(bytes_.data()), bytes_.size(), &r_.header);
         if (status == HeaderStatus::NotAnIndex) return fault(0, "not an index file");
         if (status == HeaderStatus::Damaged) {
             return fault(0, "the header's key length, item size or page capacity is impossible");
@@ -106,9 +106,9 @@ private:
     void compare(std::vector<KeyEntry> expected) {
         const bool desc = r_.header.descending;
         const auto less = [&](const KeyEntry& a, const KeyEntry& b) {
-            const int c = compareKeys(reinterpret_cast<const uint8_t*>(a.key.data()),
-                                      reinterpret_cast<const uint8_t*>(b.key.data()),
-                                      g_.keyLength, desc);
+            const int c =
+                compareKeys(reinterpret_cast<const uint8_t*>(a.key.data()),
+                            reinterpret_cast<const uint8_t*>(b.key.data()), g_.keyLength, desc);
             return c != 0 ? c < 0 : a.record < b.record;
         };
         std::vector<KeyEntry> held = keys_;

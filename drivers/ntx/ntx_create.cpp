@@ -93,13 +93,13 @@ Status createOrder(Area* area, OrderCreateInfo* info) {
     h.counter = 1;
     h.unique = info->unique;
     h.keyText = keyText.substr(0, kTextSize);
-    h.orderName = info->orderName.isString()
-                      ? info->orderName.asString().substr(0, kOrderNameSize)
-                      : std::string();
+    h.orderName = info->orderName.isString() ? info->orderName.asString().substr(0, kOrderNameSize)
+                                             : std::string();
     const bool limited = c != nullptr && c->limited;
     if (given) {
         h.descending = c->given.descending;
-        if (c->given.forText.isString()) h.forText = c->given.forText.asString().substr(0, kTextSize);
+        if (c->given.forText.isString())
+            h.forText = c->given.forText.asString().substr(0, kTextSize);
     }
     o->hasFor = !h.forText.empty();
     h.flags = static_cast<uint16_t>(kFlagsAlways |
@@ -160,8 +160,8 @@ Status __dtxOrderCondition(Area*, OrderCondInfo* info) {
     c.conditionsGiven = forText || g.forCondition.isEvaluator() || g.all ||
                         g.evalCondition.isEvaluator() || g.nextCount > 0 || g.record > 0 ||
                         g.rest || g.descending;
-    c.limited = c.conditionsGiven && (g.all || g.whileCondition.isEvaluator() ||
-                                      g.nextCount > 0 || g.record > 0 || g.rest);
+    c.limited = c.conditionsGiven && (g.all || g.whileCondition.isEvaluator() || g.nextCount > 0 ||
+                                      g.record > 0 || g.rest);
     creationConditions() = c;
     return kSuccess;
 }
@@ -208,14 +208,14 @@ Status __dtxPack(Area* area) {
     const Status s = __dtxSuper.get<Slot::Pack>()(area);
     OrderList* list = ordersIfAny(area);
     return s != kSuccess || list == nullptr || list->orders.empty() ? s
-                                                                      : __dtxOrderListRebuild(area);
+                                                                    : __dtxOrderListRebuild(area);
 }
 
 Status __dtxZap(Area* area) {
     const Status s = __dtxSuper.get<Slot::Zap>()(area);
     OrderList* list = ordersIfAny(area);
     return s != kSuccess || list == nullptr || list->orders.empty() ? s
-                                                                      : __dtxOrderListRebuild(area);
+                                                                    : __dtxOrderListRebuild(area);
 }
 
 }  // namespace cf

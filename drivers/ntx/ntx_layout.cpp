@@ -28,9 +28,8 @@ Geometry Geometry::forKeyLength(uint16_t keyLength) {
 }
 
 bool Geometry::fits() const {
-    return keyLength >= 1 && keyLength <= kMaxKeyLength && itemSize == keyLength + 8 &&
-           half >= 1 && maxKeys == 2 * half &&
-           itemsStart() + uint32_t{itemSize} * (maxKeys + 1u) <= kBlockSize;
+    return keyLength >= 1 && keyLength <= kMaxKeyLength && itemSize == keyLength + 8 && half >= 1 &&
+           maxKeys == 2 * half && itemsStart() + uint32_t{itemSize} * (maxKeys + 1u) <= kBlockSize;
 }
 
 HeaderStatus parseHeader(const uint8_t* b, size_t size, Header* h) {

@@ -38,7 +38,7 @@ Order* findOrder(Area* area, const Value& order, size_t* number) {
         } else if (order.isNumber()) {
             const int64_t k = order.asInteger();
             n = k >= 1 && static_cast<size_t>(k) <= list->orders.size() ? static_cast<size_t>(k)
-                                                                          : 0;
+                                                                        : 0;
         } else if (order.isString()) {
             std::string name = nationUpper(order.asString());
             name.erase(name.find_last_not_of(' ') + 1);
@@ -49,7 +49,7 @@ Order* findOrder(Area* area, const Value& order, size_t* number) {
     }
     if (number != nullptr) *number = n;
     return n == 0 || list == nullptr || n > list->orders.size() ? nullptr
-                                                                  : list->orders[n - 1].get();
+                                                                : list->orders[n - 1].get();
 }
 
 namespace {
@@ -57,8 +57,8 @@ namespace {
 int16_t raiseLock(Area* area, Order& o, uint16_t withCode, uint16_t withoutCode, uint16_t flags,
                   uint16_t tries) {
     const uint16_t os = platform::env().lastError();
-    return dbf::raise(area, {EG_LOCK, os != 0 ? withCode : withoutCode,
-                             flags, os, o.fileName, tries});
+    return dbf::raise(area,
+                      {EG_LOCK, os != 0 ? withCode : withoutCode, flags, os, o.fileName, tries});
 }
 
 }  // namespace
@@ -71,8 +71,7 @@ bool acquireOrderLock(Area* area, Order& o) {
     }
     for (;;) {
         platform::env().setLastError(0);
-        const int got =
-            o.header.writeLock() ? __IndexWriteLock(&o.lock) : __IndexExclLock(&o.lock);
+        const int got = o.header.writeLock() ? __IndexWriteLock(&o.lock) : __IndexExclLock(&o.lock);
         if (got) break;
         if (raiseLock(area, o, kSubLockFailed, kSubLockTimedOut, EF_CANRETRY, 1) != E_RETRY) {
             return false;
@@ -132,8 +131,7 @@ void recordKey(Area* area, Order& o, uint8_t* out) {
 
 bool passesFor(Area* area, Order& o) {
     if (!o.forExpression.isEvaluator()) return true;
-    if (call<Slot::EvalBlock>(area, o.forExpression) != kSuccess ||
-        !area->valResult->isLogical()) {
+    if (call<Slot::EvalBlock>(area, o.forExpression) != kSuccess || !area->valResult->isLogical()) {
         internalError(kKeyEvaluationFailed);
     }
     return area->valResult->asLogical();

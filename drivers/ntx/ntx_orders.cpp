@@ -55,9 +55,9 @@ Value setScope(Order& o, bool bottom, const Value& value) {
     b.length = static_cast<uint16_t>(length);
     b.raised = key;
     if (length > 0) ++b.raised[static_cast<size_t>(length) - 1];
-    o.emptyRange = o.top.set && o.bottom.set &&
-                   compareKeys(o.top.key.data(), o.bottom.key.data(), o.keyLength(),
-                               o.descending()) > 0;
+    o.emptyRange =
+        o.top.set && o.bottom.set &&
+        compareKeys(o.top.key.data(), o.bottom.key.data(), o.keyLength(), o.descending()) > 0;
     return previous;
 }
 
@@ -113,6 +113,11 @@ Value keyGoto(Area* area, Order& o, int64_t wanted) {
     return Value::logical(ok);
 }
 
+uint8_t* scratchKey(Order& o) {
+    o.workKey.assign(o.keyLength(), 0);
+    return o.workKey.data();
+}
+
 // The header's file name check and the order's members from it; false for a file that is no
 // index of this table.
 bool loadOrder(Area* area, Order& o) {
@@ -132,6 +137,17 @@ bool loadOrder(Area* area, Order& o) {
     if (compileExpression(o.header.keyText, &o.keyExpression) != kSuccess) return false;
     if (!o.header.forText.empty() &&
         compileExpression(o.header.forText, &o.forExpression) != kSuccess) {
+        return false;
+    }
+    // Files come from anywhere: expressions that do not evaluate on the current record, or
+    // give no key (or no logical condition), make the file unusable here.
+    if (call<Slot::EvalBlock>(area, o.keyExpression) != kSuccess ||
+        keyBytes(*area->valResult, o.keyLength(), o.header.decimals, scratchKey(o)) < 0) {
+        return false;
+    }
+    if (o.forExpression.isEvaluator() &&
+        (call<Slot::EvalBlock>(area, o.forExpression) != kSuccess ||
+         !area->valResult->isLogical())) {
         return false;
     }
     o.hasFor = !o.header.forText.empty();
@@ -160,9 +176,9 @@ std::unique_ptr<Order> openOrder(Area* area, const std::string& given, bool retr
     o->readOnly = a->readOnly;
     const auto access = a->readOnly ? platform::Access::ReadOnly : platform::Access::ReadWrite;
     const auto share = a->shared ? platform::Share::Shared : platform::Share::Exclusive;
-    o->file = retry ? dbf::openWithRetry(area, given, kExtension, access, share, kSubOpen,
-                                         &o->fileName)
-                    : files::openFile(given, kExtension, access, share, &o->fileName);
+    o->file =
+        retry ? dbf::openWithRetry(area, given, kExtension, access, share, kSubOpen, &o->fileName)
+              : files::openFile(given, kExtension, access, share, &o->fileName);
     if (o->file == platform::kInvalidHandle) return nullptr;
     if (!loadOrder(area, *o)) {
         platform::env().close(o->file);

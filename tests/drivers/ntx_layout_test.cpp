@@ -55,8 +55,15 @@ TEST_F(NtxLayoutTest, HeaderFieldsFollowTheKeyAndTheConditions) {
         {"one byte", {"K", "C", 1}, "K", false, "", false, {6, 9, 1, 0, 90, 45}, 0, 0},
         {"date", {"K", "D", 8}, "K", false, "", false, {6, 16, 8, 0, 54, 27}, 0, 0},
         {"45 bytes", {"K", "C", 45}, "K", true, "", false, {6, 53, 45, 0, 16, 8}, 1, 0},
-        {"two keys a page", {"K", "C", 250}, "K+'ABCDEF'", false, "", false,
-         {6, 264, 256, 0, 2, 1}, 0, 0},
+        {"two keys a page",
+         {"K", "C", 250},
+         "K+'ABCDEF'",
+         false,
+         "",
+         false,
+         {6, 264, 256, 0, 2, 1},
+         0,
+         0},
         {"number", {"K", "N", 9, 3}, "K", false, "K > 0", true, {7, 17, 9, 3, 52, 26}, 0, 1},
         {"logical", {"K", "L", 1}, "K", false, "", true, {7, 9, 1, 0, 90, 45}, 0, 1},
     };
@@ -69,8 +76,7 @@ TEST_F(NtxLayoutTest, HeaderFieldsFollowTheKeyAndTheConditions) {
         EXPECT_EQ(header, c.header) << c.what;
         EXPECT_EQ(static_cast<uint8_t>(b[278]), c.uniqueByte) << c.what;
         EXPECT_EQ(static_cast<uint8_t>(b[280]), c.descendingByte) << c.what;
-        EXPECT_EQ(b.substr(282, c.forText.size() + 1), c.forText + std::string(1, '\0'))
-            << c.what;
+        EXPECT_EQ(b.substr(282, c.forText.size() + 1), c.forText + std::string(1, '\0')) << c.what;
         DBCLOSEAREA();
     }
 }
@@ -96,21 +102,21 @@ TEST_F(NtxLayoutTest, ValuesBecomeKeyBytes) {
     };
     for (const Case& c : cases) {
         std::string key(c.length, '?');
-        ASSERT_GE(ntx::keyBytes(c.value, c.length, c.decimals, reinterpret_cast<uint8_t*>(key.data())),
-                  0);
+        ASSERT_GE(
+            ntx::keyBytes(c.value, c.length, c.decimals, reinterpret_cast<uint8_t*>(key.data())),
+            0);
         EXPECT_EQ(key, c.key);
     }
     std::string key(4, '?');
-    EXPECT_EQ(ntx::keyBytes(Value::string("AB"), 4, 0, reinterpret_cast<uint8_t*>(key.data())),
-              2);
+    EXPECT_EQ(ntx::keyBytes(Value::string("AB"), 4, 0, reinterpret_cast<uint8_t*>(key.data())), 2);
     EXPECT_EQ(ntx::keyBytes(Value(), 4, 0, reinterpret_cast<uint8_t*>(key.data())), -1);
 }
 
 // The key form orders numbers as numbers: every pair of these, compared as key bytes, in
 // the order of the values.
 TEST_F(NtxLayoutTest, NumberKeysSortAsTheirValues) {
-    const std::vector<double> values = {-999.99, -100, -12.5, -3.25, -3.2, -0.5, 0, 0.01, 3.25,
-                                        12, 99.5, 999.99};
+    const std::vector<double> values = {-999.99, -100, -12.5, -3.25, -3.2, -0.5,
+                                        0,       0.01, 3.25,  12,    99.5, 999.99};
     for (size_t i = 0; i + 1 < values.size(); ++i) {
         const std::string a = numberKeyText(values[i], 7, 2);
         const std::string b = numberKeyText(values[i + 1], 7, 2);
@@ -166,10 +172,9 @@ TEST_F(HandMadeOrderTest, SeeksExactSoftAndOnInteriorKeys) {
         bool found;
         uint32_t record;  // 0: end of file
     };
-    const std::vector<Case> cases = {{"M", false, true, 5},  {"B", false, true, 4},
-                                     {"T", false, true, 1},  {"N", false, false, 0},
-                                     {"N", true, false, 3},  {"C", true, false, 2},
-                                     {"Z", true, false, 0},  {"A", true, false, 4}};
+    const std::vector<Case> cases = {
+        {"M", false, true, 5}, {"B", false, true, 4}, {"T", false, true, 1}, {"N", false, false, 0},
+        {"N", true, false, 3}, {"C", true, false, 2}, {"Z", true, false, 0}, {"A", true, false, 4}};
     for (const Case& c : cases) {
         DBSEEK(Value::string(c.key), Value::logical(c.soft));
         EXPECT_EQ(__FOUND(), c.found) << c.key;
@@ -215,24 +220,80 @@ TEST_F(NtxLayoutTest, DamagedFilesGiveTheCorruptionFailure) {
         bool compiles = true;  // the checker reads no expression
     };
     const std::vector<Case> cases = {
-        {"no index flags", [&] { auto s = good().bytes(); s[0] = s[1] = 0; return s; }, true},
+        {"no index flags",
+         [&] {
+             auto s = good().bytes();
+             s[0] = s[1] = 0;
+             return s;
+         },
+         true},
         {"short header", [&] { return good().bytes().substr(0, 500); }, true},
         {"key length past the page",
-         [&] { auto i = good(); i.keyLength = 300; i.half = 1; return i.bytes(); }, true},
-        {"key length 0", [&] { auto i = good(); i.keyLength = 0; i.half = 1; return i.bytes(); },
+         [&] {
+             auto i = good();
+             i.keyLength = 300;
+             i.half = 1;
+             return i.bytes();
+         },
          true},
-        {"capacity past the page", [&] { auto i = good(); i.half = 60; return i.bytes(); }, true},
-        {"root past the file", [&] { auto i = good(); i.root = 8192; return i.bytes(); }, true},
+        {"key length 0",
+         [&] {
+             auto i = good();
+             i.keyLength = 0;
+             i.half = 1;
+             return i.bytes();
+         },
+         true},
+        {"capacity past the page",
+         [&] {
+             auto i = good();
+             i.half = 60;
+             return i.bytes();
+         },
+         true},
+        {"root past the file",
+         [&] {
+             auto i = good();
+             i.root = 8192;
+             return i.bytes();
+         },
+         true},
         {"key text that does not compile",
-         [&] { auto i = good(); i.keyText = "K +* ("; return i.bytes(); }, true, false},
+         [&] {
+             auto i = good();
+             i.keyText = "K +* (";
+             return i.bytes();
+         },
+         true, false},
         {"count past the page",
-         [&] { auto s = good().bytes(); s[1024] = 0x7F; return s; }, false},
+         [&] {
+             auto s = good().bytes();
+             s[1024] = 0x7F;
+             return s;
+         },
+         false},
         {"slot past the page",
-         [&] { auto s = good().bytes(); s[1026] = static_cast<char>(0xFA); s[1027] = 0x03; return s; }, false},
+         [&] {
+             auto s = good().bytes();
+             s[1026] = static_cast<char>(0xFA);
+             s[1027] = 0x03;
+             return s;
+         },
+         false},
         {"child past the file",
-         [&] { auto i = good(); i.pages[0].children[1] = 1024 * 40; return i.bytes(); }, false},
+         [&] {
+             auto i = good();
+             i.pages[0].children[1] = 1024 * 40;
+             return i.bytes();
+         },
+         false},
         {"child that is the root",
-         [&] { auto i = good(); i.pages[0].children[2] = 1024; return i.bytes(); }, false},
+         [&] {
+             auto i = good();
+             i.pages[0].children[2] = 1024;
+             return i.bytes();
+         },
+         false},
     };
     for (const Case& c : cases) {
         writeBytes("bad.ntx", c.file());
@@ -278,9 +339,15 @@ TEST_F(NtxLayoutTest, CheckerNamesFaultsOfTheTreeAndTheFreeList) {
         const char* fault;
     };
     const std::vector<Case> cases = {
-        {"keys out of order", [](OrderImage& i) { i.pages[1].keys = {"B", "E"}; },
+        {"keys out of order",
+         [](OrderImage& i) {
+             i.pages[1].keys = {"B", "E"};
+         },
          "keys out of order"},
-        {"page used twice", [](OrderImage& i) { i.pages[2].children = {1024, 1024}; },
+        {"page used twice",
+         [](OrderImage& i) {
+             i.pages[2].children = {1024, 1024};
+         },
          "page used twice"},
         {"free list loop", [](OrderImage& i) { i.pages[3].children = {4096}; },
          "loop in the free list"},
@@ -294,7 +361,10 @@ TEST_F(NtxLayoutTest, CheckerNamesFaultsOfTheTreeAndTheFreeList) {
              i.pages[0].keys = {"A", "C"};
          },
          "equal keys in a unique order"},
-        {"empty page below the root", [](OrderImage& i) { i.pages[0] = {{}, {}, {0}, {}}; },
+        {"empty page below the root",
+         [](OrderImage& i) {
+             i.pages[0] = {{}, {}, {0}, {}};
+         },
          "empty page in the tree"},
     };
     for (const Case& c : cases) {

@@ -39,7 +39,9 @@ struct Generated {
 
 Generated generate(const FieldDef& f, std::mt19937& rng) {
     if (f.type == "C") {
-        static const char letters[] = "AB\xD1" "CDab\xE9 ";
+        static const char letters[] =
+            "AB\xD1"
+            "CDab\xE9 ";
         std::string text;
         const size_t n = 1 + rng() % std::min<size_t>(f.length, 6);
         for (size_t i = 0; i < n; ++i)
@@ -51,9 +53,9 @@ Generated generate(const FieldDef& f, std::mt19937& rng) {
     if (f.type == "N") {
         const int scale = f.decimals == 0 ? 1 : 100;
         const double v = static_cast<double>(static_cast<int>(rng() % 200001) - 100000) / scale;
-        return {Value::number(v, static_cast<uint16_t>(f.length),
-                              static_cast<uint16_t>(f.decimals)),
-                numberKeyText(v, f.length, f.decimals)};
+        return {
+            Value::number(v, static_cast<uint16_t>(f.length), static_cast<uint16_t>(f.decimals)),
+            numberKeyText(v, f.length, f.decimals)};
     }
     const int day = julianFromCivil(1900, 1, 1) + static_cast<int>(rng() % 60000);
     return {Value::date(day), dateToDigits(day)};

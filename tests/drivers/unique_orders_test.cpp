@@ -131,15 +131,13 @@ TEST_P(UniqueOrderTest, OneKeyPerDistinctValueThroughEveryChange) {
     EXPECT_TRUE(takeRaised().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, UniqueOrderTest,
-                         ::testing::Values(UniqueCase{"DBFNTX", ""},
-                                           UniqueCase{"DBFNTX", "NU % 4 != 0"},
-                                           UniqueCase{"DBFCDX", ""},
-                                           UniqueCase{"DBFCDX", "NU % 4 != 0"}),
-                         [](const auto& info) {
-                             return std::string(info.param.driver) +
-                                    (*info.param.forText ? "For" : "");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Drivers, UniqueOrderTest,
+    ::testing::Values(UniqueCase{"DBFNTX", ""}, UniqueCase{"DBFNTX", "NU % 4 != 0"},
+                      UniqueCase{"DBFCDX", ""}, UniqueCase{"DBFCDX", "NU % 4 != 0"}),
+    [](const auto& info) {
+        return std::string(info.param.driver) + (*info.param.forText ? "For" : "");
+    });
 
 }  // namespace
 }  // namespace cf::test

@@ -34,9 +34,8 @@ int runOrderFileTags(const Options& options) {
         const Value order = Value::integer(static_cast<int64_t>(n));
         ORDSETFOCUS(order);
         std::printf("%s\t%s\t%s\t%s\t%s\t%lld\n", printable(ORDNAME(order).asString()).c_str(),
-                    printable(header.keyText).c_str(),
-                    printable(header.forText).c_str(), header.unique ? "T" : "F",
-                    header.descending ? "T" : "F",
+                    printable(header.keyText).c_str(), printable(header.forText).c_str(),
+                    header.unique ? "T" : "F", header.descending ? "T" : "F",
                     static_cast<long long>(ORDKEYCOUNT().asInteger()));
     }
     return 0;
@@ -64,9 +63,8 @@ int runOrderFileCheck(const Options& options) {
             code = 1;
             continue;
         }
-        const std::string name = result.header.orderName.empty()
-                                     ? files::splitFileName(path).base
-                                     : result.header.orderName;
+        const std::string name = result.header.orderName.empty() ? files::splitFileName(path).base
+                                                                 : result.header.orderName;
         std::printf("%s\t%llu\n", printable(name).c_str(),
                     static_cast<unsigned long long>(result.keyCount));
     }

@@ -3,8 +3,8 @@
 
 #include "engine/commands.h"
 #include "engine/expression.h"
-#include "engine/workareas.h"
 #include "engine/windows1252.h"
+#include "engine/workareas.h"
 #include "tools/dbfutil/subcommands.h"
 
 namespace cf::dbfutil {
