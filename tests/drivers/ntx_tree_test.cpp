@@ -173,19 +173,19 @@ TEST_P(NtxTreeTest, ChangesAndAppendsKeepTheOrder) {
 }
 
 const Shape kShapes[] = {
-    {"C1", {"K", "C", 1}, 8300, 40},
-    {"C8", {"K", "C", 8}, 3100, 60},
-    {"C10", {"K", "C", 10}, 2700, 80},
-    {"C45", {"K", "C", 45}, 320, 150},
-    {"C256", {"K", "C", 256}, 30, 200},
-    {"C256desc", {"K", "C", 256}, 30, 200, false, true},
-    {"N9dec", {"K", "N", 9, 2}, 2900, 80},
-    {"N7neg", {"K", "N", 7, 0}, 3600, 80},
-    {"D8", {"K", "D", 8}, 3100, 60},
-    {"C10desc", {"K", "C", 10}, 2700, 80, false, true},
+    {"C1", {"K", "C", 1}, 8300, 40, false, false, ""},
+    {"C8", {"K", "C", 8}, 3100, 60, false, false, ""},
+    {"C10", {"K", "C", 10}, 2700, 80, false, false, ""},
+    {"C45", {"K", "C", 45}, 320, 150, false, false, ""},
+    {"C256", {"K", "C", 256}, 30, 200, false, false, ""},
+    {"C256desc", {"K", "C", 256}, 30, 200, false, true, ""},
+    {"N9dec", {"K", "N", 9, 2}, 2900, 80, false, false, ""},
+    {"N7neg", {"K", "N", 7, 0}, 3600, 80, false, false, ""},
+    {"D8", {"K", "D", 8}, 3100, 60, false, false, ""},
+    {"C10desc", {"K", "C", 10}, 2700, 80, false, true, ""},
     {"C10for", {"K", "C", 10}, 4000, 80, false, false, "NU % 3 != 0"},
-    {"C45unique", {"K", "C", 45}, 700, 200, true},
-    {"C256unique", {"K", "C", 256}, 40, 200, true},
+    {"C45unique", {"K", "C", 45}, 700, 200, true, false, ""},
+    {"C256unique", {"K", "C", 256}, 40, 200, true, false, ""},
 };
 
 INSTANTIATE_TEST_SUITE_P(Shapes, NtxTreeTest, ::testing::ValuesIn(kShapes),
