@@ -1,5 +1,6 @@
 #include "drivers/ntx/ntx_build.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -193,7 +194,10 @@ void buildKey(Area* area, Order& o, uint8_t* out) {
 
 }  // namespace
 
-bool buildOrder(Area* area, Order& o, const Conditions* c) {
+namespace {
+
+// Writes the tree at the file's end; answers its root, 0 when a page could not be written.
+uint32_t buildTree(Area* area, Order& o, const Conditions* c) {
     DBFAREA* a = dbfArea(area);
     const uint32_t count = a->recordCount;
     const uint16_t kl = o.keyLength();
@@ -240,7 +244,12 @@ bool buildOrder(Area* area, Order& o, const Conditions* c) {
         root = placer.finish();
     }
     tableGoto(area, 0);
-    if (root == 0) return false;
+    return root;
+}
+
+// The root and an empty free list go into the header's first 12 bytes (in shared use with
+// the counter raised, so that others notice).
+bool switchRoot(Order& o, uint32_t root) {
     o.header.root = root;
     o.header.freePage = 0;
     o.path.clear();
@@ -252,6 +261,56 @@ bool buildOrder(Area* area, Order& o, const Conditions* c) {
     const bool ok = platform::env().write(o.file, 0, state, sizeof state) == kHeaderStateSize;
     o.changed = !ok;
     return ok;
+}
+
+// Moves the pages from `from` to the file's end down to offset 1024, their children with
+// them. Only called when the two ranges do not overlap.
+bool movePagesDown(Order& o, uint64_t from) {
+    platform::Env& env = platform::env();
+    const uint32_t delta = static_cast<uint32_t>(from - kBlockSize);
+    for (uint64_t at = from; at < o.fileEnd; at += kBlockSize) {
+        Page p;
+        if (env.read(o.file, at, p.bytes.data(), kBlockSize) != kBlockSize ||
+            !checkPage(o.geometry(), p)) {
+            return false;
+        }
+        for (size_t i = 0; i <= p.count(); ++i)
+            if (p.child(i) != 0) p.setChild(i, p.child(i) - delta);
+        if (env.write(o.file, at - delta, p.bytes.data(), kBlockSize) != kBlockSize) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool buildOrder(Area* area, Order& o, const Conditions* c) {
+    const uint32_t root = buildTree(area, o, c);
+    return root != 0 && switchRoot(o, root);
+}
+
+bool rebuildOrder(Area* area, Order& o, const Conditions* c) {
+    platform::Env& env = platform::env();
+    uint64_t size = 0;
+    if (!env.size(o.file, &size)) return false;
+    // The new tree goes after everything the file holds; the old one stays the order until
+    // the header names the new root.
+    const uint64_t start =
+        std::max<uint64_t>((size + kBlockSize - 1) / kBlockSize * kBlockSize, kBlockSize);
+    o.fileEnd = start;
+    o.currentRecord = 0;
+    const uint32_t root = buildTree(area, o, c);
+    if (root == 0 || !env.commit(o.file) || !switchRoot(o, root) || !env.commit(o.file)) {
+        return false;
+    }
+    // Where the new tree fits into the place of the old one, it moves there and the file
+    // shrinks; a crash on the way leaves the header naming a whole tree.
+    const uint64_t length = o.fileEnd - start;
+    if (length > start - kBlockSize) return true;
+    if (!movePagesDown(o, start) || !env.commit(o.file)) return false;
+    if (!switchRoot(o, static_cast<uint32_t>(root - (start - kBlockSize))) || !env.commit(o.file))
+        return false;
+    o.fileEnd = kBlockSize + length;
+    return env.truncate(o.file, o.fileEnd);
 }
 
 }  // namespace cf::ntx

@@ -27,5 +27,9 @@ int keyFieldOf(Area* area, const std::string& keyText, uint16_t keyLength, uint1
 // first 12 bytes. The work area is left on the empty record. False when a page could not be
 // written.
 bool buildOrder(Area* area, Order& order, const Conditions* conditions);
+// Rebuilds an order in place, all or nothing: the new tree is written after the old one and
+// made durable before the header names it; then, when it fits, it moves into the old tree's
+// place and the file is cut after it.
+bool rebuildOrder(Area* area, Order& order, const Conditions* conditions);
 
 }  // namespace cf::ntx

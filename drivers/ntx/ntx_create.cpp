@@ -43,17 +43,6 @@ void keyShape(const Value& v, uint16_t* length, uint16_t* decimals) {
     }
 }
 
-void emptyOrder(Order& o) {
-    o.header.root = kBlockSize;
-    o.header.freePage = 0;
-    o.fileEnd = kBlockSize;
-    o.currentRecord = 0;
-    o.changed = true;
-    o.path.clear();
-    forgetPages(o);
-    platform::env().truncate(o.file, kBlockSize);
-}
-
 Conditions* heldConditions() {
     return creationConditions() ? &*creationConditions() : nullptr;
 }
@@ -190,8 +179,7 @@ Status __dtxOrderListRebuild(Area* area) {
                 ok = false;
                 continue;
             }
-            emptyOrder(*o);
-            const bool built = buildOrder(area, *o, heldConditions());
+            const bool built = rebuildOrder(area, *o, heldConditions());
             releaseOrderLock(area, *o);
             if (!built) {
                 dbf::raiseWriteFailure(dbfArea(area), o->fileName);

@@ -21,6 +21,31 @@ using namespace ntx;
 
 namespace {
 
+// A change of the tree that met a damaged page is given up whole: nothing of it is written
+// and the order keeps the root, free list and end it had.
+class TreeChange {
+public:
+    explicit TreeChange(Order& o)
+        : o_(o), root_(o.header.root), free_(o.header.freePage), end_(o.fileEnd) {}
+    // Writes the changed pages, or gives the change up; then, in shared use, the header.
+    void finish() {
+        if (!o_.damaged) writePages(o_);
+        if (o_.damaged) {
+            forgetPages(o_);
+            o_.header.root = root_;
+            o_.header.freePage = free_;
+            o_.fileEnd = end_;
+            return;
+        }
+        noteChange(o_);
+    }
+
+private:
+    Order& o_;
+    uint32_t root_, free_;
+    uint64_t end_;
+};
+
 // A unique order's value whose key left with the record that held it.
 struct Vacancy {
     Order* order;
@@ -35,7 +60,10 @@ bool maintainOrder(Area* area, Order& o, std::vector<Vacancy>* vacancies) {
     const bool passes = passesFor(area, o);
     recordKey(area, o, o.workKey.data());
     if (!acquireOrderLock(area, o)) return false;
-    bool isNew = a->appended || !o.oldPasses;
+    TreeChange change(o);
+    // An appended record whose write failed comes back hot: its key is in the order already.
+    const bool fresh = a->appended && !o.hotKnown;
+    bool isNew = fresh || !o.oldPasses;
     bool changed = false;
     if (!isNew) {
         changed = std::memcmp(o.workKey.data(), o.oldKey.data(), kl) != 0;
@@ -65,9 +93,14 @@ bool maintainOrder(Area* area, Order& o, std::vector<Vacancy>* vacancies) {
         }
         o.path.clear();
     }
-    noteChange(o);
+    change.finish();
     releaseOrderLock(area, o);
-    return !reportDamage(area, o);
+    if (reportDamage(area, o)) return false;
+    // Should the record not reach the file, it stays hot: the next GoCold starts from here.
+    std::memcpy(o.oldKey.data(), o.workKey.data(), kl);
+    o.oldPasses = passes;
+    o.hotKnown = true;
+    return true;
 }
 
 // The first record other than the one that left whose key is the vacant value takes it.
@@ -81,9 +114,10 @@ bool fillVacancy(Area* area, const Vacancy& v, uint32_t left) {
     });
     if (heir == 0) return true;
     if (!acquireOrderLock(area, o)) return false;
+    TreeChange change(o);
     if (!containsKey(o, v.key.data())) insertEntry(o, v.key.data(), heir);
     o.path.clear();
-    noteChange(o);
+    change.finish();
     releaseOrderLock(area, o);
     return !reportDamage(area, o);
 }
@@ -97,6 +131,7 @@ Status __dtxGoHot(Area* area) {
     for (auto& o : list->orders) {
         o->oldPasses = passesFor(area, *o);
         recordKey(area, *o, o->oldKey.data());
+        o->hotKnown = true;
     }
     return kSuccess;
 }
@@ -118,6 +153,10 @@ Status __dtxGoCold(Area* area) {
         }
     }
     const Status s = __dtxSuper.get<Slot::GoCold>()(area);
+    if (list != nullptr && !a->hot) {
+        for (auto& o : list->orders)
+            o->hotKnown = false;
+    }
     for (const Vacancy& v : vacancies) {
         if (s == kSuccess && !a->hot) ok = fillVacancy(area, v, rec) && ok;
     }

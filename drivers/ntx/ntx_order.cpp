@@ -142,7 +142,12 @@ bool reportDamage(Area* area, Order& o) {
     o.damaged = false;
     o.path.clear();
     forgetPages(o);
-    dbf::raise(area, {EG_CORRUPTION, kSubBadFile, 0, 0, o.fileName, 0});
+    if (o.writeFailed) {
+        o.writeFailed = false;
+        dbf::raise(area, {EG_WRITE, dbf::kSubWrite, 0, o.writeError, o.fileName, 0});
+    } else {
+        dbf::raise(area, {EG_CORRUPTION, kSubBadFile, 0, 0, o.fileName, 0});
+    }
     return true;
 }
 

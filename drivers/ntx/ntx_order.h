@@ -82,9 +82,16 @@ struct Order {
     // passed the FOR condition then.
     std::vector<uint8_t> oldKey;
     bool oldPasses = false;
-    bool hotKnown = false;
+    bool hotKnown = false;  // oldKey and oldPasses are the record's (else it is a new one)
+    // A page write failed (with the system's code): reported as a write failure.
+    bool writeFailed = false;
+    uint16_t writeError = 0;
     // Pages read lately, valid while the change counter stays as it is.
     std::unordered_map<uint32_t, Page> cache;
+    // Pages of the cache changed and not yet written; written at the end of every change of
+    // the tree (writePages).
+    std::vector<uint32_t> dirty;
+    std::vector<uint32_t> taken;  // pages the change took from the free list or the file end
 
     const Geometry& geometry() const { return header.geometry; }
     uint16_t keyLength() const { return header.geometry.keyLength; }
@@ -128,8 +135,9 @@ void recordKey(Area* area, Order& order, uint8_t* out);
 // 1240 when it fails or gives no logical value.
 bool passesFor(Area* area, Order& order);
 
-// Raises the corruption failure for the order's file when a page was found damaged, and
-// clears the mark. Answers whether it raised.
+// Raises the corruption failure for the order's file when a page was found damaged (the
+// write failure when a page could not be written), and clears the mark. Answers whether it
+// raised.
 bool reportDamage(Area* area, Order& order);
 
 // The parent's Goto (DBF's).

@@ -183,6 +183,7 @@ bool allocatePage(Order& o, uint32_t* offset) {
         if (!readPage(o, o.header.freePage, &p)) return false;
         *offset = o.header.freePage;
         o.header.freePage = p.child(0);
+        o.taken.push_back(*offset);
         return true;
     }
     if (o.fileEnd + kBlockSize > UINT32_MAX) {
@@ -193,6 +194,7 @@ bool allocatePage(Order& o, uint32_t* offset) {
     Page blank;
     freshPage(o.geometry(), &blank);
     o.fileEnd += kBlockSize;
+    o.taken.push_back(*offset);
     return writePage(o, *offset, blank);
 }
 
@@ -238,24 +240,53 @@ bool readPage(Order& o, uint32_t offset, Page* page) {
         o.damaged = true;
         return false;
     }
-    if (o.cache.size() >= kCachedPages) o.cache.clear();
+    if (o.cache.size() >= kCachedPages && o.dirty.empty()) o.cache.clear();
     o.cache.emplace(offset, *page);
     return true;
 }
 
 bool writePage(Order& o, uint32_t offset, const Page& page) {
     o.changed = true;
-    if (platform::env().write(o.file, offset, page.bytes.data(), kBlockSize) != kBlockSize) {
-        o.cache.erase(offset);
-        o.damaged = true;
-        return false;
+    auto [it, added] = o.cache.insert_or_assign(offset, page);
+    (void)it;
+    (void)added;
+    if (std::find(o.dirty.begin(), o.dirty.end(), offset) == o.dirty.end()) {
+        o.dirty.push_back(offset);
     }
-    if (o.cache.size() >= kCachedPages) o.cache.clear();
-    o.cache[offset] = page;
     return true;
 }
 
+bool writePages(Order& o) {
+    // Pages taken for this change first, then the pages that were there before, in the order
+    // they changed (a page before its parent): a write that fails part-way leaves pages no
+    // one points to yet, or keys missing from a tree that is still whole, never a page that
+    // points into the void.
+    std::stable_partition(o.dirty.begin(), o.dirty.end(), [&](uint32_t page) {
+        return std::find(o.taken.begin(), o.taken.end(), page) != o.taken.end();
+    });
+    bool ok = true;
+    for (const uint32_t page : o.dirty) {
+        const Page& p = o.cache.at(page);
+        if (platform::env().write(o.file, page, p.bytes.data(), kBlockSize) != kBlockSize) {
+            o.writeError = platform::env().lastError();
+            ok = false;
+            break;
+        }
+    }
+    o.dirty.clear();
+    o.taken.clear();
+    if (!ok) {
+        // What the file holds is unknown: pages are read again from it.
+        o.cache.clear();
+        o.damaged = true;
+        o.writeFailed = true;
+    }
+    return ok;
+}
+
 void forgetPages(Order& o) {
+    o.dirty.clear();
+    o.taken.clear();
     o.cache.clear();
 }
 

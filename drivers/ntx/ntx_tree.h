@@ -43,7 +43,11 @@ bool containsKey(Order& order, const uint8_t* key);
 // cannot be read or breaks the format.
 bool readPage(Order& order, uint32_t offset, Page* page);
 bool writePage(Order& order, uint32_t offset, const Page& page);
+// Forgets the pages held, changed ones too (a damaged tree is not written to).
 void forgetPages(Order& order);
+// Writes the pages changed since the last call; false (and the order marked with the write
+// failure) when a write failed.
+bool writePages(Order& order);
 
 // Every key in order, handed to visit(key, record); stops when visit answers false. Answers
 // false when the walk met a damaged page.
