@@ -47,20 +47,27 @@ uint32_t take(Order& o, const Page& p, size_t i) {
     return o.currentRecord;
 }
 
-// Exact and soft search below (and in) the page.
-uint32_t searchFrom(Order& o, uint32_t offset, const uint8_t* text, uint16_t n, bool soft) {
-    Page p;
-    if (!readPage(o, offset, &p)) return 0;
-    const uint16_t count = p.count();
-    uint16_t lo = 0, hi = count;
+// The index of the page's first key not smaller than the text (after: greater than it).
+uint16_t firstIndex(const Order& o, const Page& p, const uint8_t* text, uint16_t n, bool after) {
+    uint16_t lo = 0, hi = p.count();
     while (lo < hi) {
         const uint16_t mid = static_cast<uint16_t>((lo + hi) / 2);
-        if (cmp(o, p.key(mid), text, n) < 0) {
+        const int c = cmp(o, p.key(mid), text, n);
+        if (after ? c <= 0 : c < 0) {
             lo = static_cast<uint16_t>(mid + 1);
         } else {
             hi = mid;
         }
     }
+    return lo;
+}
+
+// Exact and soft search below (and in) the page.
+uint32_t searchFrom(Order& o, uint32_t offset, const uint8_t* text, uint16_t n, bool soft) {
+    Page p;
+    if (!readPage(o, offset, &p)) return 0;
+    const uint16_t count = p.count();
+    const uint16_t lo = firstIndex(o, p, text, n, false);
     const bool equal = lo < count && cmp(o, p.key(lo), text, n) == 0;
     if (!push(o, offset, lo, count)) return 0;
     const size_t depth = o.path.size();
@@ -310,15 +317,7 @@ uint32_t search(Order& o, Search kind, const uint8_t* text, uint16_t length) {
         Page p;
         if (!readPage(o, offset, &p)) return 0;
         const uint16_t count = p.count();
-        uint16_t lo = 0, hi = count;
-        while (lo < hi) {
-            const uint16_t mid = static_cast<uint16_t>((lo + hi) / 2);
-            if (cmp(o, p.key(mid), text, length) <= 0) {
-                lo = static_cast<uint16_t>(mid + 1);
-            } else {
-                hi = mid;
-            }
-        }
+        const uint16_t lo = firstIndex(o, p, text, length, true);
         if (!push(o, offset, lo, count)) return 0;
         offset = p.child(lo);
         if (offset == 0) return 0;

@@ -221,6 +221,28 @@ TEST_F(NtxOrdersTest, ForConditionsPackAndZap) {
     EXPECT_TRUE(takeRaised().empty());
 }
 
+TEST_F(NtxOrdersTest, ARelationIntoAnOrderedChildSeeksTheParentsValue) {
+    films({"B", "A", "C", "A"});
+    ASSERT_TRUE(createOrder("tn", "TN"));
+    const Value child = Value::integer(current()->uiArea);
+    ASSERT_TRUE(create("rents", {{"FI", "C", 10}}));
+    for (const char* wanted : {"A", "Z", "C"}) {
+        ASSERT_TRUE(DBAPPEND());
+        ASSERT_TRUE(put("FI", Value::string(wanted)));
+    }
+    const Value parent = Value::integer(current()->uiArea);
+    ASSERT_TRUE(
+        DBSETRELATION(child, makeEvaluator([this] { return get("FI"); }), Value::string("FI")));
+    const std::vector<uint32_t> reached = {2, 0, 3, 0};  // the first key of each title
+    for (uint32_t p = 1; p <= 4; ++p) {
+        ASSERT_TRUE(DBGOTO(Value::integer(p)));
+        DBSELECTAREA(child);
+        EXPECT_EQ(recno(), reached[p - 1]) << p;
+        EXPECT_EQ(__FOUND(), reached[p - 1] != 0) << p;
+        DBSELECTAREA(parent);
+    }
+}
+
 TEST_F(NtxOrdersTest, CreationFailures) {
     films({"A"});
     EXPECT_FALSE(ORDCREATE(Value(), Value(), Value::string("TN")));
