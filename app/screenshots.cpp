@@ -64,8 +64,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
         return 2;
     }
-    // Pictures are drawn offscreen, whatever display the machine has.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Pictures are drawn offscreen, on a screen with room for every window at its own size.
+    const cf::ui::testing::OffscreenScreen screen(QSize(1280, 1024));
     QApplication qtApp(argc, argv);
     const QString out = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
     if (!QDir().mkpath(out)) {

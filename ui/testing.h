@@ -8,12 +8,17 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include <QDateTime>
+#include <QRect>
+#include <QSize>
 #include <QString>
 #include <QStringList>
+
+class QTemporaryFile;
 
 namespace cf::ui {
 
@@ -30,6 +35,7 @@ struct MessageRecord {
     uint32_t boxFlags = 0;  // message boxes: the flags they were given
     QStringList buttons;    // button captions, in order
     int result = 0;
+    QRect geometry;  // where the dialog stands, its frame excluded
 };
 
 struct OpenFileRecord {
@@ -109,6 +115,20 @@ private:
     std::vector<OpenFileRecord> openFiles_;
     std::deque<bool> printAnswers_;
     int printDialogs_ = 0;
+};
+
+// The offscreen platform with one screen of the given size, for the Qt application made while
+// this object exists: tests and screenshots draw their windows there, whatever display the
+// machine has.
+class OffscreenScreen {
+public:
+    explicit OffscreenScreen(QSize size);
+    ~OffscreenScreen();
+    OffscreenScreen(const OffscreenScreen&) = delete;
+    OffscreenScreen& operator=(const OffscreenScreen&) = delete;
+
+private:
+    std::unique_ptr<QTemporaryFile> file_;
 };
 
 }  // namespace testing
