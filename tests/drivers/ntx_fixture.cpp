@@ -45,6 +45,9 @@ std::string OrderImage::bytes() const {
         const size_t base = 1024 * (p + 1);
         const size_t count = page.keys.size();
         put16(b, base, static_cast<uint16_t>(count));
+        // A header whose pages cannot hold their slot table and items (a damaged file made
+        // on purpose) gets pages that hold just their count.
+        if (count > max || 2u * max + 4 + item * (max + 1u) > 1024) continue;
         // Slot i of the table names storage place storage[i]; the unused places follow.
         std::vector<uint16_t> place(max + 1u);
         for (uint16_t i = 0; i <= max; ++i)
