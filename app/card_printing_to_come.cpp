@@ -7,11 +7,11 @@ namespace cf::app {
 
 using namespace Qt::StringLiterals;
 
-void TPrincipal::ImprimirFicha(const Value&, const Value&, const Value&, const Value&,
-                               const Value&, const Value&, const Value&, const Value&,
-                               const Value&, const Value&, const Value&, const Value&,
-                               const Value&, const Value&, const Value&, const Value&,
-                               const Value&, const Value&, const QString&, const Value&) {
+void TPrincipal::ImprimirFicha(const Value&, const Value&, const Value&, const Value&, const Value&,
+                               const Value&, const Value&, const Value&, const Value&, const Value&,
+                               const Value&, const Value&, const Value&, const Value&, const Value&,
+                               const Value&, const Value&, const Value&, const QString&,
+                               const Value&) {
     CF_CALL_CONTEXT("TPRINCIPAL:IMPRIMIRFICHA");
     ui::messageDialog(u"La impresión de fichas todavía no está disponible."_s,
                       ui::kMessageInformation, ui::kButtonsOk, 5);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds Cinefolio and writes PNG pictures of its windows (the main window, each timed message
-# window, the close confirmation and the about window) into build/release/screenshots/.
+# window, the close confirmation, the about window, the five search dialogs, the card window in
+# its five modes and the deletion warning) into build/release/screenshots/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
