@@ -42,6 +42,7 @@ bool reportBagFindings(const std::string& bag, const cdx::CheckResult& result) {
 }
 
 int runCheck(const Options& options) {
+    if (singleOrderFiles(options)) return runOrderFileCheck(options);
     if (options.positional.size() != 1) fail("check needs a table");
     const std::string& table = options.positional[0];
     if (!reportTableFindings(tableFileName(table), checkTableFiles(tableFileName(table)))) return 1;

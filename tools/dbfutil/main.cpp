@@ -65,8 +65,10 @@ const char* kUsage =
     "refuses the bag). A KEY or scope VALUE is read in the type of the tag's key (its\n"
     "value on the current record): text as given (a shorter text matches keys that start\n"
     "with it), a number, a date as YYYYMMDD, a logical as T or F. --additive goes to the\n"
-    "order "
-    "conditions; dbfutil has no other bag open, so it changes nothing in the files.\n";
+    "order conditions; dbfutil has no other bag open, so it changes nothing in the files.\n"
+    "With --driver DBFNTX every order lives in a file of its own: each --bag FILE.ntx names\n"
+    "one (index writes the one of --bag; the others open them all and keep every one up to\n"
+    "date, the first being the order of --tag's search when --tag names none of the rest).\n";
 
 // Every failure of the engine ends the program with its message line, unless a subcommand
 // catches the failures of a change to put back what it changed (CaughtFailures). A failure
@@ -128,6 +130,7 @@ int main(int argc, char** argv) {
         const std::string arg = argv[i];
         if (valued.count(arg) && i + 1 < argc) {
             *valued.at(arg) = argv[++i];
+            if (arg == "--bag") options.bags.push_back(options.bag);
         } else if (scopes.count(arg) && i + 1 < argc) {
             *scopes.at(arg) = std::string(argv[++i]);
         } else if (flags.count(arg)) {

@@ -4,6 +4,7 @@
 #include "engine/commands.h"
 #include "engine/expression.h"
 #include "engine/windows1252.h"
+#include "engine/workareas.h"
 #include "tools/dbfutil/subcommands.h"
 
 namespace cf::dbfutil {
@@ -24,7 +25,13 @@ const char* flag(const Value& v) {
 // A value given on the command line read as a value of the controlling tag's key type,
 // which the key expression's value on the current record tells (ORDKEYVAL).
 Value keyValueOf(const std::string& text) {
-    const Value sample = ORDKEYVAL();
+    Value sample = ORDKEYVAL();
+    // An order that does not answer with its key's value gives its key text to evaluate.
+    Value key;
+    if (sample.isNil() && compileExpression(ORDKEY().asString(), &key) == kSuccess &&
+        call<Slot::EvalBlock>(currentArea(), key) == kSuccess) {
+        sample = *currentArea()->valResult;
+    }
     const char type = sample.isNumber()    ? 'N'
                       : sample.isDate()    ? 'D'
                       : sample.isLogical() ? 'L'
@@ -67,6 +74,8 @@ int runIndex(const Options& options) {
     std::string tagBytes;
     if (windows1252FromUtf8Exactly(options.tag, &tagBytes) != std::string::npos)
         fail("the tag name " + options.tag + " holds a character that Windows-1252 cannot hold");
+    if (singleOrderFiles(options) && options.bag.empty())
+        fail("no order file: DBFNTX needs --bag FILE.ntx");
     TableSession session(table, options, Orders::Indexed);
     checkExpression(options.key, "the key expression", false);
     if (!options.forCondition.empty())
@@ -88,6 +97,7 @@ int runIndex(const Options& options) {
 }
 
 int runTags(const Options& options) {
+    if (singleOrderFiles(options)) return runOrderFileTags(options);
     const std::string& table = tableArgument(options, 1, "tags needs a table");
     TableSession session(table, options, Orders::Needed, Use::Read);
     const Value bag = Value::string(session.bag());

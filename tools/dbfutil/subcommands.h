@@ -25,6 +25,9 @@ int runSeek(const Options& options);
 int runReindex(const Options& options);
 int runCheck(const Options& options);
 int runRepair(const Options& options);
+// The same two over DBFNTX order files (one per --bag).
+int runOrderFileTags(const Options& options);
+int runOrderFileCheck(const Options& options);
 
 // What check and repair share: the findings printed (warnings, then faults, on standard
 // error); true when there is no fault.

@@ -39,10 +39,19 @@ bool CaughtFailures::take(const std::string& message) {
     return true;
 }
 
+bool singleOrderFiles(const Options& options) {
+    return asciiUpper(options.driver) == "DBFNTX";
+}
+
 TableSession::TableSession(const std::string& table, const Options& options, Orders orders, Use use)
     : shared_(options.shared) {
-    if (orders == Orders::Keep) bag_ = bagOf(table, options);
-    if (orders == Orders::Needed) bag_ = requiredBagOf(table, options);
+    const bool ntx = singleOrderFiles(options);
+    if (ntx && orders == Orders::Needed && options.bags.empty())
+        fail("no order file: DBFNTX needs --bag FILE.ntx");
+    if (ntx && (orders == Orders::Keep || orders == Orders::Needed) && !options.bags.empty())
+        bag_ = options.bags.front();
+    if (!ntx && orders == Orders::Keep) bag_ = bagOf(table, options);
+    if (!ntx && orders == Orders::Needed) bag_ = requiredBagOf(table, options);
     const std::string driver =
         chosenDriver(table, options, orders == Orders::Indexed || !bag_.empty());
     dbtMemo_ = versionByte(tableFileName(table)) == 0x83;
@@ -61,7 +70,11 @@ TableSession::TableSession(const std::string& table, const Options& options, Ord
                            offset});
         offset += fields_.back().length;
     }
-    if (!bag_.empty() && !ORDLISTADD(Value::string(bag_))) fail("cannot open the bag " + bag_);
+    // Every order file is kept up to date; the first one is the controlling order.
+    for (const std::string& bag : ntx && !bag_.empty() ? options.bags : std::vector{bag_}) {
+        if (!bag.empty() && !ORDLISTADD(Value::string(bag))) fail("cannot open the bag " + bag);
+    }
+    if (ntx && !bag_.empty()) ORDSETFOCUS(Value::integer(1));
 }
 
 TableSession::~TableSession() {

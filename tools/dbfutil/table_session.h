@@ -18,6 +18,7 @@ struct Options {
     bool deleted = false;                    // dump: deleted records too
     std::string memo = "text";               // dump: "text", "len" or "sha256"
     std::string bag;                         // an order bag; empty: the table's production bag
+    std::vector<std::string> bags;           // every --bag given (DBFNTX: one order file each)
     std::string tag;                         // the tag worked on (index, keys, seek; dump's order)
     std::string key;                         // index: the key expression
     std::string forCondition;                // index: the FOR condition, empty for none
@@ -83,6 +84,9 @@ private:
     bool dbtMemo_ = false;
     std::string bag_;
 };
+
+// The single-order index driver is asked for: each --bag names one order file.
+bool singleOrderFiles(const Options& options);
 
 // Ends the program with a message on standard error and exit code 1.
 [[noreturn]] void fail(const std::string& message);
