@@ -41,6 +41,9 @@ struct DBFAREA : Area {
     bool positioned;  // the current record exists (false on the empty record)
     bool deleted;
     bool fileLocked;
+    // The append lock is held across a whole operation (a shared index build): a header
+    // rewrite inside it must not take the lock a second time, which the platform refuses.
+    bool appendLockHeld;
     uint32_t* lockedRecords;  // record locks held, in the order they were taken
     uint16_t lockedCount;
     bool headerUpdate;  // the header must be rewritten at the next flush or close
@@ -68,6 +71,9 @@ struct DBFAREA : Area {
     // In exclusive use for reading and writing: the records read lately (see record_cache.h),
     // made at the first read.
     dbf::RecordCache* recordCache;
+    // Left to the drivers that inherit from DBF without a work area of their own: what they
+    // make here they free in their Close.
+    void* descendantPart;
 };
 
 inline DBFAREA* dbfArea(Area* area) {
