@@ -234,15 +234,19 @@ TEST(CdxLeafEdit, PagesTheEncoderWouldNotWriteAreLeftAlone) {
 }
 
 TEST(CdxLeafEdit, EntryBitsBeyondTheCountsAreLeftAlone) {
-    // R + D + T = 22 of E = 3 bytes: the top two bits of each entry belong to nothing.
+    // R + D + T = 22 of E = 3 bytes: the top two bits of each entry belong to nothing, with or
+    // without a bit set there. No edit in place starts from such a page.
     const LeafParams loose{16, 3, 3, 3};
     uint8_t page[kPageSize];
     LeafPacker packer(page, 4, kPadSpace, loose, kAttrLeaf, kNoPage, kNoPage);
     ASSERT_TRUE(packer.add(u8("AB  "), 5));
     ASSERT_TRUE(packer.add(u8("AC  "), 7));
-    ASSERT_TRUE(LeafEditor(page, 4, kPadSpace, 0).usable());
+    uint8_t out[kPageSize];
+    EXPECT_EQ(LeafEditor(page, 4, kPadSpace, 0).insert(u8("AA  "), 3, out),
+              LeafEditResult::Unusable);
     page[kLeafEntries + 2] |= 0x80;
-    EXPECT_FALSE(LeafEditor(page, 4, kPadSpace, 0).usable());
+    EXPECT_EQ(LeafEditor(page, 4, kPadSpace, 0).insert(u8("AA  "), 3, out),
+              LeafEditResult::Unusable);
 }
 
 TEST(CdxLeafEdit, PositionsAndRecordNumbersThatDoNotFit) {
