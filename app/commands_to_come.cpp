@@ -1,5 +1,5 @@
-// Commands whose windows are not built yet: creating the film table, the card search and the
-// list window do nothing for now.
+// Commands whose windows are not built yet: creating the film table and the card search do
+// nothing for now.
 #include "app/principal.h"
 #include "engine/call_context.h"
 
@@ -11,10 +11,6 @@ void TPrincipal::CrearBaseDatos() {
 
 void TPrincipal::BuscarFicha(int, int) {
     CF_CALL_CONTEXT("TPRINCIPAL:BUSCARFICHA");
-}
-
-void TPrincipal::ListaImprimir(int) {
-    CF_CALL_CONTEXT("TPRINCIPAL:LISTAIMPRIMIR");
 }
 
 }  // namespace cf::app
