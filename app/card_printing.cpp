@@ -5,9 +5,9 @@
 #include <QImageReader>
 
 #include "app/card_text.h"
+#include "app/principal.h"
 #include "app/print_document.h"
 #include "app/print_routines.h"
-#include "app/principal.h"
 #include "engine/call_context.h"
 #include "ui/printer.h"
 
@@ -38,7 +38,8 @@ void frameAndHeading(const QString& number) {
     p.shadow(18, 17, 192, 278);
     p.line(20, 30, 190, 30);
     QString heading = u"Número de Ficha"_s;
-    for (int i = 0; i < 27; ++i) heading += u". "_s;
+    for (int i = 0; i < 27; ++i)
+        heading += u". "_s;
     PRINTTEXTO(heading + number, kArial, 16, false, 26, 20, 190, 34, 0);
 }
 
@@ -49,11 +50,11 @@ struct ValueRow {
 
 // The sixteen values beside the picture, 10 mm apart from 60 mm down.
 constexpr ValueRow kValueRows[] = {
-    {u"Año. . . . . . :  ", 150},    {u"Duración. . :  ", 150},     {u"Pais. . . . . . :  ", 160},
-    {u"Tema. . . . . :  ", 160},     {u"Color. . . . . .:  ", 160}, {u"1º Actor. . . .:  ", 180},
-    {u"2º Actor. . . .:  ", 180},    {u"3º Actor. . . .:  ", 180},  {u"4º Actor. . . .:  ", 180},
-    {u"Distribución.:  ", 180},      {u"Producción. :  ", 180},     {u"Guion. . . . . :  ", 180},
-    {u"Fotografia. . :  ", 180},     {u"Musica. . . . .:  ", 180},  {u"Director. . . . :  ", 180},
+    {u"Año. . . . . . :  ", 150}, {u"Duración. . :  ", 150},     {u"Pais. . . . . . :  ", 160},
+    {u"Tema. . . . . :  ", 160},  {u"Color. . . . . .:  ", 160}, {u"1º Actor. . . .:  ", 180},
+    {u"2º Actor. . . .:  ", 180}, {u"3º Actor. . . .:  ", 180},  {u"4º Actor. . . .:  ", 180},
+    {u"Distribución.:  ", 180},   {u"Producción. :  ", 180},     {u"Guion. . . . . :  ", 180},
+    {u"Fotografia. . :  ", 180},  {u"Musica. . . . .:  ", 180},  {u"Director. . . . :  ", 180},
 };
 
 }  // namespace
@@ -74,18 +75,20 @@ void TPrincipal::ImprimirFicha(const Value& NU, const Value& TN, const Value& To
     frameAndHeading(number);
 
     CF_LINE();
-    PRINTTEXTO(u"Titulo Nacional: "_s + trimmedFieldText(TN), kArial, 16, false, 20, 36, 150, 46, 0);
+    PRINTTEXTO(u"Titulo Nacional: "_s + trimmedFieldText(TN), kArial, 16, false, 20, 36, 150, 46,
+               0);
     PRINTTEXTO(u"Titulo  Original.: "_s + trimmedFieldText(To), kArial, 16, false, 20, 46, 150, 56,
                0);
     p.box(20, 62, 110, 204);
     p.bitmap(picture, 21, 72, 88, 122);
 
     CF_LINE();
-    const Value* values[] = {&AN, &Du, &NA, &TE, &CL, &A1, &A2, &A3, &A4, &DS, &PR, &GI, &FO, &MU, &DI};
+    const Value* values[] = {&AN, &Du, &NA, &TE, &CL, &A1, &A2, &A3,
+                             &A4, &DS, &PR, &GI, &FO, &MU, &DI};
     double top = 60;
     for (size_t i = 0; i < std::size(kValueRows); ++i, top += 10)
-        PRINTTEXTO(QString::fromUtf16(kValueRows[i].label) + trimmedFieldText(*values[i]), kArial, 12,
-                   false, 114, top, kValueRows[i].right, top + 10, 0);
+        PRINTTEXTO(QString::fromUtf16(kValueRows[i].label) + trimmedFieldText(*values[i]), kArial,
+                   12, false, 114, top, kValueRows[i].right, top + 10, 0);
 
     CF_LINE();
     PRINTTEXTO(u"Argumento"_s, kArial, 14, false, 90, 214, 120, 220, 0);

@@ -12,8 +12,10 @@ QString trimmedFieldText(const Value& value) {
     const QString text = fieldText(value);
     qsizetype begin = 0;
     qsizetype end = text.size();
-    while (begin < end && text[begin] == u' ') ++begin;
-    while (end > begin && text[end - 1] == u' ') --end;
+    while (begin < end && text[begin] == u' ')
+        ++begin;
+    while (end > begin && text[end - 1] == u' ')
+        --end;
     return text.mid(begin, end - begin);
 }
 

@@ -2,9 +2,9 @@
 // list with the page number, the rules and the column headings.
 #include "app/card_text.h"
 #include "app/film_table_opening.h"
+#include "app/principal.h"
 #include "app/print_document.h"
 #include "app/print_routines.h"
-#include "app/principal.h"
 #include "engine/call_context.h"
 #include "engine/commands.h"
 #include "ui/printer.h"
@@ -42,7 +42,8 @@ void pageFrame(int kind, int page) {
     PRINTTEXTO(listHeading(kind, page), kArial, 12, false, 23, 20, 230, 34, 0);
     p.line(20, 27, 190, 27);
     p.line(20, 36, 190, 36);
-    for (double x : {44.0, 118.0, 142.0}) p.line(x, 27, x, 278);
+    for (double x : {44.0, 118.0, 142.0})
+        p.line(x, 27, x, 278);
     PRINTTEXTO(u"Codigo"_s, kArial, 11, false, 20, 29, 42, 39, 1);
     PRINTTEXTO(u"Titulo"_s, kArial, 11, false, 42, 29, 118, 39, 1);
     PRINTTEXTO(u"Tema"_s, kArial, 11, false, 118, 29, 142, 39, 1);

@@ -16,7 +16,7 @@ struct ListColumn {
 };
 
 constexpr ListColumn kColumns[] = {
-    {u"Codigo", 82, 1},    {u"Titulo", 230, 0}, {u"Actores", 290, 0},      {u"Tema", 84, 0},
+    {u"Codigo", 82, 1},     {u"Titulo", 230, 0}, {u"Actores", 290, 0},      {u"Tema", 84, 0},
     {u"Dirección", 150, 0}, {u"Año", 48, 2},     {u"Destribución", 140, 0},
 };
 

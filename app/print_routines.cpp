@@ -90,7 +90,8 @@ void PRINTMEMO(const QString& text, const QString& face, int size, bool bold,
             setPrinterFont(face, size, bold);
         }
         qsizetype lead = 0;
-        while (lead < line.size() && line[lead] == u' ') ++lead;
+        while (lead < line.size() && line[lead] == u' ')
+            ++lead;
         ui::printer().text(line.mid(lead), kMemoLeft, top, kMemoRight, top + kMemoClipHeight, 0);
         top += kMemoLineStep;
     }

@@ -1,20 +1,27 @@
 // Writes PNG pictures of the catalogue's windows for people to look at: the main window, each
-// timed message window, the close confirmation and the about window. The windows are drawn
-// offscreen, with the caption above each picture as a title bar would show it.
+// timed message window, the close confirmation, the about window, the list window filled in
+// each order and the print preview of a card. The windows are drawn offscreen, with the caption
+// above each picture as a title bar would show it.
 //
 //   cinefolio-screenshots <output folder>
 #include <cstdio>
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPrintPreviewWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "app/principal.h"
+#include "app/sample_catalogue.h"
+#include "drivers/startup.h"
+#include "engine/engine.h"
 #include "ui/application.h"
 #include "ui/message_dialog.h"
+#include "ui/push_button.h"
 #include "ui/testing.h"
 #include "ui/tool_bar.h"
 
@@ -75,6 +82,7 @@ int main(int argc, char** argv) {
     // An empty working folder: the film table is missing, as on a first run.
     QTemporaryDir work;
     QDir::setCurrent(work.path());
+    cf::startTableEngine();
 
     bool ok = true;
     {
@@ -119,6 +127,36 @@ int main(int argc, char** argv) {
         box->show();
         ok = save(withTitleBar(box.get(), box->windowTitle()), out + u"/confirmacion.png"_s) && ok;
         box->hide();
+
+        // The list window over a catalogue of 40 cards, filled in each of its orders.
+        if (!cf::app::fillSampleCatalogue(*main, 40)) return 1;
+        session.setModalHandler([&](cf::ui::Form& window) {
+            const struct {
+                QString button, file;
+            } lists[] = {{u"Listado por Codigo"_s, u"/lista-codigo.png"_s},
+                         {u"Listado por Alfabeto"_s, u"/lista-alfabeto.png"_s},
+                         {u"Listado por Temas"_s, u"/lista-temas.png"_s}};
+            const auto buttons = window.client()->findChildren<cf::ui::PushButton*>();
+            for (const auto& list : lists) {
+                for (cf::ui::PushButton* b : buttons)
+                    if (b->caption() == list.button) b->click();
+                ok = save(withTitleBar(&window, window.caption()), out + list.file) && ok;
+            }
+            window.close();
+        });
+        main->ListaImprimir(1);
+
+        // The print preview of the first card; the picture is taken and the preview left.
+        session.setPreviewHandler([&](QDialog& preview) {
+            for (QPrintPreviewWidget* pages : preview.findChildren<QPrintPreviewWidget*>())
+                pages->updatePreview();
+            QCoreApplication::processEvents();
+            ok =
+                save(withTitleBar(&preview, preview.windowTitle()), out + u"/vista-previa.png"_s) &&
+                ok;
+        });
+        ok = cf::app::printSampleCard(*main, work.path()) && ok;
     }
+    cf::engineStop();
     return ok ? 0 : 1;
 }

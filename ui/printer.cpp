@@ -45,8 +45,8 @@ const QFontMetricsF& unitMetrics(const PrintFont& font) {
     auto it = cache.find(key);
     if (it == cache.end())
         it = cache
-                 .emplace(key, QFontMetricsF(printFont(
-                                   font, kPageUnitsPerInch / kMillimetresPerInch)))
+                 .emplace(key,
+                          QFontMetricsF(printFont(font, kPageUnitsPerInch / kMillimetresPerInch)))
                  .first;
     return it->second;
 }
@@ -311,10 +311,12 @@ PrintOutcome Printer::printOn(QPrinter& device) {
     failure_.clear();
     if (renderDocument(device) && device.printerState() != QPrinter::Error)
         return PrintOutcome::Printed;
+    if (device.outputFormat() == QPrinter::PdfFormat && device.outputFileName().isEmpty())
+        return fail(u"No hay ninguna impresora instalada: elija imprimir en un fichero PDF."_s);
     if (device.outputFormat() == QPrinter::PdfFormat)
         return fail(u"No se ha podido escribir el fichero \"%1\"."_s.arg(device.outputFileName()));
-    return fail(u"La impresora \"%1\" no ha podido imprimir el documento."_s.arg(
-        device.printerName()));
+    return fail(
+        u"La impresora \"%1\" no ha podido imprimir el documento."_s.arg(device.printerName()));
 }
 
 PrintOutcome Printer::print() {
@@ -348,9 +350,8 @@ PrintOutcome Printer::showPreview() {
     if (pages_.empty()) return PrintOutcome::NothingToPrint;
     preview();
     testing::Session* session = testing::Session::active();
-    if (session && !session->previewHandler()) return session->takePreviewAnswer()
-                                                          ? print()
-                                                          : PrintOutcome::Cancelled;
+    if (session && !session->previewHandler())
+        return session->takePreviewAnswer() ? print() : PrintOutcome::Cancelled;
 
     QPrinter device(QPrinter::HighResolution);
     preparePrinter(device);
@@ -362,8 +363,7 @@ PrintOutcome Printer::showPreview() {
                      [&](QPrinter* target) { rendered = renderDocument(*target); });
     // Our own two choices under the pages, beside the print button of the window's tool bar.
     auto* buttons = new QDialogButtonBox(&dialog);
-    QPushButton* printButton =
-        buttons->addButton(u"Imprimir..."_s, QDialogButtonBox::AcceptRole);
+    QPushButton* printButton = buttons->addButton(u"Imprimir..."_s, QDialogButtonBox::AcceptRole);
     QPushButton* backButton = buttons->addButton(u"Volver"_s, QDialogButtonBox::RejectRole);
     QObject::connect(printButton, &QPushButton::clicked, &dialog,
                      [&dialog] { dialog.done(kPreviewPrint); });
@@ -389,9 +389,8 @@ PrintOutcome Printer::showPreview() {
     if (result == QDialog::Accepted)
         return rendered ? PrintOutcome::Printed
                         : fail(u"No se ha podido imprimir el documento en \"%1\"."_s.arg(
-                              device.outputFormat() == QPrinter::PdfFormat
-                                  ? device.outputFileName()
-                                  : device.printerName()));
+                              device.outputFormat() == QPrinter::PdfFormat ? device.outputFileName()
+                                                                           : device.printerName()));
     return PrintOutcome::Cancelled;
 }
 

@@ -53,14 +53,16 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
     if (role == Qt::DisplayRole)
         return rows_.cell(static_cast<size_t>(index.row()), static_cast<size_t>(index.column()))
             .toString();
-    if (role == Qt::TextAlignmentRole) return QVariant::fromValue(gridAlignment(alignment(index.column())));
+    if (role == Qt::TextAlignmentRole)
+        return QVariant::fromValue(gridAlignment(alignment(index.column())));
     return {};
 }
 
 QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || section < 0 || section >= headers_.size()) return {};
     if (role == Qt::DisplayRole) return headers_[section];
-    if (role == Qt::TextAlignmentRole) return QVariant::fromValue(gridAlignment(alignment(section)));
+    if (role == Qt::TextAlignmentRole)
+        return QVariant::fromValue(gridAlignment(alignment(section)));
     return {};
 }
 
@@ -86,6 +88,8 @@ StringGrid::StringGrid(QWidget* parent) : Control<QTableView>(parent) {
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     horizontalHeader()->setHighlightSections(false);
     setWordWrap(false);
+    // Texts padded to their field widths are cut at the cell edge, without an ellipsis.
+    setTextElideMode(Qt::ElideNone);
 }
 
 void StringGrid::setFontFace(const QString& face, std::optional<int> points) {
@@ -120,7 +124,8 @@ void StringGrid::setRows(const std::vector<QStringList>& rows) {
     GridRows built;
     built.reserve(rows.size());
     for (const QStringList& cells : rows) {
-        for (const QString& cell : cells) built.addCell(cell);
+        for (const QString& cell : cells)
+            built.addCell(cell);
         built.endRow();
     }
     setRows(std::move(built));

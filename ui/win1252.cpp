@@ -18,7 +18,8 @@ void appendWindows1252(QString& text, std::string_view bytes) {
     text.resize(start + static_cast<qsizetype>(bytes.size()));
     QChar* out = text.data() + start;
     for (char b : bytes)
-        *out++ = QChar(static_cast<char16_t>(unicodeFromWindows1252(static_cast<unsigned char>(b))));
+        *out++ =
+            QChar(static_cast<char16_t>(unicodeFromWindows1252(static_cast<unsigned char>(b))));
 }
 
 std::string toWindows1252(QStringView text) {

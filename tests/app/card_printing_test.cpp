@@ -86,7 +86,8 @@ TEST_F(CardPrintingTest, TheCardsPageHasItsFrameHeadingTitlesPictureFrameAndValu
 
     bool pictureFrame = false;
     for (const ui::PrintOperation& op : page.operations)
-        pictureFrame |= op.kind == Kind::Box && op.rect == QRectF(QPointF(20, 62), QPointF(110, 204));
+        pictureFrame |=
+            op.kind == Kind::Box && op.rect == QRectF(QPointF(20, 62), QPointF(110, 204));
     EXPECT_TRUE(pictureFrame);
 
     // The sixteen values: label, trimmed value, 10 mm apart from 60 mm, Arial 12.
@@ -154,9 +155,11 @@ TEST_F(CardPrintingTest, EmptyLinesKeepTheirPlaceAndLeadingSpacesGo) {
 TEST_F(CardPrintingTest, AParagraphWrapsAtWordsIntoLinesOfAtMost90ColumnsThatFitTheirRectangle) {
     std::string paragraph;
     for (int i = 0; paragraph.size() < 200; ++i)
-        paragraph += (i ? " " : "") + std::string(i % 3 ? "pelicula" : "argumento") + std::to_string(i);
+        paragraph +=
+            (i ? " " : "") + std::string(i % 3 ? "pelicula" : "argumento") + std::to_string(i);
     paragraph.resize(200);
-    while (paragraph.back() == ' ') paragraph.pop_back();
+    while (paragraph.back() == ' ')
+        paragraph.pop_back();
     const auto& pages = printCard(paragraph);
     const auto lines = notesLines(pages.at(0));
     ASSERT_GE(lines.size(), 3u);
@@ -190,12 +193,14 @@ TEST_F(CardPrintingTest, WrappingCases) {
     // Wide capitals break by their width before 90 columns.
     const QStringList wide = memoLines(QString(80, u'W'), font, 170);
     ASSERT_GE(wide.size(), 2);
-    for (const QString& line : wide) EXPECT_LE(ui::textWidthMm(line, font), 170);
+    for (const QString& line : wide)
+        EXPECT_LE(ui::textWidthMm(line, font), 170);
 }
 
 TEST_F(CardPrintingTest, NotesThatDoNotFitContinueOnASecondPageWithFrameAndHeading) {
     std::string notes;
-    for (int i = 1; i <= 40; ++i) notes += "Linea " + std::to_string(i) + "\n";
+    for (int i = 1; i <= 40; ++i)
+        notes += "Linea " + std::to_string(i) + "\n";
     const auto& pages = printCard(notes);
     ASSERT_EQ(pages.size(), 2u);
     const auto first = notesLines(pages[0]);
@@ -213,10 +218,13 @@ TEST_F(CardPrintingTest, NotesThatDoNotFitContinueOnASecondPageWithFrameAndHeadi
     ASSERT_FALSE(rest.empty());
     // Every line is printed once, in order, each page's lines 4 mm apart inside the frame.
     QStringList printed;
-    for (const auto* line : first) printed << line->text;
-    for (const auto* line : rest) printed << line->text;
+    for (const auto* line : first)
+        printed << line->text;
+    for (const auto* line : rest)
+        printed << line->text;
     ASSERT_EQ(printed.size(), 40);
-    for (int i = 0; i < 40; ++i) EXPECT_EQ(printed[i], u"Linea %1"_s.arg(i + 1));
+    for (int i = 0; i < 40; ++i)
+        EXPECT_EQ(printed[i], u"Linea %1"_s.arg(i + 1));
     for (size_t i = 1; i < rest.size(); ++i)
         EXPECT_EQ(rest[i]->rect.top() - rest[i - 1]->rect.top(), 4);
     EXPECT_LE(rest.back()->rect.top() + ui::textHeightMm(rest.back()->font), 278);
@@ -235,7 +243,9 @@ TEST_F(CardPrintingTest, ThePictureIsReadFromItsFileByContentAndLeftInPlace) {
         {u"tmpBMP"_s, "BMP", {}, true},
         // The smallest GIF: one pixel of a two-colour table.
         {u"tmpGIF"_s, nullptr,
-         QByteArray::fromHex("474946383961010001008000" "00ff0000000000" "2c00000000010001000002"
+         QByteArray::fromHex("474946383961010001008000"
+                             "00ff0000000000"
+                             "2c00000000010001000002"
                              "024401003b"),
          true},
         {u"tmpICO"_s, "ICO", {}, false},
@@ -264,7 +274,8 @@ TEST_F(CardPrintingTest, ThePictureIsReadFromItsFileByContentAndLeftInPlace) {
         EXPECT_EQ(QFile::exists(path), c.name != u"tmpMISSING"_s);
     }
     const auto& pages = printCard("", QString());
-    for (const ui::PrintOperation& op : pages.at(0).operations) EXPECT_NE(op.kind, Kind::Bitmap);
+    for (const ui::PrintOperation& op : pages.at(0).operations)
+        EXPECT_NE(op.kind, Kind::Bitmap);
 }
 
 TEST_F(CardPrintingTest, ThePreviewComesFirstAndTheDialogIsShownOnEveryPrint) {

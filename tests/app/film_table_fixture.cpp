@@ -30,10 +30,10 @@ void makeFilmTable(const std::vector<FilmCard>& cards) {
     for (const FieldSpec& f : kFields)
         structure.push_back(Value::array({Value::string(f.name), Value::string(f.type),
                                           Value::integer(f.length), Value::integer(0)}));
-    ASSERT_TRUE(DBCREATE(Value::string("Peliculas.dbf"), Value::array(structure),
-                         Value::string("DBFCDX")));
-    ASSERT_TRUE(DBUSEAREA(Value::logical(true), Value::string("DBFCDX"),
-                          Value::string("Peliculas")));
+    ASSERT_TRUE(
+        DBCREATE(Value::string("Peliculas.dbf"), Value::array(structure), Value::string("DBFCDX")));
+    ASSERT_TRUE(
+        DBUSEAREA(Value::logical(true), Value::string("DBFCDX"), Value::string("Peliculas")));
     for (const FilmCard& card : cards) {
         DBAPPEND();
         FIELDPUT(Value::string("NU"), Value::integer(card.number));

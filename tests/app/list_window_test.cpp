@@ -33,7 +33,8 @@ protected:
     }
     static QStringList column(const ui::StringGrid* grid, int c) {
         QStringList cells;
-        for (int r = 0; r < grid->rowCount(); ++r) cells << grid->cell(r, c).trimmed();
+        for (int r = 0; r < grid->rowCount(); ++r)
+            cells << grid->cell(r, c).trimmed();
         return cells;
     }
     // Opens the list window of the kind, presses the buttons in turn and runs check after each.
@@ -79,8 +80,8 @@ TEST_F(ListWindowTest, TheViewingWindowHasItsGridColumnsAndButtons) {
         EXPECT_TRUE(g->horizontalHeader()->font().bold());
         EXPECT_EQ(g->selectionBehavior(), QAbstractItemView::SelectRows);
         EXPECT_FALSE(g->footer());
-        const QStringList headers = {u"Codigo"_s, u"Titulo"_s, u"Actores"_s, u"Tema"_s,
-                                     u"Dirección"_s, u"Año"_s, u"Destribución"_s};
+        const QStringList headers = {u"Codigo"_s,    u"Titulo"_s, u"Actores"_s,     u"Tema"_s,
+                                     u"Dirección"_s, u"Año"_s,    u"Destribución"_s};
         const int widths[] = {82, 230, 290, 84, 150, 48, 140};
         const int alignments[] = {1, 0, 0, 0, 0, 2, 0};
         ASSERT_EQ(g->columnCount(), 7);
@@ -136,8 +137,8 @@ TEST_F(ListWindowTest, ARowHoldsTheCardsColumnsAndEmptyActorsGiveSpaces) {
         // Card 1: Vertigo, every text at its field's width.
         EXPECT_EQ(g->cell(0, 0), u"0000000001"_s);
         EXPECT_EQ(g->cell(0, 1), u"Vertigo"_s.leftJustified(45));
-        EXPECT_EQ(g->cell(0, 2),
-                  u"James Stewart"_s.leftJustified(27) + u"  "_s + u"Kim Novak"_s.leftJustified(27));
+        EXPECT_EQ(g->cell(0, 2), u"James Stewart"_s.leftJustified(27) + u"  "_s +
+                                     u"Kim Novak"_s.leftJustified(27));
         EXPECT_EQ(g->cell(0, 3), u"Suspense"_s.leftJustified(12));
         EXPECT_EQ(g->cell(0, 4), u"Alfred Hitchcock"_s.leftJustified(27));
         EXPECT_EQ(g->cell(0, 5), u"1958  "_s);
@@ -148,7 +149,8 @@ TEST_F(ListWindowTest, ARowHoldsTheCardsColumnsAndEmptyActorsGiveSpaces) {
 
 TEST_F(ListWindowTest, EqualThemesFollowTheIndexOrder) {
     std::vector<FilmCard> cards;
-    for (int n = 1; n <= 12; ++n) cards.push_back(numberedCard(n));
+    for (int n = 1; n <= 12; ++n)
+        cards.push_back(numberedCard(n));
     makeFilmTable(cards);
     pressInTurn(1, {u"Listado por Temas"_s}, [&](ui::Form&, ui::StringGrid* g, int) {
         const QStringList themes = column(g, 3);
@@ -181,7 +183,8 @@ class ListPrintingTest : public ListWindowTest {
 protected:
     const std::vector<ui::PrintedPage>& printList(int cards, const QString& caption) {
         std::vector<FilmCard> made;
-        for (int n = 1; n <= cards; ++n) made.push_back(numberedCard(n));
+        for (int n = 1; n <= cards; ++n)
+            made.push_back(numberedCard(n));
         makeFilmTable(made);
         pressInTurn(2, {caption}, [&](ui::Form&, ui::StringGrid* g, int) {
             // The window shows what is printed.

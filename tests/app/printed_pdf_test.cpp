@@ -38,14 +38,15 @@ TEST_F(PrintedPdfTest, APrintedCardReadsBackWithItsTitleNumberAndNotes) {
     session.answerNextPreview(true);
     session.answerNextPrintDialogToFile(path);
     std::string notes;
-    for (int i = 1; i <= 20; ++i) notes += "Linea de argumento " + std::to_string(i) + "\n";
-    showMain()->ImprimirFicha(
-        Value::integer(42, 10), Value::string("El ladr\xF3n de bicicletas"), Value::string(""),
-        Value::string("1948"), Value::string("Italia"), Value::string("Drama"), Value::string(""),
-        Value::string("89"), Value::string(""), Value::string(""), Value::string(""),
-        Value::string(""), Value::string(""), Value::string(""), Value::string(""),
-        Value::string(""), Value::string(""), Value::string("Vittorio De Sica"), QString(),
-        Value::memo(notes));
+    for (int i = 1; i <= 20; ++i)
+        notes += "Linea de argumento " + std::to_string(i) + "\n";
+    showMain()->ImprimirFicha(Value::integer(42, 10), Value::string("El ladr\xF3n de bicicletas"),
+                              Value::string(""), Value::string("1948"), Value::string("Italia"),
+                              Value::string("Drama"), Value::string(""), Value::string("89"),
+                              Value::string(""), Value::string(""), Value::string(""),
+                              Value::string(""), Value::string(""), Value::string(""),
+                              Value::string(""), Value::string(""), Value::string(""),
+                              Value::string("Vittorio De Sica"), QString(), Value::memo(notes));
     ASSERT_TRUE(session.messages().empty());
     const QString text = pdfText(path);
     EXPECT_TRUE(text.contains(u"Titulo Nacional: El ladrón de bicicletas"_s)) << text.toStdString();
@@ -62,7 +63,8 @@ TEST_F(PrintedPdfTest, APrintedCardReadsBackWithItsTitleNumberAndNotes) {
 
 TEST_F(PrintedPdfTest, APrintedListReadsBackWithItsPageNumbers) {
     std::vector<FilmCard> cards;
-    for (int n = 1; n <= 40; ++n) cards.push_back(numberedCard(n));
+    for (int n = 1; n <= 40; ++n)
+        cards.push_back(numberedCard(n));
     makeFilmTable(cards);
     const QString path = out.filePath(u"lista.pdf"_s);
     session.answerNextPreview(true);
