@@ -5,15 +5,11 @@
 //   cinefolio-print-samples <output folder>
 #include <cstdio>
 
-#include <QApplication>
-#include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include "app/principal.h"
+#include "app/review_run.h"
 #include "app/sample_catalogue.h"
-#include "drivers/startup.h"
-#include "engine/engine.h"
 #include "ui/application.h"
 #include "ui/push_button.h"
 #include "ui/testing.h"
@@ -23,31 +19,15 @@ namespace {
 using namespace Qt::StringLiterals;
 
 bool written(const QString& path) {
-    if (QFile(path).size() > 0) {
-        std::printf("%s\n", qPrintable(path));
-        return true;
-    }
-    std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-    return false;
+    return cf::app::ReviewRun::reportWritten(path, QFile(path).size() > 0);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
-        return 2;
-    }
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication qtApp(argc, argv);
-    const QString out = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
-    if (!QDir().mkpath(out)) {
-        std::fprintf(stderr, "cannot make %s\n", argv[1]);
-        return 1;
-    }
-    QTemporaryDir work;
-    QDir::setCurrent(work.path());
-    cf::startTableEngine();
+    cf::app::ReviewRun run(argc, argv);
+    if (run.failure()) return run.failure();
+    const QString out = run.out();
     bool ok = true;
     {
         cf::ui::Application app;
@@ -61,7 +41,7 @@ int main(int argc, char** argv) {
 
         session.answerNextPreview(true);
         session.answerNextPrintDialogToFile(out + u"/card.pdf"_s);
-        ok = cf::app::printSampleCard(*main, work.path()) && written(out + u"/card.pdf"_s);
+        ok = cf::app::printSampleCard(*main, run.workFolder()) && written(out + u"/card.pdf"_s);
 
         session.answerNextPreview(true);
         session.answerNextPrintDialogToFile(out + u"/list.pdf"_s);
@@ -77,6 +57,5 @@ int main(int argc, char** argv) {
             ok = false;
         }
     }
-    cf::engineStop();
     return ok ? 0 : 1;
 }

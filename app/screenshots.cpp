@@ -8,17 +8,14 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QDir>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPrintPreviewWidget>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include "app/principal.h"
+#include "app/review_run.h"
 #include "app/sample_catalogue.h"
-#include "drivers/startup.h"
-#include "engine/engine.h"
 #include "ui/application.h"
 #include "ui/message_dialog.h"
 #include "ui/push_button.h"
@@ -51,12 +48,7 @@ QImage withTitleBar(QWidget* window, const QString& caption) {
 }
 
 bool save(const QImage& image, const QString& path) {
-    if (image.save(path, "PNG")) {
-        std::printf("%s\n", qPrintable(path));
-        return true;
-    }
-    std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-    return false;
+    return cf::app::ReviewRun::reportWritten(path, image.save(path, "PNG"));
 }
 
 struct MessageShot {
@@ -67,22 +59,9 @@ struct MessageShot {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
-        return 2;
-    }
-    // Pictures are drawn offscreen, whatever display the machine has.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication qtApp(argc, argv);
-    const QString out = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
-    if (!QDir().mkpath(out)) {
-        std::fprintf(stderr, "cannot make %s\n", argv[1]);
-        return 1;
-    }
-    // An empty working folder: the film table is missing, as on a first run.
-    QTemporaryDir work;
-    QDir::setCurrent(work.path());
-    cf::startTableEngine();
+    cf::app::ReviewRun run(argc, argv);
+    if (run.failure()) return run.failure();
+    const QString out = run.out();
 
     bool ok = true;
     {
@@ -155,8 +134,7 @@ int main(int argc, char** argv) {
                 save(withTitleBar(&preview, preview.windowTitle()), out + u"/vista-previa.png"_s) &&
                 ok;
         });
-        ok = cf::app::printSampleCard(*main, work.path()) && ok;
+        ok = cf::app::printSampleCard(*main, run.workFolder()) && ok;
     }
-    cf::engineStop();
     return ok ? 0 : 1;
 }
