@@ -7,6 +7,8 @@
 #include "app/print_routines.h"
 #include "engine/call_context.h"
 #include "engine/commands.h"
+#include "ui/form.h"
+#include "ui/message_dialog.h"
 #include "ui/printer.h"
 
 namespace cf::app {
@@ -85,6 +87,13 @@ void TPrincipal::ImpriListados(ui::StringGrid* grid, std::string_view order, int
     CF_LINE();
     DBCLOSEAREA();
     p.endDoc();
+    CF_LINE();
+    // A catalogue without cards prints no page: the user is told so instead of seeing nothing.
+    if (page == 0) {
+        ui::messageDialog(u"El listado no tiene ninguna ficha que imprimir."_s,
+                          ui::kMessageInformation, ui::kButtonsOk, ui::kPositionActiveCentre);
+        return;
+    }
     previewAndPrint();
 }
 

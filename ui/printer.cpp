@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <optional>
 #include <tuple>
 
@@ -14,6 +15,7 @@
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QProgressDialog>
 #include <QPushButton>
 
 #include "ui/font.h"
@@ -27,6 +29,8 @@ using namespace Qt::StringLiterals;
 constexpr double kShadowMm = 1.0;
 // The preview window's answer when the user chose to print from it with our own button.
 constexpr int kPreviewPrint = 2;
+// Documents of this many pages or more show the progress of their printing.
+constexpr size_t kPagesWorthAProgress = 20;
 
 QFont printFont(const PrintFont& font, double pixelsPerMm) {
     QFont qfont(familiesFor(font.face).value(0));
@@ -268,19 +272,24 @@ void Printer::renderPage(QPainter& painter, int page) const {
         renderer.render(op);
 }
 
-bool Printer::renderDocument(QPagedPaintDevice& device) const {
+bool Printer::renderDocument(QPagedPaintDevice& device, const PageProgress& progress) const {
     if (pages_.empty()) return false;
     const auto [from, to] = chosenPages(device, pages_.size());
+    const int copies = copiesToRender(device);
+    const size_t total = (to - from) * static_cast<size_t>(copies);
     QPainter painter;
     if (!painter.begin(&device)) return false;
-    bool first = true;
-    for (int copy = copiesToRender(device); copy > 0; --copy) {
-        for (size_t i = from; i < to; ++i) {
-            if (!first && !device.newPage()) {
+    size_t done = 0;
+    for (int copy = copies; copy > 0; --copy) {
+        for (size_t i = from; i < to; ++i, ++done) {
+            if (progress && !progress(done, total)) {
                 painter.end();
                 return false;
             }
-            first = false;
+            if (done > 0 && !device.newPage()) {
+                painter.end();
+                return false;
+            }
             renderPage(painter, static_cast<int>(i));
         }
     }
@@ -309,14 +318,44 @@ PrintOutcome Printer::fail(const QString& why) {
 
 PrintOutcome Printer::printOn(QPrinter& device) {
     failure_.clear();
-    if (renderDocument(device) && device.printerState() != QPrinter::Error)
-        return PrintOutcome::Printed;
+    // A long document shows how far it has gone, and the user may stop it.
+    std::unique_ptr<QProgressDialog> shown;
+    bool stopped = false;
+    const PageProgress progress = [&](size_t done, size_t total) {
+        if (testing::Session::active() || total < kPagesWorthAProgress) return true;
+        if (!shown) {
+            shown = std::make_unique<QProgressDialog>(u"Imprimiendo..."_s, u"Detener"_s, 0,
+                                                      static_cast<int>(total));
+            shown->setWindowTitle(u"IMPRIMIENDO"_s);
+            shown->setWindowModality(Qt::ApplicationModal);
+            shown->setMinimumDuration(500);
+        }
+        shown->setLabelText(u"Imprimiendo la página %1 de %2"_s.arg(done + 1).arg(total));
+        shown->setValue(static_cast<int>(done));
+        stopped = shown->wasCanceled();
+        return !stopped;
+    };
+    const bool rendered = renderDocument(device, progress);
+    if (stopped) {
+        device.abort();
+        return PrintOutcome::Cancelled;
+    }
+    if (rendered && device.printerState() != QPrinter::Error) return PrintOutcome::Printed;
     if (device.outputFormat() == QPrinter::PdfFormat && device.outputFileName().isEmpty())
         return fail(u"No hay ninguna impresora instalada: elija imprimir en un fichero PDF."_s);
     if (device.outputFormat() == QPrinter::PdfFormat)
         return fail(u"No se ha podido escribir el fichero \"%1\"."_s.arg(device.outputFileName()));
     return fail(
         u"La impresora \"%1\" no ha podido imprimir el documento."_s.arg(device.printerName()));
+}
+
+PrintOutcome Printer::printThroughDialog(QPrinter& device) {
+    // Without a printer installed the dialog still offers printing into a PDF file.
+    if (dialog_) {
+        QPrintDialog dialog(&device);
+        if (dialog.exec() != QDialog::Accepted) return PrintOutcome::Cancelled;
+    }
+    return printOn(device);
 }
 
 PrintOutcome Printer::print() {
@@ -335,14 +374,9 @@ PrintOutcome Printer::print() {
         device.setOutputFileName(answer.pdfFile);
         return printOn(device);
     }
-    // Without a printer installed the dialog still offers printing into a PDF file.
     QPrinter device(QPrinter::HighResolution);
     preparePrinter(device);
-    if (dialog_) {
-        QPrintDialog dialog(&device);
-        if (dialog.exec() != QDialog::Accepted) return PrintOutcome::Cancelled;
-    }
-    return printOn(device);
+    return printThroughDialog(device);
 }
 
 PrintOutcome Printer::showPreview() {
@@ -384,7 +418,8 @@ PrintOutcome Printer::showPreview() {
     } else {
         result = dialog.exec();
     }
-    if (result == kPreviewPrint) return print();
+    // Printed on the preview's own printer, with what the user set up in the preview.
+    if (result == kPreviewPrint) return session ? print() : printThroughDialog(device);
     // The print button of the window's tool bar printed through the print dialog itself.
     if (result == QDialog::Accepted)
         return rendered ? PrintOutcome::Printed

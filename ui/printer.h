@@ -140,9 +140,12 @@ public:
 
 private:
     PrintedPage* currentPage();
-    bool renderDocument(QPagedPaintDevice& device) const;
+    // Told before each page (pages done, pages in all); false stops the rendering.
+    using PageProgress = std::function<bool(size_t done, size_t total)>;
+    bool renderDocument(QPagedPaintDevice& device, const PageProgress& progress = {}) const;
     void preparePrinter(QPrinter& device) const;
     PrintOutcome printOn(QPrinter& device);
+    PrintOutcome printThroughDialog(QPrinter& device);
     PrintOutcome fail(const QString& why);
 
     int orientation_ = kPortrait;

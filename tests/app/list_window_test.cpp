@@ -177,6 +177,8 @@ TEST_F(ListWindowTest, AnEmptyTableGivesAnEmptyGridAndPrintsNoPage) {
     EXPECT_TRUE(ui::printer().pages().empty());
     EXPECT_EQ(session.previewsShown(), 0);
     EXPECT_EQ(session.printDialogsShown(), 0);
+    ASSERT_EQ(session.messages().size(), 1u);
+    EXPECT_EQ(session.messages()[0].text, u"El listado no tiene ninguna ficha que imprimir."_s);
 }
 
 class ListPrintingTest : public ListWindowTest {
