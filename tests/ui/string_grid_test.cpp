@@ -56,6 +56,30 @@ TEST_F(StringGridTest, SettingRowsReplacesEveryRow) {
     EXPECT_EQ(grid.rowCount(), 0);
 }
 
+TEST_F(StringGridTest, EmptyCellsKeepTheirPlaceAndTheViewShowsEveryCell) {
+    GridRows rows;
+    for (const QStringList& cells :
+         {QStringList{QString(), QStringLiteral("Bé"), QString()}, QStringList{QStringLiteral("x")},
+          QStringList{QStringLiteral("1"), QString(), QStringLiteral("2000")}}) {
+        for (const QString& cell : cells)
+            rows.addCell(cell);
+        rows.endRow();
+    }
+    grid.setRows(std::move(rows));
+    ASSERT_EQ(grid.rowCount(), 3);
+    const QStringList expected[] = {{QString(), QStringLiteral("Bé"), QString()},
+                                    {QStringLiteral("x"), QString(), QString()},
+                                    {QStringLiteral("1"), QString(), QStringLiteral("2000")}};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_EQ(grid.cell(r, c), expected[r][c]) << r << "," << c;
+            EXPECT_EQ(grid.model()->index(r, c).data().toString(), expected[r][c]);
+        }
+    EXPECT_EQ(grid.cell(3, 0), QString());
+    EXPECT_EQ(grid.model()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(),
+              QStringLiteral("Titulo"));
+}
+
 TEST_F(StringGridTest, CellsCannotBeEditedAndSelectionTakesTheRow) {
     grid.setRows({{QStringLiteral("1"), QStringLiteral("A"), QStringLiteral("x")}});
     EXPECT_EQ(grid.editTriggers(), QAbstractItemView::NoEditTriggers);
