@@ -9,6 +9,7 @@
 
 #include <QBoxLayout>
 #include <QDialogButtonBox>
+#include <QGuiApplication>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
@@ -393,8 +394,12 @@ PrintOutcome Printer::showPreview() {
     dialog.setWindowTitle(u"VISTA PREVIA DE LA IMPRESIÓN"_s);
     dialog.resize(900, 1000);
     bool rendered = true;
-    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested,
-                     [&](QPrinter* target) { rendered = renderDocument(*target); });
+    // Laying out the pages of a long list takes a few seconds: the pointer says so meanwhile.
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, [&](QPrinter* target) {
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        rendered = renderDocument(*target);
+        QGuiApplication::restoreOverrideCursor();
+    });
     // Our own two choices under the pages, beside the print button of the window's tool bar.
     auto* buttons = new QDialogButtonBox(&dialog);
     QPushButton* printButton = buttons->addButton(u"Imprimir..."_s, QDialogButtonBox::AcceptRole);
