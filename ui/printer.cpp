@@ -363,7 +363,7 @@ PrintOutcome Printer::print() {
     failure_.clear();
     if (pages_.empty()) return PrintOutcome::NothingToPrint;
     if (testing::Session* session = testing::Session::active()) {
-        testing::Session::PrintAnswer answer{true, {}};
+        testing::Session::PrintAnswer answer{true, {}, 1, 0, 0};
         if (dialog_) {
             answer = session->takePrintAnswer();
             if (!answer.confirm) return PrintOutcome::Cancelled;
@@ -373,6 +373,11 @@ PrintOutcome Printer::print() {
         preparePrinter(device);
         device.setOutputFormat(QPrinter::PdfFormat);
         device.setOutputFileName(answer.pdfFile);
+        device.setCopyCount(answer.copies);
+        if (answer.fromPage > 0) {
+            device.setPrintRange(QPrinter::PageRange);
+            device.setFromTo(answer.fromPage, answer.toPage);
+        }
         return printOn(device);
     }
     QPrinter device(QPrinter::HighResolution);

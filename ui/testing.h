@@ -78,11 +78,13 @@ public:
 
     // The next print dialog is confirmed or cancelled; without an answer it is cancelled. A
     // confirmed dialog without a file prints on a printer that takes every page.
-    void answerNextPrintDialog(bool confirm) { printAnswers_.push_back({confirm, {}}); }
+    void answerNextPrintDialog(bool confirm) { printAnswers_.push_back({confirm, {}, 1, 0, 0}); }
     // The next print dialog is confirmed with printing into this PDF file chosen, as the
-    // dialog offers; a file that cannot be written makes the print fail.
-    void answerNextPrintDialogToFile(const QString& pdfPath) {
-        printAnswers_.push_back({true, pdfPath});
+    // dialog offers, with the copies and the range of pages (1-based, 0 for all) chosen; a
+    // file that cannot be written makes the print fail.
+    void answerNextPrintDialogToFile(const QString& pdfPath, int copies = 1, int fromPage = 0,
+                                     int toPage = 0) {
+        printAnswers_.push_back({true, pdfPath, copies, fromPage, toPage});
     }
     int printDialogsShown() const { return printDialogs_; }
 
@@ -106,6 +108,9 @@ public:
     struct PrintAnswer {
         bool confirm = false;
         QString pdfFile;
+        int copies = 1;
+        int fromPage = 0;
+        int toPage = 0;
     };
     PrintAnswer takePrintAnswer();
     bool takePreviewAnswer();

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QPainter>
 #include <QPrintPreviewWidget>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -271,6 +272,28 @@ TEST_F(PrintPathTest, AFileThatCannotBeWrittenIsAFailureWithItsName) {
     session.answerNextPrintDialog(true);
     EXPECT_EQ(p.print(), PrintOutcome::Printed);
     EXPECT_TRUE(p.failure().isEmpty());
+}
+
+TEST_F(PrintPathTest, TheCopiesAndPagesChosenInTheDialogArePrinted) {
+    p.beginDoc();
+    for (int page = 1; page <= 3; ++page) {
+        p.newPage();
+        p.text(QStringLiteral("Hoja %1").arg(page), 20, 20, 100, 30, 0);
+    }
+    p.endDoc();
+    const QString path = dir.filePath(QStringLiteral("copias.pdf"));
+    session.answerNextPrintDialogToFile(path, 2, 2, 3);
+    ASSERT_EQ(p.print(), PrintOutcome::Printed);
+    QProcess reader;
+    reader.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+    ASSERT_TRUE(reader.waitForFinished(60000));
+    const QStringList pages =
+        QString::fromUtf8(reader.readAllStandardOutput()).split(u'\f', Qt::SkipEmptyParts);
+    QStringList texts;
+    for (const QString& page : pages)
+        texts << page.trimmed();
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("Hoja 2"), QStringLiteral("Hoja 3"),
+                                  QStringLiteral("Hoja 2"), QStringLiteral("Hoja 3")}));
 }
 
 TEST_F(PrintPathTest, ThePreviewWindowShowsEveryPageAndItsButtonsChoose) {
