@@ -26,7 +26,13 @@ QImage cardPicture(const QString& path) {
     reader.setDecideFormatFromContent(true);
     const QByteArray format = reader.format().toLower();
     if (format != "bmp" && format != "jpeg" && format != "gif") return {};
-    return reader.read();
+    const QImage picture = reader.read();
+    // The page shows it at 88 x 122 mm: more than 300 dots per inch there only makes the
+    // print larger and slower.
+    const QSize printed(1040, 1441);
+    if (picture.width() > printed.width() || picture.height() > printed.height())
+        return picture.scaled(printed, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return picture;
 }
 
 // The frame and the heading line with the card number, on the card's page and on every page

@@ -276,6 +276,19 @@ TEST_F(CardPrintingTest, ThePictureIsReadFromItsFileByContentAndLeftInPlace) {
     const auto& pages = printCard("", QString());
     for (const ui::PrintOperation& op : pages.at(0).operations)
         EXPECT_NE(op.kind, Kind::Bitmap);
+
+    // A large picture is printed at no more than 300 dots per inch of its frame.
+    QImage large(4000, 3000, QImage::Format_RGB32);
+    large.fill(Qt::blue);
+    const QString path = dir.filePath(u"tmpLARGE"_s);
+    ASSERT_TRUE(large.save(path, "BMP"));
+    int bitmaps = 0;
+    for (const ui::PrintOperation& op : printCard("", path).at(0).operations) {
+        if (op.kind != Kind::Bitmap) continue;
+        ++bitmaps;
+        EXPECT_EQ(op.bitmap.size(), QSize(1040, 1441));
+    }
+    EXPECT_EQ(bitmaps, 1);
 }
 
 TEST_F(CardPrintingTest, ThePreviewComesFirstAndTheDialogIsShownOnEveryPrint) {
