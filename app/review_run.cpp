@@ -15,7 +15,7 @@ ReviewRun::ReviewRun(int& argc, char** argv) {
         failure_ = 2;
         return;
     }
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    screen_ = std::make_unique<ui::testing::OffscreenScreen>(QSize(1280, 1024));
     qt_ = std::make_unique<QApplication>(argc, argv);
     out_ = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
     if (!QDir().mkpath(out_)) {

@@ -1,7 +1,7 @@
 // What the programs that make pictures for review share: "<program> <output folder>", Qt on
-// the offscreen platform whatever display the machine has, the output folder made, an empty
-// working folder of their own as the current folder (the film table missing, as on a first
-// run) and the table engine running.
+// the offscreen platform whatever display the machine has, on a screen with room for every
+// window at its own size, the output folder made, an empty working folder of their own as the
+// current folder (the film table missing, as on a first run) and the table engine running.
 #pragma once
 
 #include <memory>
@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QString>
 #include <QTemporaryDir>
+
+#include "ui/testing.h"
 
 namespace cf::app {
 
@@ -29,6 +31,7 @@ public:
     static bool reportWritten(const QString& path, bool written);
 
 private:
+    std::unique_ptr<ui::testing::OffscreenScreen> screen_;
     std::unique_ptr<QApplication> qt_;
     QTemporaryDir work_;
     QString out_;

@@ -73,6 +73,7 @@ void TPrincipal::LLamaMensage(QWidget* parent, int left, int top, ui::ColourRef 
     label->setAutoSize(true);
     label->setColour(background);
     label->setBorderStyle(1);
+    label->setMargin(kMessageTextMargin);
     label->setTransparent(false);
     label->setFontFace(face, size);
     label->setFontColour(textColour);

@@ -27,5 +27,7 @@ struct TimedMessage {
 std::optional<TimedMessage> timedMessage(int message);
 
 inline constexpr int kTimedMessageMilliseconds = 3000;
+// Room between a message label's border and its text, so that the letters never touch it.
+inline constexpr int kMessageTextMargin = 6;
 
 }  // namespace cf::app

@@ -1,3 +1,5 @@
+#include <cmath>
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
@@ -11,6 +13,11 @@ constexpr int kSize = 340;
 // The about window's client area, over which the emblem is stretched.
 constexpr double kShownWidth = 362;
 constexpr double kShownHeight = 538;
+
+// The ring along the disc's edge, in the window's pixels.
+constexpr double kDiscRadius = 150;
+constexpr double kRingWidth = 5;
+constexpr double kRingInset = 3;
 
 const QColor kSea(0, 70, 140);
 const QColor kSky(20, 30, 90);
@@ -60,17 +67,34 @@ void lighthouse(QPainter& p, QPointF centre, double radius) {
     p.drawPolygon(QPolygonF({QPointF(centre.x() - halfTop * 1.3, lamp.y() - radius * 0.06),
                              QPointF(centre.x() + halfTop * 1.3, lamp.y() - radius * 0.06),
                              QPointF(centre.x(), lamp.y() - radius * 0.22)}));
-    // Smoothed drawing may have reached just past the disc's edge: the outside is made pure
-    // olive again, and the ring on the edge is drawn without smoothing.
+    // The ring on the disc's edge, smoothed where it meets the sky; its outer side is made
+    // exact afterwards (see ringEdge).
     p.setClipping(false);
-    p.setRenderHint(QPainter::Antialiasing, false);
-    QPainterPath outside;
-    outside.addRect(
-        QRectF(centre.x() - radius - 2, centre.y() - radius - 2, 2 * radius + 4, 2 * radius + 4));
-    p.fillPath(outside.subtracted(disc), kOlive);
-    p.setPen(QPen(kLight, 5));
+    p.setPen(QPen(kLight, kRingWidth));
     p.setBrush(Qt::NoBrush);
-    p.drawEllipse(centre, radius - 3, radius - 3);
+    p.drawEllipse(centre, radius - kRingInset, radius - kRingInset);
+}
+
+// The window shows the emblem stretched and smoothed: a pixel of the sky just outside the ring,
+// or one that mixed olive with another colour, would show as a dark dot around it. Every pixel
+// whose centre lies outside the ring becomes pure olive, and the ring's outer half pure ring
+// colour, so the stretched edge mixes only the ring's colour with the window behind it.
+void ringEdge(QImage& image, QPointF centre, double radius) {
+    const double outer = radius - kRingInset + kRingWidth / 2.0;
+    const double solid = outer - kRingWidth / 2.0;
+    const double sx = kShownWidth / image.width();
+    const double sy = kShownHeight / image.height();
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const double dx = (x + 0.5) * sx - centre.x();
+            const double dy = (y + 0.5) * sy - centre.y();
+            const double d = std::hypot(dx, dy);
+            if (d > outer + 4) continue;
+            if (d > outer)
+                image.setPixelColor(x, y, kOlive);
+            else if (d > solid)
+                image.setPixelColor(x, y, kLight);
+        }
 }
 
 void centredText(QPainter& p, double top, double height, int pixels, bool bold, const QString& text,
@@ -92,7 +116,8 @@ QImage emblem(const QString& version) {
     p.scale(kSize / kShownWidth, kSize / kShownHeight);
     p.setRenderHint(QPainter::TextAntialiasing, true);
 
-    lighthouse(p, QPointF(kShownWidth / 2, 170), 150);
+    const QPointF centre(kShownWidth / 2, 170);
+    lighthouse(p, centre, kDiscRadius);
 
     // The texts stand on a white card, so that their smoothed edges mix with white and not
     // with the mask colour.
@@ -103,6 +128,8 @@ QImage emblem(const QString& version) {
     centredText(p, 376, 26, 17, false, QStringLiteral("Archivo de vídeo de películas"), kInk);
     centredText(p, 402, 26, 17, true, QStringLiteral("Versión ") + version, kInk);
     centredText(p, 430, 26, 15, false, QStringLiteral("Hecho por el equipo de Cinefolio"), kInk);
+    p.end();
+    ringEdge(image, centre, kDiscRadius);
     return image;
 }
 

@@ -1,4 +1,10 @@
+// The tool-button pictures. They are drawn smoothed on a transparent canvas and then laid on
+// the colour of the red tool bar that shows them; only what is at least half covered is kept,
+// the rest becomes the olive mask colour. So no pixel mixes olive with the drawing (which would
+// show as a dark fringe), and the smoothed edges match the bar they stand on.
 #include <QPainter>
+#include <QPainterPath>
+#include <QPainterPathStroker>
 
 #include "resources/pictures.h"
 
@@ -21,6 +27,10 @@ const QColor kGlass(160, 224, 255);
 const QColor kMachine(192, 192, 192);
 const QColor kDoor(150, 80, 20);
 const QColor kHelp(0, 64, 224);
+// The bar the pictures stand on (red), and the dark edge around each word and the cross, which
+// makes them stand out from the bar and from a lighter button behind them alike.
+const QColor kBar(255, 0, 0);
+const QColor kHalo(40, 0, 0);
 
 // A record card at (x, y), 11 x 14, with three text lines.
 void card(QPainter& p, int x, int y) {
@@ -82,9 +92,13 @@ void drawing(QPainter& p, ToolPicture which) {
             break;
         case ToolPicture::BorFicha:
             card(p, x, y);
-            p.setPen(QPen(kCross, 3, Qt::SolidLine, Qt::FlatCap));
-            p.drawLine(x + 8, y + 6, x + 15, y + 13);
-            p.drawLine(x + 15, y + 6, x + 8, y + 13);
+            // A dark edge around the red cross: red on the red bar would hardly show.
+            for (const QPen& pen : {QPen(kHalo, 6.5, Qt::SolidLine, Qt::RoundCap),
+                                    QPen(kCross, 3, Qt::SolidLine, Qt::RoundCap)}) {
+                p.setPen(pen);
+                p.drawLine(QPointF(x + 8.5, y + 6.5), QPointF(x + 15, y + 13));
+                p.drawLine(QPointF(x + 15, y + 6.5), QPointF(x + 8.5, y + 13));
+            }
             break;
         case ToolPicture::ConFicha:
             card(p, x, y);
@@ -120,7 +134,6 @@ void drawing(QPainter& p, ToolPicture which) {
             QFont font(QStringLiteral("Liberation Sans"));
             font.setPixelSize(13);
             font.setBold(true);
-            font.setStyleStrategy(QFont::NoAntialias);
             p.setFont(font);
             p.setPen(kPaper);
             p.drawText(QRect(x, y + 1, 16, 15), Qt::AlignCenter, QStringLiteral("?"));
@@ -153,23 +166,56 @@ QString word(ToolPicture which) {
     return {};
 }
 
-// The word in white with a black shadow, so that it reads on the red bar and on a highlighted
-// button alike; the largest size that fits.
+// The word in white inside a dark edge, so that it reads on the red bar and on a lighter button
+// alike; the largest size that fits. It is drawn from the letters' outlines at their exact
+// advances, so that the letters stand evenly spaced.
 void drawWord(QPainter& p, const QString& text) {
     QFont font(QStringLiteral("Liberation Sans"));
     font.setBold(true);
-    font.setStyleStrategy(QFont::NoAntialias);
-    const int room = kWidth - kWordLeft - 2;
+    font.setHintingPreference(QFont::PreferNoHinting);
+    const qreal room = kWidth - kWordLeft - 2;
     for (int size = 12; size >= 8; --size) {
         font.setPixelSize(size);
-        if (QFontMetrics(font).horizontalAdvance(text) <= room) break;
+        if (QFontMetricsF(font).horizontalAdvance(text) <= room) break;
     }
-    p.setFont(font);
-    const QRect area(kWordLeft, 0, room + 1, kHeight);
-    p.setPen(kInk);
-    p.drawText(area.translated(1, 1), Qt::AlignLeft | Qt::AlignVCenter, text);
-    p.setPen(kPaper);
-    p.drawText(area, Qt::AlignLeft | Qt::AlignVCenter, text);
+    const QFontMetricsF metrics(font);
+    const qreal baseline = (kHeight + metrics.capHeight()) / 2.0;
+    QPainterPath letters;
+    letters.addText(QPointF(kWordLeft, baseline), font, text);
+    QPainterPathStroker stroker;
+    stroker.setWidth(2.6);
+    stroker.setJoinStyle(Qt::RoundJoin);
+    stroker.setCapStyle(Qt::RoundCap);
+    p.fillPath(stroker.createStroke(letters).united(letters), kHalo);
+    p.fillPath(letters, kPaper);
+}
+
+// Lays the smoothed drawing on the bar's colour and makes what is less than half covered the
+// mask colour.
+QImage onBar(const QImage& drawn) {
+    QImage image(drawn.size(), QImage::Format_RGB32);
+    const QRgb olive = kOlive.rgb();
+    for (int y = 0; y < drawn.height(); ++y) {
+        const auto* from = reinterpret_cast<const QRgb*>(drawn.constScanLine(y));
+        auto* to = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < drawn.width(); ++x) {
+            const QRgb c = from[x];  // premultiplied
+            const int a = qAlpha(c);
+            if (a < 128) {
+                to[x] = olive;
+                continue;
+            }
+            const auto mix = [a](int drawnPart, int bar) {
+                return drawnPart + bar * (255 - a) / 255;
+            };
+            QRgb laid = qRgb(mix(qRed(c), kBar.red()), mix(qGreen(c), kBar.green()),
+                             mix(qBlue(c), kBar.blue()));
+            // A drawn pixel never takes the mask colour itself.
+            if (laid == olive) laid = qRgb(128, 128, 1);
+            to[x] = laid;
+        }
+    }
+    return image;
 }
 
 }  // namespace
@@ -199,14 +245,18 @@ QString toolButtonResourceName(ToolPicture which) {
 }
 
 QImage toolButton(ToolPicture which) {
-    QImage image(kWidth, kHeight, QImage::Format_RGB32);
-    image.fill(kOlive);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing, false);
-    p.setRenderHint(QPainter::TextAntialiasing, false);
+    QImage drawn(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::transparent);
+    QPainter p(&drawn);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setRenderHint(QPainter::TextAntialiasing, true);
+    // Lines one pixel wide lie on the pixels' centres, so that straight edges stay sharp.
+    p.translate(0.5, 0.5);
     drawing(p, which);
+    p.resetTransform();
     drawWord(p, word(which));
-    return image;
+    p.end();
+    return onBar(drawn);
 }
 
 QImage opaque24(const QImage& image) {

@@ -71,13 +71,18 @@ Application* application() {
     return g_application;
 }
 
+void Application::setTitle(const QString& title) {
+    title_ = title;
+    QGuiApplication::setApplicationDisplayName(title);
+}
+
 void Application::setIcon(const QIcon& icon) {
     icon_ = icon;
     QApplication::setWindowIcon(icon);
 }
 
 void Application::initialize() {
-    QApplication::setApplicationName(QStringLiteral("Cinefolio"));
+    QApplication::setApplicationName(title_.isEmpty() ? QStringLiteral("Cinefolio") : title_);
     if (!fontBefore_) fontBefore_ = QApplication::font();
     QApplication::setFont(defaultFont());
     if (!tracking_) {

@@ -36,7 +36,9 @@ public:
     Application();
     ~Application() override;
 
-    void setTitle(const QString& title) { title_ = title; }
+    // The program's title: the name under which the platform shows the program (beside the
+    // window captions, in its task bar) and the caption of a message box that has none.
+    void setTitle(const QString& title);
     QString title() const { return title_; }
     void setIcon(const QIcon& icon);
     QIcon icon() const { return icon_; }

@@ -1,17 +1,15 @@
 #include "ui/form.h"
 
-#include <algorithm>
-
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QPainter>
-#include <QScreen>
 
 #include "ui/application.h"
 #include "ui/control.h"
 #include "ui/main_menu.h"
+#include "ui/screen_placement.h"
 #include "ui/testing.h"
 
 namespace cf::ui {
@@ -38,16 +36,6 @@ protected:
 private:
     QColor colour_;
 };
-
-// Keeps a window's top left corner on the screen when it is larger than the space around
-// the point it is centred on.
-QPoint clampedToScreen(QRect wanted, const QScreen* screen) {
-    if (!screen) return wanted.topLeft();
-    const QRect area = screen->availableGeometry();
-    int x = std::min(wanted.left(), area.right() + 1 - wanted.width());
-    int y = std::min(wanted.top(), area.bottom() + 1 - wanted.height());
-    return QPoint(std::max(x, area.left()), std::max(y, area.top()));
-}
 
 }  // namespace
 
@@ -141,21 +129,36 @@ void Form::setOnShow(std::function<void()> handler) {
 void Form::setVisible(bool visible) {
     if (visible && !placed_ && !isVisible()) placeForPosition();
     QWidget::setVisible(visible);
+    if (visible) checkFrame();
     if (Application* app = application()) app->formVisibilityChanged(this, visible);
 }
 
 void Form::placeForPosition() {
     placed_ = true;
-    if (position_ != kPositionActiveCentre) return;
     const Application* app = application();
-    const QWidget* active = app ? app->activeForm(this) : nullptr;
-    const QScreen* screen = active ? active->screen() : QGuiApplication::primaryScreen();
-    const QPoint centre = active   ? active->geometry().center()
-                          : screen ? screen->availableGeometry().center()
-                                   : QPoint(width() / 2, height() / 2);
-    QRect wanted(QPoint(0, 0), size());
-    wanted.moveCenter(centre);
-    setGeometry(QRect(clampedToScreen(wanted, screen), size()));
+    const Form* active = app ? app->activeForm(this) : nullptr;
+    centredOver_ = active;
+    // Until the platform has framed this window, its frame is taken to be like that of the
+    // program's other windows; the real one is checked once it is known.
+    assumedFrame_ = frameMarginsOf(this, active ? active : (app ? app->mainForm() : nullptr));
+    frameCheckPending_ = true;
+    placeWithFrame(assumedFrame_);
+}
+
+void Form::placeWithFrame(const QMargins& frame) {
+    const bool mayResize = borderStyle_ == kBorderSizeable;
+    if (position_ == kPositionActiveCentre)
+        centreOnScreen(*this, centredOver_.data(), frame, mayResize);
+    else
+        keepOnScreen(*this, frame, mayResize);
+}
+
+void Form::checkFrame() {
+    if (!frameCheckPending_ || !isVisible()) return;
+    const QMargins frame = frameMarginsOf(this);
+    if (frame.isNull()) return;
+    frameCheckPending_ = false;
+    if (frame != assumedFrame_) placeWithFrame(frame);
 }
 
 void Form::showModal() {
@@ -202,6 +205,12 @@ void Form::showEvent(QShowEvent* event) {
 void Form::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     layoutFrame();
+    checkFrame();
+}
+
+void Form::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    checkFrame();
 }
 
 void Form::layoutFrame() {

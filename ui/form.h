@@ -6,6 +6,7 @@
 #include <functional>
 
 #include <QIcon>
+#include <QMargins>
 #include <QPointer>
 #include <QWidget>
 
@@ -24,6 +25,8 @@ inline constexpr int kBorderSingle = 1;
 inline constexpr int kBorderSizeable = 2;
 inline constexpr int kBorderDialog = 3;
 
+// Every window, wherever it is placed, keeps its frame on the screen's available area (see
+// screen_placement.h): a sizeable window larger than the area is made smaller.
 inline constexpr int kPositionDesigned = 0;
 // Centred over the window that is active when the form is shown, or on the screen when none is.
 inline constexpr int kPositionActiveCentre = 5;
@@ -78,10 +81,14 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     void applyBorderStyle();
     void placeForPosition();
+    void placeWithFrame(const QMargins& frame);
+    // Places the window again once the platform's frame turns out other than assumed.
+    void checkFrame();
     void layoutFrame();
 
     Application* owner_ = nullptr;
@@ -93,6 +100,9 @@ private:
     ColourRef colour_ = 0;
     int position_ = kPositionDesigned;
     bool placed_ = false;
+    QPointer<const QWidget> centredOver_;
+    QMargins assumedFrame_;
+    bool frameCheckPending_ = false;
     bool modalLoopRunning_ = false;
     bool closedInModal_ = false;
     QEventLoop* modalLoop_ = nullptr;

@@ -52,6 +52,12 @@ void Label::setBorderStyle(int style) {
     update();
 }
 
+void Label::setMargin(int pixels) {
+    margin_ = std::max(0, pixels);
+    adjustToText();
+    update();
+}
+
 void Label::setTransparent(bool on) {
     transparent_ = on;
     update();
@@ -82,8 +88,8 @@ QSize Label::textSize() const {
     const QStringList all = lines();
     for (const QString& line : all)
         width = std::max(width, metrics.horizontalAdvance(line));
-    const int border = borderStyle_ == 1 ? 2 : 0;
-    return QSize(width + border, static_cast<int>(all.size()) * metrics.height() + border);
+    const int frame = (borderStyle_ == 1 ? 2 : 0) + 2 * margin_;
+    return QSize(width + frame, static_cast<int>(all.size()) * metrics.height() + frame);
 }
 
 void Label::adjustToText() {
@@ -104,6 +110,7 @@ void Label::paintEvent(QPaintEvent*) {
         painter.drawRect(area.adjusted(0, 0, -1, -1));
         area.adjust(1, 1, -1, -1);
     }
+    area.adjust(margin_, margin_, -margin_, -margin_);
     painter.setClipRect(area);
     painter.setFont(font());
     painter.setPen(colourFromRef(fontColour_));

@@ -1,6 +1,7 @@
 // A text label. A carriage return, a line feed or both end a line; spaces are kept as they
 // are. With automatic sizing on (the default) the label takes the size of its text; its
-// background is opaque unless it is transparent, and it may have a single-line border.
+// background is opaque unless it is transparent, and it may have a single-line border. An inner
+// margin (none by default) keeps the text that many pixels away from the border on every side.
 #pragma once
 
 #include <optional>
@@ -33,6 +34,8 @@ public:
     // 0 none, 1 a single line.
     void setBorderStyle(int style);
     int borderStyle() const { return borderStyle_; }
+    void setMargin(int pixels);
+    int margin() const { return margin_; }
     void setTransparent(bool on);
     bool transparent() const { return transparent_; }
     // kAlignLeft, kAlignRight, anything else centred.
@@ -46,7 +49,7 @@ public:
     // An empty face keeps the default face, no size the default height.
     void setFontFace(const QString& face, std::optional<int> points);
 
-    // The size the text needs, border included.
+    // The size the text needs, border and margin included.
     QSize textSize() const;
 
 protected:
@@ -59,6 +62,7 @@ private:
     QString caption_;
     bool autoSize_ = true;
     int borderStyle_ = 0;
+    int margin_ = 0;
     bool transparent_ = false;
     int alignment_ = kAlignLeft;
     std::optional<ColourRef> colour_;

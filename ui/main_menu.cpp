@@ -20,6 +20,12 @@ MenuItem& MainMenu::addItem(const QString& caption, const QString& hint,
 QMenuBar* MainMenu::buildBar(QWidget* window) {
     auto* bar = new QMenuBar(window);
     bar->setNativeMenuBar(false);
+    // The platform's style marks a bar item only while its submenu is open, and these items
+    // have none: the item under the pointer, or reached with Alt and the arrow keys, is shown
+    // in the selection colours.
+    bar->setStyleSheet(
+        QStringLiteral("QMenuBar::item:selected { background: palette(highlight); "
+                       "color: palette(highlighted-text); }"));
     for (const auto& item : items_) {
         item->action = bar->addAction(item->caption);
         MenuItem* raw = item.get();

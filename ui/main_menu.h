@@ -1,7 +1,8 @@
 // A window's main menu: items that stand on the menu bar itself, each with a caption, a hint
 // and a click action. The caption is shown as given, leading spaces included; "&" marks an
 // accelerator as usual. While an item is highlighted, by the pointer resting on it or by the
-// keyboard, the application's hint handler receives the long part of its hint.
+// keyboard, it is shown in the selection colours and the application's hint handler receives
+// the long part of its hint.
 #pragma once
 
 #include <functional>

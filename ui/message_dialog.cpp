@@ -2,16 +2,44 @@
 
 #include <QAbstractButton>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 
 #include "ui/application.h"
 #include "ui/form.h"
+#include "ui/screen_placement.h"
 #include "ui/testing.h"
 
 namespace cf::ui {
 namespace {
 
 constexpr char kResultProperty[] = "cfResult";
+
+// A message dialog that stands centred over a window, or on the screen. It takes its final size
+// only while it is being shown, so it is placed then: placed before, it would grow from its top
+// left corner and stand off the centre.
+class CentredMessageBox final : public QMessageBox {
+public:
+    void centreOver(const QWidget* window) {
+        over_ = window;
+        centred_ = true;
+    }
+    void place() { centreOnScreen(*this, over_.data(), frameMarginsOf(this, over_.data()), false); }
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        QMessageBox::showEvent(event);
+        if (centred_) place();
+    }
+
+private:
+    QPointer<const QWidget> over_;
+    bool centred_ = false;
+};
+
+std::unique_ptr<QMessageBox> newBox() {
+    return std::make_unique<CentredMessageBox>();
+}
 
 void addButton(QMessageBox& box, const QString& caption, int result, QMessageBox::ButtonRole role) {
     QPushButton* button = box.addButton(caption, role);
@@ -31,6 +59,12 @@ int closeResult(const QMessageBox& box) {
 
 int answerForTest(testing::Session& session, QMessageBox& box, int kind, uint32_t flags) {
     testing::MessageRecord record;
+    // Where the dialog would stand: at the size its layout gives it, placed as when shown.
+    if (auto* centred = dynamic_cast<CentredMessageBox*>(&box)) {
+        box.adjustSize();
+        centred->place();
+        record.geometry = box.geometry();
+    }
     record.caption = box.windowTitle();
     record.text = box.text();
     record.kind = kind;
@@ -49,10 +83,11 @@ int answerForTest(testing::Session& session, QMessageBox& box, int kind, uint32_
 }
 
 int run(QMessageBox& box, int kind, uint32_t flags, bool overActiveWindow) {
-    if (testing::Session* session = testing::Session::active())
-        return answerForTest(*session, box, kind, flags);
     Application* app = application();
     Form* active = app && overActiveWindow ? app->activeForm(nullptr) : nullptr;
+    if (auto* centred = dynamic_cast<CentredMessageBox*>(&box)) centred->centreOver(active);
+    if (testing::Session* session = testing::Session::active())
+        return answerForTest(*session, box, kind, flags);
     if (active) box.setParent(active, box.windowFlags());
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
@@ -62,7 +97,7 @@ int run(QMessageBox& box, int kind, uint32_t flags, bool overActiveWindow) {
 }  // namespace
 
 std::unique_ptr<QMessageBox> buildMessageDialog(const QString& text, int kind, int buttons) {
-    auto box = std::make_unique<QMessageBox>();
+    auto box = newBox();
     box->setText(text);
     switch (kind) {
         case kMessageWarning:
@@ -92,9 +127,10 @@ std::unique_ptr<QMessageBox> buildMessageDialog(const QString& text, int kind, i
 
 std::unique_ptr<QMessageBox> buildMessageBox(const QString& text, const QString& caption,
                                              uint32_t flags) {
-    auto box = std::make_unique<QMessageBox>();
+    auto box = newBox();
     box->setText(text);
-    box->setWindowTitle(caption);
+    const Application* app = application();
+    box->setWindowTitle(caption.isEmpty() && app ? app->title() : caption);
     switch (flags & 0xF0) {
         case kBoxIconStop:
             box->setIcon(QMessageBox::Critical);

@@ -35,12 +35,13 @@ inline constexpr uint32_t kBoxIconQuestion = 0x20;
 inline constexpr uint32_t kBoxIconExclamation = 0x30;
 inline constexpr uint32_t kBoxIconInformation = 0x40;
 
-// Position 5 centres the dialog over the active window; other positions centre it on the screen.
+// Position 5 centres the dialog over the active window (frame over frame, at the size the dialog
+// takes when shown); other positions centre it on the screen.
 // Closing the dialog by its frame answers Cancel when it has a Cancel button.
 int messageDialog(const QString& text, int kind, int buttons, int position);
 
-// A message box titled with the given caption; closing it answers as Cancel, or as its only
-// button.
+// A message box titled with the given caption, or with the application's title when the caption
+// is empty; closing it answers as Cancel, or as its only button.
 int messageBox(const QString& text, const QString& caption, uint32_t flags);
 
 // The dialogs as they are shown, not yet shown.

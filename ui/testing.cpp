@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include <QDir>
+#include <QTemporaryFile>
+
 #include "ui/form.h"
 #include "ui/timer.h"
 
@@ -99,5 +102,24 @@ bool Session::takePreviewAnswer() {
     previewAnswers_.pop_front();
     return answer;
 }
+
+OffscreenScreen::OffscreenScreen(QSize size)
+    : file_(std::make_unique<QTemporaryFile>(QDir::tempPath() +
+                                             QStringLiteral("/cf-screen-XXXXXX"))) {
+    // The platform reads its screens from a file named in the platform's own argument.
+    const QByteArray json = QStringLiteral(
+                                "{\"screens\": [{\"name\": \"offscreen\", \"x\": 0, \"y\": 0, "
+                                "\"width\": %1, \"height\": %2, \"logicalDpi\": 96, "
+                                "\"logicalBaseDpi\": 96, \"dpr\": 1}]}\n")
+                                .arg(size.width())
+                                .arg(size.height())
+                                .toUtf8();
+    const bool written = file_->open() && file_->write(json) == json.size() && file_->flush();
+    qputenv("QT_QPA_PLATFORM", written
+                                   ? "offscreen:configfile=" + QFile::encodeName(file_->fileName())
+                                   : QByteArray("offscreen"));
+}
+
+OffscreenScreen::~OffscreenScreen() = default;
 
 }  // namespace cf::ui::testing

@@ -8,14 +8,18 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include <QDateTime>
+#include <QRect>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
 class QDialog;
+class QTemporaryFile;
 
 namespace cf::ui {
 
@@ -32,6 +36,7 @@ struct MessageRecord {
     uint32_t boxFlags = 0;  // message boxes: the flags they were given
     QStringList buttons;    // button captions, in order
     int result = 0;
+    QRect geometry;  // where the dialog stands, its frame excluded
 };
 
 struct OpenFileRecord {
@@ -141,6 +146,20 @@ private:
     std::deque<bool> previewAnswers_;
     int previews_ = 0;
     std::function<void(QDialog&)> previewHandler_;
+};
+
+// The offscreen platform with one screen of the given size, for the Qt application made while
+// this object exists: tests and screenshots draw their windows there, whatever display the
+// machine has.
+class OffscreenScreen {
+public:
+    explicit OffscreenScreen(QSize size);
+    ~OffscreenScreen();
+    OffscreenScreen(const OffscreenScreen&) = delete;
+    OffscreenScreen& operator=(const OffscreenScreen&) = delete;
+
+private:
+    std::unique_ptr<QTemporaryFile> file_;
 };
 
 }  // namespace testing

@@ -41,7 +41,9 @@ void drawEdgeLine(QPainter& painter, const QRect& r, int edge, int style) {
 ToolButton::ToolButton(ToolBar* bar, int style) : Control<QToolButton>(bar), style_(style) {
     setAutoRaise(bar->flat());
     setToolButtonStyle(Qt::ToolButtonIconOnly);
-    if (style_ == kToolButtonStyleSeparator) setFocusPolicy(Qt::NoFocus);
+    // Tool buttons are worked with the pointer; the keyboard reaches their commands through the
+    // menu, so they take no focus from the window's edits.
+    setFocusPolicy(Qt::NoFocus);
     connect(this, &QToolButton::clicked, this, [this] {
         if (auto handler = onClick_) handler();
     });
@@ -68,16 +70,39 @@ QSize ToolButton::sizeHint() const {
 }
 
 void ToolButton::paintEvent(QPaintEvent* event) {
-    if (style_ != kToolButtonStyleSeparator) {
+    if (style_ == kToolButtonStyleSeparator) {
+        QPainter painter(this);
+        const int x = width() / 2 - 1;
+        painter.setPen(QColor(128, 128, 128));
+        painter.drawLine(x, 2, x, height() - 3);
+        painter.setPen(QColor(255, 255, 255));
+        painter.drawLine(x + 1, 2, x + 1, height() - 3);
+        return;
+    }
+    if (!autoRaise()) {
         QToolButton::paintEvent(event);
         return;
     }
+    // A flat button keeps the bar's own colour behind its picture in every state, so that a
+    // picture made for the bar reads as well under the pointer and pressed: the pointer raises
+    // the button's edge, pressing sinks it and moves the picture down and right by a pixel.
     QPainter painter(this);
-    const int x = width() / 2 - 1;
-    painter.setPen(QColor(128, 128, 128));
-    painter.drawLine(x, 2, x, height() - 3);
-    painter.setPen(QColor(255, 255, 255));
-    painter.drawLine(x + 1, 2, x + 1, height() - 3);
+    const QRect r = rect();
+    const bool down = isDown() || isChecked();
+    const bool raised = !down && isEnabled() && underMouse();
+    if (down || raised) {
+        const int style = down ? kEdgeLowered : kEdgeRaised;
+        for (int edge : {kEdgeLeft, kEdgeTop, kEdgeRight, kEdgeBottom})
+            drawEdgeLine(painter, r, edge, style);
+    }
+    if (!picture_.isNull()) {
+        QRect area(QPoint(0, 0), picture_.size());
+        area.moveCenter(r.center());
+        if (down) area.translate(1, 1);
+        if (!isEnabled()) painter.setOpacity(0.45);
+        painter.drawImage(area.topLeft(), picture_);
+        painter.setOpacity(1.0);
+    }
 }
 
 ToolBar::ToolBar(QWidget* parent) : Control<QWidget>(parent) {

@@ -1,7 +1,9 @@
 // A tool bar, docked along the top of its window's client area, and its buttons. Buttons stand
 // in a row after the indent, each as wide as its picture needs; a separator (style 3) is a
 // narrow gap with an etched line. A button's hint gives its tooltip (the part before "|") and,
-// while the pointer rests on it, the application's hint (the part after it).
+// while the pointer rests on it, the application's hint (the part after it). On a flat bar the
+// buttons show the bar's colour behind their pictures in every state: the pointer raises a
+// button's edge, pressing sinks it.
 #pragma once
 
 #include <functional>

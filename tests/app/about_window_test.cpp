@@ -3,6 +3,8 @@
 
 #include "tests/ui/qt_printers.h"
 
+#include <cmath>
+
 #include <QCloseEvent>
 
 #include "tests/app/main_window_fixture.h"
@@ -53,6 +55,36 @@ TEST_F(MainWindowTest, AboutWindowShowsTheStretchedEmblemAndSalirClosesIt) {
     EXPECT_TRUE(checked);
     EXPECT_EQ(session.leftOpen(), 0);
     EXPECT_TRUE(main->isVisible());
+}
+
+// The emblem's ring stands on the window's white: just outside it, as the window shows the
+// stretched emblem, there is only white and the ring's own light colour, no dark dots of the
+// disc inside the ring.
+TEST_F(MainWindowTest, AboutWindowEmblemHasNoDarkFringeOutsideItsRing) {
+    TPrincipal* main = showMain();
+    int dark = 0;
+    int looked = 0;
+    int ring = 0;
+    session.setModalHandler([&](ui::Form& window) {
+        const QImage shot = window.client()->grab().toImage();
+        // The ring's outer edge: a circle of radius 150 around (181, 170) of the client area.
+        const QPointF centre(181, 170);
+        for (int y = 0; y < 340; ++y)
+            for (int x = 0; x < shot.width(); ++x) {
+                const double d = std::hypot(x + 0.5 - centre.x(), y + 0.5 - centre.y());
+                const QColor colour(shot.pixel(x, y));
+                if (d >= 145 && d <= 148) ring += colour.red() > 200 && colour.blue() < 150;
+                if (d < 150.5 || d > 158) continue;
+                ++looked;
+                if (qGray(colour.rgb()) < 190) ++dark;
+            }
+        window.close();
+    });
+    main->Copryng();
+    EXPECT_GT(looked, 1000);
+    // The ring is there, in its light colour.
+    EXPECT_GT(ring, 1500);
+    EXPECT_EQ(dark, 0);
 }
 
 TEST_F(MainWindowTest, AboutWindowAlsoClosesByItsCloseBoxAndOpensFromMenuAndButton) {

@@ -59,6 +59,9 @@ TEST_P(CloseConfirmationTest, OnlyOkEndsTheProgram) {
     EXPECT_EQ(asked.caption, u"Confirmación"_s);
     EXPECT_EQ(asked.kind, ui::kMessageConfirmation);
     EXPECT_EQ(asked.buttons, (QStringList{u"&Aceptar"_s, u"&Cancelar"_s}));
+    // Centred over the main window.
+    EXPECT_FALSE(asked.geometry.isEmpty());
+    EXPECT_LE((asked.geometry.center() - main->geometry().center()).manhattanLength(), 1);
     EXPECT_EQ(main->isVisible(), !c.closes);
 }
 

@@ -3,6 +3,7 @@
 
 #include "tests/ui/qt_printers.h"
 
+#include <QGuiApplication>
 #include <QTimer>
 
 #include "app/entry_procedure.h"
@@ -43,6 +44,8 @@ TEST_F(EntryProcedureTest, SettingsApplicationAndMainWindowThenTheLoopUntilItClo
         EXPECT_EQ(defaultDriverName(), "DBFCDX");
         EXPECT_EQ(settings().dateFormat, "dd/mm/yyyy");
         EXPECT_EQ(app.title(), u"Cinefolio"_s);
+        // The title is the name under which the platform shows the program.
+        EXPECT_EQ(QGuiApplication::applicationDisplayName(), u"Cinefolio"_s);
         EXPECT_NE(dynamic_cast<TPrincipal*>(&main), nullptr);
         EXPECT_EQ(app.mainForm(), &main);
         EXPECT_TRUE(main.isVisible());

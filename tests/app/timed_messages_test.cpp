@@ -1,6 +1,8 @@
 // The timed message windows: their look, their texts and their closing after 3 seconds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/ui/qt_printers.h"
 
 #include <QCloseEvent>
@@ -108,6 +110,16 @@ TEST_P(TimedMessageTest, WindowShowsItsCaptionAndLabelAndClosesAfterThreeSeconds
         EXPECT_GE(QFontInfo(label->font()).weight(), static_cast<int>(QFont::Bold));
         EXPECT_EQ(label->lines(), c.lines);
         EXPECT_EQ(label->size(), label->textSize());
+        // Nothing of the text stands within a few pixels of the border.
+        const QImage shot = const_cast<ui::Label*>(label)->grab().toImage();
+        const QColor background = ui::colourFromRef(c.labelColour);
+        int nearest = label->width();
+        for (int y = 1; y < shot.height() - 1; ++y)
+            for (int x = 1; x < shot.width() - 1; ++x)
+                if (QColor(shot.pixel(x, y)) != background)
+                    nearest = std::min(
+                        {nearest, x - 1, y - 1, shot.width() - 2 - x, shot.height() - 2 - y});
+        EXPECT_GE(nearest, 4);
         // The whole text has room in the window.
         EXPECT_LE(label->geometry().right(), c.width - 1);
         EXPECT_LE(label->geometry().bottom(), c.height - 1);

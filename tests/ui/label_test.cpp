@@ -109,6 +109,44 @@ TEST_F(LabelTest, SingleBorderIsABlackLineAroundTheLabel) {
     EXPECT_EQ(pixelAt(image, 20, 10), colourFromRef(kYellow));
 }
 
+// Rows and columns of the label's inside that hold something else than its background.
+QRect inkBounds(const QImage& image, const QRect& inside, const QColor& background) {
+    QRect bounds;
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            if (pixelAt(image, x, y) != background) bounds |= QRect(x, y, 1, 1);
+    return bounds;
+}
+
+TEST_F(LabelTest, InnerMarginKeepsTheTextOffTheBorder) {
+    Label label(&parent);
+    label.setFontFace(QStringLiteral("Arial Black"), 22);
+    label.setColour(kYellow);
+    label.setFontColour(kRed);
+    label.setBorderStyle(1);
+    label.setCaption(QStringLiteral("Jagged\r  gestión."));
+    const QSize without = label.size();
+    const QImage tight = snapshot(&label);
+    const QColor yellow = colourFromRef(kYellow);
+    const QRect inside(1, 1, without.width() - 2, without.height() - 2);
+    // Without a margin the letters reach the border.
+    const QRect tightInk = inkBounds(tight, inside, yellow);
+    EXPECT_LE(tightInk.left(), 2);
+
+    for (const int margin : {1, 6}) {
+        label.setMargin(margin);
+        EXPECT_EQ(label.size(), without + QSize(2 * margin, 2 * margin)) << margin;
+        EXPECT_EQ(label.size(), label.textSize()) << margin;
+        const QImage shot = snapshot(&label);
+        const QRect all(1, 1, label.width() - 2, label.height() - 2);
+        const QRect ink = inkBounds(shot, all, yellow);
+        // The same text, moved in by the margin, and nothing of it in the margin.
+        EXPECT_EQ(ink, tightInk.translated(margin, margin)) << margin;
+        EXPECT_TRUE(all.adjusted(margin, margin, -margin, -margin).contains(ink)) << margin;
+        EXPECT_EQ(pixelAt(shot, 0, label.height() / 2), QColor(Qt::black)) << margin;
+    }
+}
+
 TEST_F(LabelTest, AlignmentPlacesTheTextInTheLabel) {
     Label label(&parent);
     label.setFontFace(QStringLiteral("Arial"), 11);

@@ -5,8 +5,14 @@
 #include "tests/ui/qt_printers.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QGuiApplication>
 #include <QMessageBox>
+#include <QTest>
+#include <QTimer>
 
+#include "ui/application.h"
+#include "ui/form.h"
 #include "ui/testing.h"
 
 namespace cf::ui {
@@ -110,6 +116,46 @@ TEST(MessageBoxTest, SessionRecordsTheBox) {
     ASSERT_EQ(session.messages().size(), 1u);
     EXPECT_EQ(session.messages()[0].boxFlags, 0x1010u);
     EXPECT_EQ(session.messages()[0].caption, QStringLiteral("Error"));
+}
+
+// Shown for real, not through a test session: the dialog takes its final size while it is being
+// shown, and stands centred over the active window at that size.
+TEST(MessageDialogPlacementTest, ShownDialogIsCentredOverTheActiveWindow) {
+    Application app;
+    app.initialize();
+    Form main;
+    main.setBounds(120, 90, 900, 640);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    QRect shown;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) {
+                shown = box->frameGeometry();
+                if (QAbstractButton* cancel = buttonNamed(*box, QStringLiteral("&Cancelar")))
+                    cancel->click();
+                else
+                    box->reject();
+            }
+    });
+    const int answer =
+        messageDialog(QStringLiteral("Esto finaliza la ejecución y cierra el programa."),
+                      kMessageConfirmation, kButtonsOkCancel, kPositionActiveCentre);
+    EXPECT_EQ(answer, kResultCancel);
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_LE((shown.center() - main.frameGeometry().center()).manhattanLength(), 1);
+}
+
+TEST(MessageBoxTest, TheApplicationsTitleNamesTheProgramAndCaptionsABoxWithoutOne) {
+    Application app;
+    app.setTitle(QStringLiteral("Videoteca"));
+    app.initialize();
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QStringLiteral("Videoteca"));
+    EXPECT_EQ(QCoreApplication::applicationName(), QStringLiteral("Videoteca"));
+    EXPECT_EQ(buildMessageBox(QStringLiteral("aviso"), QString(), 0)->windowTitle(),
+              QStringLiteral("Videoteca"));
+    EXPECT_EQ(buildMessageBox(QStringLiteral("aviso"), QStringLiteral("Error"), 0)->windowTitle(),
+              QStringLiteral("Error"));
 }
 
 }  // namespace

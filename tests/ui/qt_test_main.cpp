@@ -4,9 +4,12 @@
 
 #include <QApplication>
 
+#include "ui/testing.h"
+
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A screen with room for every window at its own size.
+    const cf::ui::testing::OffscreenScreen screen(QSize(1600, 1200));
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }

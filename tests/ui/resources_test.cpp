@@ -82,6 +82,20 @@ TEST(ResourcesTest, ToolPicturesStandOnTheMaskColourAndDifferFromEachOther) {
     EXPECT_EQ(drawings.size(), kToolPictures.size());
 }
 
+// Smoothed: the letters' edges take many tones between the letters' white and their dark edge;
+// letters drawn without smoothing have two.
+TEST(ResourcesTest, ToolPictureWordsAreSmoothed) {
+    const QColor olive = colourFromRef(kOlive);
+    for (const QString& name : kToolPictures) {
+        const QImage bitmap = bitmapResource(name);
+        QSet<QRgb> tones;
+        for (int y = 0; y < bitmap.height(); ++y)
+            for (int x = 20; x < bitmap.width(); ++x)
+                if (bitmap.pixelColor(x, y) != olive) tones.insert(bitmap.pixel(x, y));
+        EXPECT_GE(tones.size(), 12) << name.toStdString();
+    }
+}
+
 TEST(ResourcesTest, BackgroundAndEmblemAreTransparentOnlyOutsideTheirDrawing) {
     const QColor olive = colourFromRef(kOlive);
     const QImage background = bitmapResource(QStringLiteral("FonMenu"));
