@@ -1,4 +1,6 @@
 // Filling the list grid: one row per card, in the order of an index of the film table.
+#include <algorithm>
+
 #include "app/card_text.h"
 #include "app/film_table_opening.h"
 #include "app/principal.h"
@@ -17,7 +19,9 @@ void TPrincipal::Listados(ui::StringGrid* grid, std::string_view order) {
                 a2 = Value::string("A2"), te = Value::string("TE"), di = Value::string("DI"),
                 an = Value::string("AN"), ds = Value::string("DS");
     ui::GridRows rows;
-    rows.reserve(static_cast<size_t>(std::max<int64_t>(0, __LASTREC().asInteger())));
+    // Room for every record the header counts, but not trusted beyond a million rows: a
+    // damaged header must not make the grid ask for memory it will never fill.
+    rows.reserve(static_cast<size_t>(std::clamp<int64_t>(__LASTREC().asInteger(), 0, 1000000)));
     QString cell;
     const auto addText = [&](const Value& field) {
         cell.resize(0);
