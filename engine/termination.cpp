@@ -27,6 +27,10 @@ TerminationState& state() {
 
 }  // namespace
 
+bool terminationUnderway() {
+    return state().entries > 0;
+}
+
 void setStoredExitCode(int code) {
     state().storedExitCode = code;
 }

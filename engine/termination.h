@@ -12,6 +12,10 @@ namespace cf {
 // quit. Entered a third time it writes "Aborted during termination" and ends with code 1.
 [[noreturn]] void orderlyTermination(int exitCode);
 
+// True once orderlyTermination has been entered: failures reported from then on are those of
+// closing the tables.
+bool terminationUnderway();
+
 // The exit code that a normal quit ends with (set to 1 by the default handler).
 void setStoredExitCode(int code);
 int storedExitCode();

@@ -77,6 +77,18 @@ public:
     virtual bool remove(const std::string& path) = 0;
     virtual bool exists(const std::string& path) = 0;
 
+    // Whole-file rewrites go through a file made beside the one they replace: created in the
+    // same directory under a new name that starts with the old file's name, held
+    // exclusively, with the access bits of the file behind `like`. *tempPath receives its
+    // name.
+    virtual Handle createBeside(const std::string& path, Handle like, std::string* tempPath) = 0;
+    // Puts the file `from` in the place of `to` in one step: a reader of `to` sees the old
+    // file or the new one, never a part of either.
+    virtual bool rename(const std::string& from, const std::string& to) = 0;
+    // Commits the directory holding `path` to the disk, so that a rename there survives a
+    // crash of the system.
+    virtual bool commitDirectoryOf(const std::string& path) = 0;
+
     // Creates an empty temporary file (prefix "tmp", mode 0600) in $TMPDIR or /tmp and
     // answers its path, or an empty text on failure.
     virtual std::string createTempFile() = 0;

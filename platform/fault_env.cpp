@@ -1,5 +1,10 @@
 #include "platform/fault_env.h"
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+
 namespace cf::platform {
 
 bool FaultEnv::strikes(Fault& fault) {
@@ -18,6 +23,40 @@ void FaultEnv::failLockAt(uint64_t n, uint16_t code) {
     lockFault_ = {n, code};
 }
 
+void FaultEnv::failCommitAt(uint64_t n, uint16_t code) {
+    commitFault_ = {n, code};
+}
+
+void FaultEnv::failRenameAt(uint64_t n, uint16_t code) {
+    renameFault_ = {n, code};
+}
+
+void FaultEnv::fillDiskAt(uint64_t n) {
+    diskFills_ = {n, kOsDiskFull};
+    diskFull_ = false;
+}
+
+void FaultEnv::endProcessAt(Call call, uint64_t n, bool afterTheCall) {
+    end_ = {n, 0};
+    endCall_ = call;
+    endAfter_ = afterTheCall;
+}
+
+namespace {
+
+[[noreturn]] void killThisProcess() {
+    ::kill(::getpid(), SIGKILL);
+    ::_exit(137);  // not reached
+}
+
+}  // namespace
+
+bool FaultEnv::endsAfter(Call call) {
+    if (call != endCall_ || !strikes(end_)) return false;
+    if (!endAfter_) killThisProcess();
+    return true;
+}
+
 void FaultEnv::shortReadAt(uint64_t n) {
     shortRead_ = {n, 0};
 }
@@ -28,7 +67,8 @@ void FaultEnv::shortWriteAt(uint64_t n) {
 
 void FaultEnv::disarm() {
     readFault_ = writeFault_ = lockFault_ = shortRead_ = shortWrite_ = Fault{};
-    shortReadsAlways_ = shortWritesAlways_ = false;
+    commitFault_ = renameFault_ = diskFills_ = end_ = Fault{};
+    shortReadsAlways_ = shortWritesAlways_ = diskFull_ = false;
 }
 
 Handle FaultEnv::create(const std::string& path) {
@@ -59,33 +99,95 @@ int64_t FaultEnv::read(Handle h, uint64_t offset, void* buffer, size_t length) {
     return base_.read(h, offset, buffer, length);
 }
 
+int64_t FaultEnv::writeOnFullDisk(Handle h, uint64_t offset, const void* data, size_t length) {
+    uint64_t size = 0;
+    if (!base_.size(h, &size)) return -1;
+    const size_t inside =
+        offset >= size ? 0 : static_cast<size_t>(std::min<uint64_t>(length, size - offset));
+    if (inside == length) {
+        const int64_t written = base_.write(h, offset, data, length);
+        if (written > 0) counts_.bytesWritten += static_cast<uint64_t>(written);
+        return written;
+    }
+    if (inside > 0) {
+        const int64_t written = base_.write(h, offset, data, inside);
+        if (written > 0) counts_.bytesWritten += static_cast<uint64_t>(written);
+    }
+    base_.setLastError(kOsDiskFull);
+    return -1;
+}
+
 int64_t FaultEnv::write(Handle h, uint64_t offset, const void* data, size_t length) {
     ++counts_.writes;
+    const bool endAfter = endsAfter(Call::Write);
     const bool fails = strikes(writeFault_);
     const bool shortOne = strikes(shortWrite_);
+    if (strikes(diskFills_)) diskFull_ = true;
     if (fails) {
         base_.setLastError(writeFault_.code);
         return -1;
     }
+    if (diskFull_) {
+        const int64_t written = writeOnFullDisk(h, offset, data, length);
+        if (endAfter) killThisProcess();
+        return written;
+    }
     if (!shortOne && !shortWritesAlways_) {
         const int64_t written = base_.write(h, offset, data, length);
         if (written > 0) counts_.bytesWritten += static_cast<uint64_t>(written);
+        if (endAfter) killThisProcess();
         return written;
     }
     const int64_t written = base_.write(h, offset, data, shortLength(length));
     if (written > 0) counts_.bytesWritten += static_cast<uint64_t>(written);
     if (written >= 0) base_.setLastError(kOsDiskFull);
+    if (endAfter) killThisProcess();
     return written;
 }
 
 bool FaultEnv::truncate(Handle h, uint64_t size) {
     ++counts_.truncates;
-    return base_.truncate(h, size);
+    const bool endAfter = endsAfter(Call::Truncate);
+    const bool ok = base_.truncate(h, size);
+    if (endAfter) killThisProcess();
+    return ok;
 }
 
 bool FaultEnv::commit(Handle h) {
     ++counts_.commits;
-    return base_.commit(h);
+    const bool endAfter = endsAfter(Call::Commit);
+    if (strikes(commitFault_)) {
+        base_.setLastError(commitFault_.code);
+        return false;
+    }
+    const bool ok = base_.commit(h);
+    if (endAfter) killThisProcess();
+    return ok;
+}
+
+Handle FaultEnv::createBeside(const std::string& path, Handle like, std::string* tempPath) {
+    ++counts_.creates;
+    return base_.createBeside(path, like, tempPath);
+}
+
+bool FaultEnv::rename(const std::string& from, const std::string& to) {
+    ++counts_.renames;
+    const bool endAfter = endsAfter(Call::Rename);
+    if (strikes(renameFault_)) {
+        base_.setLastError(renameFault_.code);
+        return false;
+    }
+    const bool ok = base_.rename(from, to);
+    if (endAfter) killThisProcess();
+    return ok;
+}
+
+bool FaultEnv::commitDirectoryOf(const std::string& path) {
+    ++counts_.directoryCommits;
+    const bool endAfter = endsAfter(Call::DirectoryCommit);
+    const bool ok = base_.commitDirectoryOf(path);
+    if (endAfter) killThisProcess();
+    return ok;
 }
 
 bool FaultEnv::lock(Handle h, uint64_t offset, uint64_t length) {

@@ -9,9 +9,15 @@
 //   cf::platform::setEnv(nullptr);
 //
 // Each fault counts its own kind of call from 1, starting when it is armed, and strikes once;
-// arming with n = 0 disarms. A failed read, write or lock reaches nothing: the wrapped
-// environment never sees the call. The error code of a fault is kept by the wrapped
+// arming with n = 0 disarms. A failed read, write, lock, commit or rename reaches nothing: the
+// wrapped environment never sees the call. The error code of a fault is kept by the wrapped
 // environment, so lastError() reads the same through both.
+//
+// Two faults last: a full disk (from the n-th write on, every write that would make its file
+// longer writes only the part inside the file and fails with code 112, as a real full disk
+// does; writes inside the file still succeed), and the end of the process (killed with
+// SIGKILL at the n-th call of a kind, before or after the call reaches the file), for tests
+// that run the code in a child process and look at the files it left.
 #pragma once
 
 #include "platform/env.h"
@@ -32,7 +38,12 @@ public:
         uint64_t commits = 0;
         uint64_t locks = 0;
         uint64_t unlocks = 0;
+        uint64_t renames = 0;
+        uint64_t directoryCommits = 0;
     };
+
+    // The calls at which the process can be ended.
+    enum class Call : uint8_t { Write, Truncate, Commit, Rename, DirectoryCommit };
 
     explicit FaultEnv(Env& base = posixEnv()) : base_(base) {}
 
@@ -40,6 +51,14 @@ public:
     void failReadAt(uint64_t n, uint16_t code = kOsAccessDenied);
     void failWriteAt(uint64_t n, uint16_t code = kOsDiskFull);
     void failLockAt(uint64_t n, uint16_t code = kOsLockViolation);
+    void failCommitAt(uint64_t n, uint16_t code = kOsDiskFull);
+    void failRenameAt(uint64_t n, uint16_t code = kOsAccessDenied);
+
+    // The disk is full from the n-th write from now on, until disarmed.
+    void fillDiskAt(uint64_t n);
+    // The process is killed (SIGKILL) at the n-th call of that kind from now: before the call
+    // reaches the file, or right after it did.
+    void endProcessAt(Call call, uint64_t n, bool afterTheCall);
 
     // The n-th read from now moves only part of what it asks for (see shortLength).
     void shortReadAt(uint64_t n);
@@ -71,6 +90,9 @@ public:
     bool unlock(Handle h, uint64_t offset, uint64_t length) override;
     bool remove(const std::string& path) override { return base_.remove(path); }
     bool exists(const std::string& path) override { return base_.exists(path); }
+    Handle createBeside(const std::string& path, Handle like, std::string* tempPath) override;
+    bool rename(const std::string& from, const std::string& to) override;
+    bool commitDirectoryOf(const std::string& path) override;
     std::string createTempFile() override { return base_.createTempFile(); }
     std::string programDirectory() override { return base_.programDirectory(); }
     std::string currentDirectory() override { return base_.currentDirectory(); }
@@ -88,6 +110,11 @@ private:
     };
     // Counts one call of the fault's kind; true for the call the fault was armed for.
     static bool strikes(Fault& fault);
+    // Counts a call for the end of the process; kills the process before the call when this
+    // is the one. Answers whether it must be killed right after the call.
+    bool endsAfter(Call call);
+    // A write on a full disk: the part inside the file, then code 112.
+    int64_t writeOnFullDisk(Handle h, uint64_t offset, const void* data, size_t length);
 
     Env& base_;
     Counts counts_;
@@ -96,6 +123,13 @@ private:
     Fault lockFault_;
     Fault shortRead_;
     Fault shortWrite_;
+    Fault commitFault_;
+    Fault renameFault_;
+    Fault diskFills_;
+    bool diskFull_ = false;
+    Fault end_;
+    Call endCall_ = Call::Write;
+    bool endAfter_ = false;
     bool shortReadsAlways_ = false;
     bool shortWritesAlways_ = false;
 };

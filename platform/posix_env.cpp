@@ -232,6 +232,54 @@ bool PosixEnv::remove(const std::string& path) {
     return true;
 }
 
+Handle PosixEnv::createBeside(const std::string& path, Handle like, std::string* tempPath) {
+    OpenFile* original = find(like);
+    if (original == nullptr) return kInvalidHandle;
+    struct stat status {};
+    if (::fstat(original->fd, &status) != 0) {
+        fail(errno, path);
+        return kInvalidHandle;
+    }
+    std::string name = path + ".XXXXXX";
+    const int fd = ::mkostemp(name.data(), kOpenFlags);
+    if (fd < 0) {
+        fail(errno, path);
+        return kInvalidHandle;
+    }
+    // mkostemp makes the file 0600; the replacement keeps the bits of the file it replaces.
+    if (::fchmod(fd, status.st_mode & 07777) != 0) {
+        fail(errno, name);
+        ::close(fd);
+        ::unlink(name.c_str());
+        return kInvalidHandle;
+    }
+    const Handle h = admit(OpenFile{fd, Access::ReadWrite, true, {}}, ShareLock::Write, name);
+    if (h == kInvalidHandle) {
+        ::unlink(name.c_str());
+        return kInvalidHandle;
+    }
+    *tempPath = name;
+    return h;
+}
+
+bool PosixEnv::rename(const std::string& from, const std::string& to) {
+    if (::rename(from.c_str(), to.c_str()) != 0) return fail(errno, to);
+    return true;
+}
+
+bool PosixEnv::commitDirectoryOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    const std::string directory = slash == std::string::npos ? "."
+                                  : slash == 0               ? "/"
+                                                             : path.substr(0, slash);
+    const int fd = retryOpen(directory, O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return fail(errno, directory);
+    const bool ok = ::fsync(fd) == 0;
+    const int err = errno;
+    ::close(fd);
+    return ok ? true : fail(err, directory);
+}
+
 bool PosixEnv::exists(const std::string& path) {
     struct stat status {};
     if (::stat(path.c_str(), &status) != 0) return fail(errno, path);

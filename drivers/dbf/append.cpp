@@ -70,9 +70,9 @@ Status __dbfAppend(Area* area, bool releaseLocks) {
     a->headerUpdate = a->hot = a->appended = a->positioned = true;
     a->deleted = a->fBof = a->fEof = a->fFound = false;
     if (a->shared) {
-        // Other programs see the table grow at once. A failed write leaves the record hot,
-        // and locked, so that the next GoCold tries again.
-        s = writeCurrent(a);
+        // Other programs see the table grow at once, and the file keeps its closing 0x1A. A
+        // failed write leaves the record hot, and locked, so that the next GoCold tries again.
+        s = writeCurrent(a, true);
         __netaunl(a->tableFile);
     }
     fireTableEvent(a->events, kEventAppended);

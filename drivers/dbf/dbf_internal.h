@@ -60,23 +60,31 @@ platform::Handle createWithRetry(Area* area, std::string_view name, std::string_
 
 // The header as it is written now: today's date, the work area's count and lengths.
 void buildCurrentHeader(const DBFAREA* area, uint8_t* bytes);
+// The same header with another record count.
+void buildHeaderCounting(const DBFAREA* area, uint32_t count, uint8_t* bytes);
 // Builds the field list from the descriptors (SetFieldExtent, then AddField for each) and
 // restores the header's record length; raises the corruption failure for descriptors that
 // cannot be used.
 Status readFields(DBFAREA* area);
+// At open, after the fields: a header whose records would lie past the end of the file is
+// corruption (raised with the file's name; nothing is changed); whole records beyond the
+// count are counted.
+Status checkAgainstFileSize(DBFAREA* area);
 
 uint64_t recordOffset(const DBFAREA* area, uint32_t recNo);
 // Repositions through the pending relation, when one is set.
 Status catchUp(DBFAREA* area);
 // Reads the current record into the buffer unless the buffer holds it already.
 Status readCurrent(DBFAREA* area);
-// Writes the buffer as the current record.
-Status writeCurrent(DBFAREA* area);
+// Writes the buffer as the current record; withEndOfFile when it is the last record of the
+// file (under the append lock in shared use), followed by the 0x1A in the same write.
+Status writeCurrent(DBFAREA* area, bool withEndOfFile = false);
 // Writes the records appended in exclusive use that wait in the append run. Every operation
 // that reads the table file, cuts it, rewrites its header or commits it comes here first. A
 // failed write is raised and the records that did not reach the file stay in the run for the
-// next try, as a hot record stays hot.
-Status settleAppends(DBFAREA* area);
+// next try, as a hot record stays hot. Once the run is in the file, the header counts it
+// (unless the caller writes the header itself next).
+Status settleAppends(DBFAREA* area, bool countInHeaderToo = true);
 // Gives up the records of the run (the table is closing and they cannot be written): they
 // are no longer counted.
 void abandonAppends(DBFAREA* area);

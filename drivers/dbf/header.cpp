@@ -1,4 +1,5 @@
 // Reading and writing the table header, and building the field list from the descriptors.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -50,13 +51,17 @@ Status __dbfWriteHeader(Area* area) {
 namespace dbf {
 
 void buildCurrentHeader(const DBFAREA* a, uint8_t* bytes) {
+    buildHeaderCounting(a, a->recordCount, bytes);
+}
+
+void buildHeaderCounting(const DBFAREA* a, uint32_t count, uint8_t* bytes) {
     const CivilDate now = civilFromJulian(today());
     TableHeader h;
     h.version = a->hasMemo ? dialectOf(a).versionWithMemo : kVersionPlain;
     h.year = static_cast<uint8_t>(now.year - 1900);
     h.month = static_cast<uint8_t>(now.month);
     h.day = static_cast<uint8_t>(now.day);
-    h.recordCount = a->recordCount;
+    h.recordCount = count;
     h.headerLength = static_cast<uint16_t>(a->headerLength);
     h.recordLength = static_cast<uint16_t>(a->recordLength);
     // Bytes 28 and 29 as read, or as the compound index driver set them.
@@ -68,19 +73,22 @@ void buildCurrentHeader(const DBFAREA* a, uint8_t* bytes) {
 Status readFields(DBFAREA* a) {
     const uint32_t headerRecordLength = a->recordLength;
     const size_t announced = announcedFieldCount(a->headerLength);
-    std::vector<uint8_t> bytes(announced * kDescriptorSize);
+    // Everything after the 32 bytes up to the header length: the descriptors, their
+    // terminator and whatever another program keeps after it.
+    std::vector<uint8_t> bytes(
+        a->headerLength > kDescriptorsOffset ? a->headerLength - kDescriptorsOffset : 0);
     platform::env().setLastError(0);
     const int64_t n =
         platform::env().read(a->tableFile, kDescriptorsOffset, bytes.data(), bytes.size());
     bytes.resize(n < 0 ? 0 : static_cast<size_t>(n));
     std::vector<Descriptor> fields(announced);
     size_t count = 0;
-    // The records start after the descriptors and at least the terminator's 0x0D; else a
-    // record write would land on the header.
+    // The descriptors end with the 0x0D inside the header length, and the records start after
+    // it; else a record write would land on the header's descriptors.
     if (n < 0 ||
         parseDescriptors(bytes, fields.data(), announced, &count, dialectOf(a).floatFields) !=
             DescriptorsResult::Ok ||
-        a->headerLength < kDescriptorsOffset + count * kDescriptorSize + 1) {
+        count * kDescriptorSize >= bytes.size() || bytes[count * kDescriptorSize] != kTerminator) {
         raiseCorruption(a, false);
         return kFailure;
     }
@@ -104,6 +112,33 @@ Status readFields(DBFAREA* a) {
         return kFailure;
     }
     a->recordLength = headerRecordLength;
+    return kSuccess;
+}
+
+Status checkAgainstFileSize(DBFAREA* a) {
+    uint64_t size = 0;
+    platform::env().setLastError(0);
+    if (!platform::env().size(a->tableFile, &size)) {
+        raiseReadFailure(a);
+        return kFailure;
+    }
+    // Records that the header counts but the file does not hold: a count, header length or
+    // record length that is damaged, or a file cut short. Appending or packing would pad the
+    // file up to what the header says, and the old records would then read as zeros.
+    const uint64_t counted = uint64_t{a->headerLength} + uint64_t{a->recordCount} * a->recordLength;
+    if (counted > size) {
+        raiseCorruption(a, true);
+        return kFailure;
+    }
+    // Whole records beyond the count are records that a program wrote before it could update
+    // the count (the count follows the records, never the other way round), ended by a kill
+    // or a crash: they are the table's, and the next header written counts them. A trailing
+    // 0x1A is no record, so a record length of 1 counts none.
+    if (a->recordLength > 1) {
+        const uint64_t whole = (size - a->headerLength) / a->recordLength;
+        if (whole > a->recordCount)
+            a->recordCount = static_cast<uint32_t>(std::min<uint64_t>(whole, UINT32_MAX));
+    }
     return kSuccess;
 }
 

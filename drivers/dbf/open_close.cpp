@@ -51,7 +51,8 @@ Status openFiles(DBFAREA* a, const OpenInfo& info) {
         if (a->memoFile == platform::kInvalidHandle) return kFailure;
         if (dialect.memoOpened && dialect.memoOpened(a) != kSuccess) return kFailure;
     }
-    return readFields(a);
+    if (readFields(a) != kSuccess) return kFailure;
+    return checkAgainstFileSize(a);
 }
 
 }  // namespace
@@ -139,12 +140,14 @@ namespace dbf {
 
 namespace {
 
-Status writeEndOfFile(DBFAREA* a) {
-    const uint64_t end = a->headerLength + uint64_t{a->recordCount} * a->recordLength;
+uint64_t endOfRecords(const DBFAREA* a) {
+    return a->headerLength + uint64_t{a->recordCount} * a->recordLength;
+}
+
+Status writeEndOfFileByte(DBFAREA* a, uint64_t at) {
     const uint8_t eof = kEndOfFile;
     platform::env().setLastError(0);
-    if (platform::env().write(a->tableFile, end, &eof, 1) != 1 ||
-        !platform::env().truncate(a->tableFile, end + 1)) {
+    if (platform::env().write(a->tableFile, at, &eof, 1) != 1) {
         raiseWriteFailure(a, *a->tablePath);
         return kFailure;
     }
@@ -152,17 +155,60 @@ Status writeEndOfFile(DBFAREA* a) {
     return kSuccess;
 }
 
+Status cutAt(DBFAREA* a, uint64_t size) {
+    platform::env().setLastError(0);
+    if (!platform::env().truncate(a->tableFile, size)) {
+        raiseWriteFailure(a, *a->tablePath);
+        return kFailure;
+    }
+    a->tableCommit = true;
+    return kSuccess;
+}
+
+// In exclusive use: the header, the 0x1A right after the last record, and the file cut after
+// it, in the order that keeps every record the header counts in the file at every moment. A
+// table that grew gets its end first and its count last; one that shrank (emptied, or
+// appended records given up) gets its count first, then loses the records beyond it. The
+// header is written even when the end could not be: it is rewritten in place and counts
+// only records that are in the file.
+Status writeHeaderAndEnd(DBFAREA* a) {
+    const uint64_t end = endOfRecords(a);
+    uint64_t size = 0;
+    if (!platform::env().size(a->tableFile, &size)) size = end + 1;
+    if (size > end + 1) {
+        // Without the lower count on the file, cutting would leave a count beyond the records.
+        Status s = __dbfWriteHeader(a);
+        if (s == kSuccess) s = cutAt(a, end);
+        if (s == kSuccess) s = writeEndOfFileByte(a, end);
+        return s;
+    }
+    Status s = writeEndOfFileByte(a, end);
+    if (s == kSuccess) s = cutAt(a, end + 1);
+    const Status header = __dbfWriteHeader(a);
+    return s != kSuccess ? s : header;
+}
+
+// In shared use, under the append lock: a file that ends right after its last record (an
+// append whose 0x1A could not follow it) gets its 0x1A. Bytes after the last whole record
+// (another program's append cut short) are left as they are.
+void endSharedFile(DBFAREA* a) {
+    uint64_t size = 0;
+    if (platform::env().size(a->tableFile, &size) && size == endOfRecords(a))
+        writeEndOfFileByte(a, size);
+}
+
 }  // namespace
 
 Status rewriteHeader(DBFAREA* a, bool endOfFile) {
     // The header counts only records that are in the file.
-    if (settleAppends(a) != kSuccess) return kFailure;
+    if (settleAppends(a, false) != kSuccess) return kFailure;
+    if (!a->shared) return endOfFile ? writeHeaderAndEnd(a) : __dbfWriteHeader(a);
     // Without the lock another process may be appending, and the count taken now be stale.
-    if (a->shared && dialectOf(a).lockForHeader(a->tableFile) == 0) return kFailure;
-    if (a->shared) recountFromFile(a);
-    Status s = endOfFile ? writeEndOfFile(a) : kSuccess;
-    if (s == kSuccess) s = __dbfWriteHeader(a);
-    if (a->shared) __netaunl(a->tableFile);
+    if (dialectOf(a).lockForHeader(a->tableFile) == 0) return kFailure;
+    recountFromFile(a);
+    endSharedFile(a);
+    const Status s = __dbfWriteHeader(a);
+    __netaunl(a->tableFile);
     return s;
 }
 

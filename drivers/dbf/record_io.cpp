@@ -31,15 +31,37 @@ constexpr size_t kAppendRunBytes = 64 * 1024;
 
 }  // namespace
 
-Status settleAppends(DBFAREA* a) {
+namespace {
+
+// The header's count follows the records that reached the file, run by run, so that a kill
+// during a long import leaves a header that counts nearly all of them; the records are always
+// written before the count that covers them. The header-update mark stays: the closing
+// header and end-of-file byte are still to come.
+Status countInHeader(DBFAREA* a, uint32_t count) {
+    uint8_t bytes[kHeaderSize];
+    buildHeaderCounting(a, count, bytes);
+    platform::env().setLastError(0);
+    if (platform::env().write(a->tableFile, 0, bytes, kHeaderSize) !=
+        static_cast<int64_t>(kHeaderSize)) {
+        raiseWriteFailure(a, a->tablePath ? *a->tablePath : std::string());
+        return kFailure;
+    }
+    a->tableCommit = true;
+    return kSuccess;
+}
+
+}  // namespace
+
+Status settleAppends(DBFAREA* a, bool countInHeaderToo) {
     AppendRun* run = a->appendRun;
     if (!run || run->records == 0) return kSuccess;
     platform::env().setLastError(0);
     const int64_t n = writeTableRecords(a, run->firstRecord, run->bytes.data(), run->bytes.size());
     if (n == static_cast<int64_t>(run->bytes.size())) {
+        const uint32_t lastInFile = run->firstRecord + run->records - 1;
         run->records = 0;
         run->bytes.clear();
-        return kSuccess;
+        return countInHeaderToo ? countInHeader(a, lastInFile) : kSuccess;
     }
     // The records that reached the file leave the run; the others wait for the next try.
     const uint32_t written = n > 0 ? static_cast<uint32_t>(uint64_t(n) / a->recordLength) : 0;
@@ -107,7 +129,7 @@ Status readCurrent(DBFAREA* a) {
     return kSuccess;
 }
 
-Status writeCurrent(DBFAREA* a) {
+Status writeCurrent(DBFAREA* a, bool withEndOfFile) {
     // Only an existing record is written: the empty record never reaches the file.
     if (a->currentRecord == 0 || a->currentRecord > a->recordCount || !a->recordBuffer)
         return kFailure;
@@ -119,8 +141,18 @@ Status writeCurrent(DBFAREA* a) {
     }
     if (settleAppends(a) != kSuccess) return kFailure;
     platform::env().setLastError(0);
-    const int64_t n = writeTableRecords(a, a->currentRecord, a->recordBuffer, a->recordLength);
-    if (n != static_cast<int64_t>(a->recordLength)) {
+    int64_t n = 0;
+    size_t length = a->recordLength;
+    if (withEndOfFile) {
+        // The record and the 0x1A after it in one write, so that the file never ends without.
+        std::vector<uint8_t> bytes(a->recordBuffer, a->recordBuffer + a->recordLength);
+        bytes.push_back(kEndOfFile);
+        length = bytes.size();
+        n = writeTableRecords(a, a->currentRecord, bytes.data(), length);
+    } else {
+        n = writeTableRecords(a, a->currentRecord, a->recordBuffer, length);
+    }
+    if (n != static_cast<int64_t>(length)) {
         raiseWriteFailure(a);
         return kFailure;
     }

@@ -8,11 +8,17 @@
 namespace cf::fpt {
 namespace {
 
-// A memo file whose header gives no block size cannot place or find any value.
+// A memo file whose header gives no usable block size cannot place or find any value, and
+// one whose next free block does not fit the file would place the next value over others or
+// far beyond the file: both are corruption, and the table does not open.
 Status memoOpened(DBFAREA* area) {
     FPTAREA* a = static_cast<FPTAREA*>(area);
-    if (readBlockSize(a->memoFile, &a->memoBlockSize)) return kSuccess;
-    dbf::raise(a, {EG_CORRUPTION, dbf::kSubCorrupt, 0, platform::env().lastError(),
+    const Result r = readBlockSize(a->memoFile, &a->memoBlockSize);
+    if (r == Result::Ok) return kSuccess;
+    a->memoBlockSize = 0;
+    const uint16_t genCode = r == Result::ReadFailed ? EG_READ : EG_CORRUPTION;
+    const uint16_t subCode = r == Result::ReadFailed ? dbf::kSubRead : dbf::kSubCorrupt;
+    dbf::raise(a, {genCode, subCode, 0, platform::env().lastError(),
                    a->memoPath ? *a->memoPath : std::string(), 0});
     return kFailure;
 }

@@ -47,6 +47,21 @@ uint32_t freshNextFree(size_t headerSize, uint16_t blockSize) {
     return blockSize > headerSize ? 1 : static_cast<uint32_t>(headerSize / blockSize);
 }
 
+bool nextFreeFits(uint64_t nextFree, uint16_t blockSize, uint64_t fileSize) {
+    if (blockSize == 0 || blockSize > kMaxBlockSize) return false;
+    const uint64_t at = blockOffset(nextFree, blockSize);
+    if (at < kHeaderFieldsSize) return false;
+    if (at < fileSize) {
+        const bool freshCreated = fileSize <= kCreatedHeaderSize &&
+                                  nextFree == freshNextFree(kCreatedHeaderSize, blockSize);
+        const bool freshEmptied = fileSize <= kEmptiedHeaderSize &&
+                                  nextFree == freshNextFree(kEmptiedHeaderSize, blockSize);
+        return freshCreated || freshEmptied;
+    }
+    const uint64_t reach = blockOffset(blocksFor(UINT32_MAX, blockSize), blockSize);
+    return at - fileSize <= reach;
+}
+
 void buildFreshHeader(std::span<uint8_t> bytes, uint16_t blockSize) {
     std::fill(bytes.begin(), bytes.end(), uint8_t{0});
     const FileHeader h{freshNextFree(bytes.size(), blockSize), blockSize};

@@ -59,6 +59,10 @@ inline constexpr size_t kTransferPiece = 8192;
 // same position of the table file.
 inline constexpr uint64_t kMemoLockOffset = 1'000'000'000;
 
+// Block sizes beyond this are damage, not a layout: the writers of these files use at most
+// 32 blocks of 512 bytes. A block size this large already makes each value take 32 KiB.
+inline constexpr uint16_t kMaxBlockSize = 32768;
+
 inline constexpr const char* kExtension = ".fpt";
 inline constexpr uint8_t kVersionWithMemo = 0xF5;
 
@@ -85,6 +89,16 @@ void buildValueHeader(const ValueHeader& header, std::span<uint8_t, kValueHeader
 // The blocks that a value of `length` data bytes takes (blockSize > 0).
 uint64_t blocksFor(uint64_t length, uint16_t blockSize);
 uint64_t blockOffset(uint64_t block, uint16_t blockSize);
+// Whether a file header's next free block fits a file of `fileSize` bytes, so that the next
+// value placed there lands on no other value and not absurdly far beyond the file:
+// - it lies at or beyond the end of the file; only a fresh header (nothing placed yet) whose
+//   length is no multiple of the block size puts it inside the header's unused tail;
+// - it lies no farther beyond the end than one value can reach (a value placed at the end
+//   advances the next free block before its data is written, so a crash in between leaves
+//   the next free block beyond the end by the blocks of that value, at most the blocks of a
+//   value of 2^32 - 1 bytes);
+// - the block size is between 1 and kMaxBlockSize.
+bool nextFreeFits(uint64_t nextFree, uint16_t blockSize, uint64_t fileSize);
 // The next free block of a fresh header of `headerSize` bytes.
 uint32_t freshNextFree(size_t headerSize, uint16_t blockSize);
 // A fresh header: kCreatedHeaderSize bytes with the signature, or kEmptiedHeaderSize without.

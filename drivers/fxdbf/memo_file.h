@@ -29,9 +29,10 @@ struct MemoFile {
 enum class Result {
     Ok,
     ReadFailed,   // the system failed a read
-    Corrupt,      // a value reaches beyond the end of the file
+    Corrupt,      // a value reaches beyond the end of the file, or the file header's next free
+                  // block does not fit the file (nothing was written)
     WriteFailed,  // the value was not stored: a short read of the file header, a short write,
-                  // a file header whose next free block lies in the header, a file full
+                  // a file full
     NotLocked,    // the lock was not obtained and the handler gave up (already reported)
 };
 
@@ -57,7 +58,8 @@ Result writeValue(const MemoFile& memo, uint64_t oldPointer, std::string_view va
 // (512 bytes; the file is cut after it).
 bool writeCreatedHeader(platform::Handle memo, uint16_t blockSize);
 bool writeEmptiedHeader(platform::Handle memo, uint16_t blockSize);
-// The block size of an open file; false when its header is shorter than 8 bytes or gives 0.
-bool readBlockSize(platform::Handle memo, uint16_t* blockSize);
+// The block size of an open file; Corrupt when its header is shorter than 8 bytes, or its
+// block size or next free block do not fit the file (nextFreeFits).
+Result readBlockSize(platform::Handle memo, uint16_t* blockSize);
 
 }  // namespace cf::fpt

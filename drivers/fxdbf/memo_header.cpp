@@ -22,17 +22,28 @@ bool writeCreatedHeader(platform::Handle memo, uint16_t blockSize) {
 }
 
 bool writeEmptiedHeader(platform::Handle memo, uint16_t blockSize) {
-    return writeFresh(memo, kEmptiedHeaderSize, blockSize) &&
-           env().truncate(memo, kEmptiedHeaderSize);
+    // Cut first: between the two steps the old next free block lies beyond the end of the
+    // file, which places nothing over anything; the other way round a fresh next free block
+    // would point into the old values.
+    return env().truncate(memo, kEmptiedHeaderSize) &&
+           writeFresh(memo, kEmptiedHeaderSize, blockSize);
 }
 
-bool readBlockSize(platform::Handle memo, uint16_t* blockSize) {
-    uint8_t bytes[kHeaderFieldsSize];
+Result readBlockSize(platform::Handle memo, uint16_t* blockSize) {
+    // The size before the header: in shared use another program may be placing a value
+    // now, without the lock this opening does not take. It advances the next free block
+    // before it writes the value, so a size taken first never lies beyond a next free block
+    // read after it.
+    uint64_t size = 0;
     env().setLastError(0);
-    if (env().read(memo, 0, bytes, sizeof bytes) != static_cast<int64_t>(sizeof bytes))
-        return false;
-    *blockSize = blockSizeOf(parseFileHeader(bytes));
-    return *blockSize != 0;
+    if (!env().size(memo, &size)) return Result::ReadFailed;
+    uint8_t bytes[kHeaderFieldsSize];
+    const int64_t n = env().read(memo, 0, bytes, sizeof bytes);
+    if (n < 0) return Result::ReadFailed;
+    if (n != static_cast<int64_t>(sizeof bytes)) return Result::Corrupt;
+    const FileHeader header = parseFileHeader(bytes);
+    *blockSize = blockSizeOf(header);
+    return nextFreeFits(header.nextFree, *blockSize, size) ? Result::Ok : Result::Corrupt;
 }
 
 }  // namespace cf::fpt

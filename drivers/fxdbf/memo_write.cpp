@@ -56,9 +56,12 @@ Result reserveAtEnd(const MemoFile& memo, uint64_t need, uint32_t* pointer) {
         static_cast<int64_t>(sizeof bytes))
         return Result::WriteFailed;
     FileHeader header = parseFileHeader(bytes);
+    // Checked at every placement: in shared use another program may have written it since.
+    uint64_t size = 0;
+    if (!env().size(memo.handle, &size)) return Result::WriteFailed;
+    if (!nextFreeFits(header.nextFree, memo.blockSize, size)) return Result::Corrupt;
     const uint64_t next = uint64_t{header.nextFree} + need;
-    if (blockOffset(header.nextFree, memo.blockSize) < kHeaderFieldsSize || next > UINT32_MAX)
-        return Result::WriteFailed;
+    if (next > UINT32_MAX) return Result::WriteFailed;
     *pointer = header.nextFree;
     header.nextFree = static_cast<uint32_t>(next);
     buildFileHeaderFields(header, bytes);

@@ -1,6 +1,9 @@
 // Appending, packing, emptying, and transferring records.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+
 #include "engine/commands.h"
 #include "engine/workareas.h"
 #include "tests/drivers/dbf_fixture.h"
@@ -56,6 +59,67 @@ TEST_F(DbfAppendPackTest, PackKeepsTheLiveRecordsInOrder) {
     EXPECT_EQ(b.size(), kHeaderLength + 3 * kRecordLength + 1);
     EXPECT_EQ(test::u32At(b, 4), 3u);
     EXPECT_EQ(b.back(), '\x1A');
+}
+
+// The packed table is written beside the old one and renamed into its place: the file keeps
+// its access bits, nothing is left beside it, and the memo file is not touched (the kept
+// records point at the same values).
+TEST_F(DbfAppendPackTest, PackReplacesTheFileWholeAndLeavesTheMemoFile) {
+    appendNumbered(5);
+    for (int n : {1, 4}) {
+        ASSERT_TRUE(DBGOTO(Value::integer(n)));
+        ASSERT_TRUE(put("M", Value::string("memo " + std::to_string(n))));
+    }
+    ASSERT_TRUE(DBGOTO(Value::integer(2)));
+    ASSERT_TRUE(DBDELETE());
+    ASSERT_TRUE(DBCOMMIT());
+    namespace fs = std::filesystem;
+    fs::permissions(path("t.dbf"), fs::perms::owner_read | fs::perms::owner_write |
+                                       fs::perms::group_read | fs::perms::others_read);
+    const fs::perms bits = fs::status(path("t.dbf")).permissions();
+    const std::string memo = bytesOf("t.dbt");
+    ASSERT_TRUE(__DBPACK());
+    EXPECT_EQ(fs::status(path("t.dbf")).permissions(), bits);
+    EXPECT_EQ(bytesOf("t.dbt"), memo);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_.path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"t.dbf", "t.dbt"}));
+    // The packed file is complete at once, before any flush or close.
+    const std::string b = bytesOf("t.dbf");
+    EXPECT_EQ(b.size(), kHeaderLength + 4 * kRecordLength + 1);
+    EXPECT_EQ(test::u32At(b, 4), 4u);
+    EXPECT_EQ(numbers(), (std::vector<int64_t>{1, 3, 4, 5}));
+    ASSERT_TRUE(DBGOTO(Value::integer(3)));
+    EXPECT_EQ(get("M").asString(), "memo 4");
+    ASSERT_TRUE(DBAPPEND());
+    ASSERT_TRUE(put("NU", Value::integer(6)));
+    DBCLOSEAREA();
+    ASSERT_TRUE(use("t"));
+    EXPECT_EQ(numbers(), (std::vector<int64_t>{1, 3, 4, 5, 6}));
+}
+
+// In shared use the new record goes to the file at once, and the file keeps its closing 0x1A
+// at every moment, for the readers of other programs.
+TEST_F(DbfAppendPackTest, ASharedAppendKeepsTheEndOfFileByte) {
+    appendNumbered(2);
+    DBCLOSEAREA();
+    ASSERT_TRUE(use("t", true));
+    for (int n = 3; n <= 4; ++n) {
+        ASSERT_TRUE(DBAPPEND());
+        const std::string b = bytesOf("t.dbf");
+        ASSERT_EQ(b.size(), kHeaderLength + n * kRecordLength + 1) << n;
+        EXPECT_EQ(b.back(), '\x1A') << n;
+        ASSERT_TRUE(put("NU", Value::integer(n)));
+    }
+    // Another program's append left the file without it: the header's rewrite adds it.
+    std::filesystem::resize_file(path("t.dbf"), kHeaderLength + 4 * kRecordLength);
+    DBCLOSEAREA();
+    const std::string b = bytesOf("t.dbf");
+    EXPECT_EQ(b.size(), kHeaderLength + 4 * kRecordLength + 1);
+    EXPECT_EQ(b.back(), '\x1A');
+    EXPECT_EQ(test::u32At(b, 4), 4u);
 }
 
 TEST_F(DbfAppendPackTest, PackingEveryRecordAwayLeavesAnEmptyTable) {

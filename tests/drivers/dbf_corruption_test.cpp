@@ -57,6 +57,22 @@ TEST_F(DbfCorruptionTest, UnusableHeadersAndDescriptorsAreCorruption) {
     };
     test::TableImage huge;
     huge.fields = {{"A", "C", 40000}, {"B", "C", 40000}};
+    auto withCount = [](uint32_t count) {
+        std::string s = validTable();
+        for (int i = 0; i < 4; ++i)
+            s[4 + i] = static_cast<char>((count >> (8 * i)) & 0xFF);
+        return s;
+    };
+    // The two descriptors fill the header length exactly: the 0x0D lies outside it.
+    test::TableImage noTerminator;
+    noTerminator.fields = {{"A", "C", 2}, {"B", "N", 3}};
+    noTerminator.records = {" ab  1"};
+    noTerminator.headerLength = 96;
+    std::string terminatorOutside = noTerminator.bytes();
+    terminatorOutside.insert(96, "\x0D");
+    // A header length that takes the first descriptor bytes of a third field for records.
+    std::string threeFields = validTable();
+    threeFields.replace(96, 2, std::string("C\0", 2));
     const std::vector<Case> cases = {
         {"empty file", ""},
         {"header of 10 bytes", validTable().substr(0, 10)},
@@ -75,12 +91,34 @@ TEST_F(DbfCorruptionTest, UnusableHeadersAndDescriptorsAreCorruption) {
         {"type letter zero", with(32 + 11, 0)},
         {"field without a name", with(64, 0)},
         {"fields wider than a record can be", huge.bytes()},
+        // Records that the header places past the end of the file: an append or a pack would
+        // pad the file up to them.
+        {"count 0xFFFFFFFF in a table of two records", withCount(0xFFFFFFFF)},
+        {"count 1,000,000 in a table of two records", withCount(1000000)},
+        {"count 3 in a table of two records", withCount(3)},
+        {"header length past the end of the file", with16(8, 2000)},
+        {"header length that moves the last record past the end", with16(8, 104)},
+        {"record length that moves the last record past the end", with16(10, 9)},
+        {"last record cut short", validTable().substr(0, 98 + 6 + 3)},
+        {"last record one byte short", validTable().substr(0, 98 + 6 + 6 - 1)},
+        // The descriptors must end with the 0x0D inside the header length; else a record
+        // write lands on descriptor bytes.
+        {"header length that leaves the 0x0D outside", terminatorOutside},
+        {"no 0x0D after the descriptors", threeFields},
     };
     for (const Case& c : cases) {
         writeBytes("t.dbf", c.bytes);
         EXPECT_FALSE(use("t")) << c.what;
         EXPECT_FALSE(USED()) << c.what;
         EXPECT_EQ(takeRaised(), (std::vector<Raised>{{32, 1012}})) << c.what;
+        EXPECT_EQ(bytesOf("t.dbf"), c.bytes) << c.what << ": a damaged file is never changed";
+        // Nor by a command that writes: the opening fails before anything is written.
+        EXPECT_FALSE(
+            DBUSEAREA(Value::logical(true), Value::string(driver_), Value::string(path("t.dbf"))) &&
+            DBAPPEND())
+            << c.what;
+        takeRaised();
+        EXPECT_EQ(bytesOf("t.dbf"), c.bytes) << c.what;
     }
 }
 
@@ -108,18 +146,28 @@ TEST_F(DbfCorruptionTest, EveryByteOfHeaderAndDescriptorsFlippedNeverReachesOuts
     }
 }
 
-TEST_F(DbfCorruptionTest, CountsBeyondTheFileGiveReadFailuresNotCrashes) {
+// Whole records beyond the header's count are records that a writer ended by a kill could
+// not count yet: they are read, and the next header written counts them; a part of a record
+// after them is not.
+TEST_F(DbfCorruptionTest, WholeRecordsBeyondTheCountAreTheTables) {
     test::TableImage t;
-    t.fields = {{"A", "C", 2}};
-    t.records = {" ab"};
-    t.recordCount = -1;
+    t.fields = {{"A", "C", 2}, {"B", "N", 3}};
+    t.records = {" ab  1", " cd  2", " ef  3"};
+    t.recordCount = 1;
     std::string bytes = t.bytes();
-    bytes[4] = bytes[5] = bytes[6] = bytes[7] = '\xFF';
-    EXPECT_TRUE(openAndWalk(bytes));
-    const std::vector<Raised> raised = takeRaised();
-    ASSERT_FALSE(raised.empty());
-    for (const Raised& r : raised)
-        EXPECT_EQ(r, (Raised{23, 1010}));
+    bytes.back() = ' ';  // the first byte of a fourth record cut short, no 0x1A
+    writeBytes("t.dbf", bytes);
+    ASSERT_TRUE(use("t"));
+    EXPECT_EQ(__LASTREC().asInteger(), 3);
+    ASSERT_TRUE(DBGOBOTTOM());
+    EXPECT_EQ(get("A").asString(), "ef");
+    ASSERT_TRUE(DBAPPEND());
+    ASSERT_TRUE(put("A", Value::string("gh")));
+    DBCLOSEAREA();
+    EXPECT_TRUE(takeRaised().empty());
+    const std::string after = bytesOf("t.dbf");
+    EXPECT_EQ(test::u32At(after, 4), 4u);
+    EXPECT_EQ(after.substr(98), " ab  1 cd  2 ef  3 gh   \x1A");
 }
 
 TEST_F(DbfCorruptionTest, MemoPointersOutsideTheMemoFileAreCorruption) {

@@ -111,10 +111,16 @@ TEST_F(DbfFaultTest, APackThatCannotMoveARecordLosesNone) {
         ASSERT_TRUE(DBDELETE());
     }
     ASSERT_TRUE(DBCOMMIT());
-    // Record 3 moves to 2 with the first write, record 5 to 3 with the second.
+    const std::string before = bytesOf("t.dbf");
+    // The packed copy gets the descriptors with the first write, the records with the second.
     faults_.shortWriteAt(2);
     EXPECT_FALSE(__DBPACK());
     EXPECT_EQ(takeRaised(), (std::vector<Raised>{{24, 1011}}));
+    EXPECT_EQ(bytesOf("t.dbf"), before);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()),
+                            std::filesystem::directory_iterator()),
+              2)
+        << "the table and its memo file, no copy left behind";
     const std::multimap<int64_t, bool> after = recordsOnFile();
     std::multimap<int64_t, bool> liveOnes;
     for (const auto& [n, deleted] : after)
@@ -128,9 +134,11 @@ TEST_F(DbfFaultTest, APackThatCannotReadARecordLosesNone) {
         ASSERT_TRUE(DBDELETE());
     }
     ASSERT_TRUE(DBCOMMIT());
-    faults_.shortReadAt(5);  // record 5
+    const std::string before = bytesOf("t.dbf");
+    faults_.shortReadAt(2);  // the descriptors, then the records
     EXPECT_FALSE(__DBPACK());
     EXPECT_EQ(takeRaised(), (std::vector<Raised>{{23, 1010}}));
+    EXPECT_EQ(bytesOf("t.dbf"), before);
     std::multimap<int64_t, bool> liveOnes;
     for (const auto& [n, deleted] : recordsOnFile())
         if (!deleted) liveOnes.emplace(n, false);
@@ -214,6 +222,48 @@ TEST_F(DbfAppendRunTest, AFailedRunWriteIsTriedAgain) {
     EXPECT_TRUE(DBCOMMIT());  // the records waited and are written now
     EXPECT_EQ(takeRaised(), std::vector<Raised>{});
     EXPECT_EQ(recordsOnFile(), live({1, 2, 3, 4, 5, 1, 2, 3, 4}));
+}
+
+// The disk fills during a long run of appends: the append that meets it fails with the write
+// error (code 112), and closing (whose own writes may fail too) leaves a table that counts
+// exactly the records in the file, each whole, and opens without a failure.
+TEST_F(DbfAppendRunTest, AFullDiskEndsTheAppendsAndTheCountMatchesTheFile) {
+    DBCLOSEALL();
+    platform::setEnv(nullptr);
+    const std::string table = bytesOf("t.dbf");
+    // The first run, the header that counts it, the second run; a full disk from the start.
+    for (const uint64_t fullAt : {3u, 2u, 1u}) {
+        writeBytes("t.dbf", table);
+        ASSERT_TRUE(use("t"));
+        platform::setEnv(&faults_);
+        faults_.fillDiskAt(fullAt);
+        int64_t appended = 0;
+        while (appended < 20000 && DBAPPEND() && put("NU", Value::integer(6 + appended)))
+            ++appended;
+        ASSERT_LT(appended, 20000) << fullAt;
+        const ErrorObject e = lastError();
+        EXPECT_EQ((Raised{e.genCode(), e.subCode()}), (Raised{24, 1011})) << fullAt;
+        EXPECT_EQ(e.osCode(), platform::kOsDiskFull) << fullAt;
+        DBCLOSEALL();
+        faults_.disarm();
+        platform::setEnv(nullptr);
+        takeRaised();
+        const std::string b = bytesOf("t.dbf");
+        const uint32_t count = test::u32At(b, 4);
+        EXPECT_GE(count, 5u) << fullAt;
+        EXPECT_LE(count, 5 + appended) << fullAt;
+        // The 0x1A follows when the disk had room for it.
+        const size_t records = kHeaderLength + size_t{count} * kRecordLength;
+        EXPECT_TRUE(b.size() == records || (b.size() == records + 1 && b.back() == '\x1A'))
+            << fullAt << ": " << b.size() << " bytes for " << count << " records";
+        ASSERT_TRUE(use("t"));
+        EXPECT_EQ(__LASTREC().asInteger(), count);
+        int64_t expected = 1;
+        for (DBGOTOP(); !__EOF(); DBSKIP(), ++expected)
+            ASSERT_EQ(get("NU").asInteger(), expected) << fullAt;
+        EXPECT_EQ(takeRaised(), std::vector<Raised>{}) << fullAt;
+        DBCLOSEALL();
+    }
 }
 
 TEST_F(DbfAppendRunTest, PackAndZapSeeTheAppendedRecords) {

@@ -202,8 +202,9 @@ TEST_F(DbfReadAheadTest, AFileThatEndsInsideAWindowIsReportedRecordByRecord) {
     const std::string file = path("t.dbf");
     DBCLOSEAREA();
     const uint64_t headerLength = 32 + 2 * 32 + 2;
-    std::filesystem::resize_file(file, headerLength + uint64_t{whole} * kRecordLength + 100);
+    // Cut while the table is open (a file cut short at open is corruption).
     ASSERT_TRUE(use("t"));
+    std::filesystem::resize_file(file, headerLength + uint64_t{whole} * kRecordLength + 100);
     takeRaised();
     const std::vector<Visited> single = visit(1, whole + 2);
     std::vector<Visited> scanned;

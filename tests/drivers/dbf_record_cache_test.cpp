@@ -307,8 +307,9 @@ INSTANTIATE_TEST_SUITE_P(
 // The file ends in the middle of the last record: each visit reads it and reports it.
 TEST_F(DbfRecordCacheTest, ARecordCutByTheEndOfTheFileIsReadAndReportedEachTime) {
     DBCLOSEAREA();
-    std::filesystem::resize_file(path("t.dbf"), kHeaderLength + (kRecords - 1) * kRecordLength + 9);
+    // Cut while the table is open (a file cut short at open is corruption).
     ASSERT_TRUE(use("t"));
+    std::filesystem::resize_file(path("t.dbf"), kHeaderLength + (kRecords - 1) * kRecordLength + 9);
     platform::setEnv(&faults_);
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(readsToServe(kRecords), 1u);

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
 
 #include "engine/commands.h"
 #include "tests/drivers/fpt_fixture.h"
@@ -33,6 +36,11 @@ protected:
         test::putBe32(b, 0, block);
         patch("t.fpt", 0, b);
     }
+    // Makes the closed table's memo file reach its next free block of 64-byte blocks (a
+    // sparse file), as a file that holds values up to there does.
+    void growToNextFree(uint32_t block) {
+        ASSERT_EQ(::truncate(path("t.fpt").c_str(), static_cast<off_t>(uint64_t{block} * 64)), 0);
+    }
     std::string readAt(uint64_t offset, size_t length) {
         std::string out(length, '\0');
         const platform::Handle h = platform::env().open(path("t.fpt"), platform::Access::ReadOnly,
@@ -54,7 +62,9 @@ TEST_F(FptLimitsTest, TheMemoFileGrowsPast4GiB) {
         size_t length;
     };
     const uint32_t at4GiB = 1u << 26;
-    for (const Case c : {Case{at4GiB - 1, 5000}, Case{at4GiB + 8, 1000}, Case{0xFFFFFFF0u, 100}}) {
+    for (const Case c :
+         {Case{at4GiB - 1, 5000}, Case{at4GiB + 100, 1000}, Case{0xFFFFFFF0u, 100}}) {
+        growToNextFree(c.nextFree);
         setNextFree(c.nextFree);
         ASSERT_TRUE(use("t"));
         ASSERT_TRUE(DBAPPEND());
@@ -84,16 +94,23 @@ TEST_F(FptLimitsTest, AValueThatDoesNotFitTheBlockNumbersIsAWriteFailure) {
     ASSERT_TRUE(DBAPPEND());
     ASSERT_TRUE(put("ME", Value::memo("old")));
     DBCLOSEAREA();
+    growToNextFree(0xFFFFFFF0u);
     setNextFree(0xFFFFFFF0u);
     ASSERT_TRUE(use("t"));
-    const std::string before = memoBytes("t");
+    // The first bytes, read past the table's share mode (the file is 275 GB, sparse).
+    auto head = [&] {
+        std::string out(2048, '\0');
+        std::ifstream(path("t.fpt"), std::ios::binary).read(out.data(), 2048);
+        return out;
+    };
+    const std::string before = head();
     EXPECT_FALSE(put("ME", Value::memo(std::string(16 * 64, 'n'))));
     const ErrorObject e = lastError();
     EXPECT_EQ(takeRaised(), (std::vector<Raised>{{24, 1011}}));
     EXPECT_EQ(e.get("FILENAME"), Value::string(path("t.fpt")));
     EXPECT_EQ(pointer("ME"), 16u);
     EXPECT_EQ(get("ME").asString(), "old");
-    EXPECT_EQ(memoBytes("t"), before);
+    EXPECT_EQ(head(), before);
     // 15 blocks still fit.
     EXPECT_TRUE(put("ME", Value::memo(std::string(15 * 64 - 8, 'y'))));
     EXPECT_EQ(pointer("ME"), 0xFFFFFFF0u);
@@ -103,11 +120,88 @@ TEST_F(FptLimitsTest, ANextFreeBlockInsideTheHeaderFieldsIsNotWrittenOver) {
     MemoImage m;
     m.nextFree = 0;
     writeTable({"          "}, m.bytes());
-    ASSERT_TRUE(use("t"));
     const std::string before = memoBytes("t");
-    EXPECT_FALSE(put("ME", Value::memo("x")));
-    EXPECT_EQ(takeRaised(), (std::vector<Raised>{{24, 1011}}));
+    EXPECT_FALSE(use("t"));
+    EXPECT_EQ(takeRaised(), (std::vector<Raised>{{32, 1012}}));
     EXPECT_EQ(memoBytes("t"), before);
+}
+
+// A next free block must fit the file: at or past the end of its values (else the next value
+// lands on others), not farther past it than one value reaches (else one small value makes a
+// file of hundreds of gigabytes), with a block size that a writer of these files uses. Any
+// other is corruption at open, and nothing is written.
+TEST_F(FptLimitsTest, ANextFreeBlockThatDoesNotFitTheFileIsCorruption) {
+    struct Case {
+        const char* what;
+        uint32_t nextFree;
+        uint32_t blockSize;
+    };
+    // Values at blocks 8 and 10 of 64 bytes: the file ends at 10 * 64 + 8 + 40 = 688 bytes.
+    const Case damaged[] = {
+        {"next free block at the first value", 8, 64},
+        {"next free block inside the last value", 10, 64},
+        {"next free block near 2^32", 0xFFFFFFF0u, 64},
+        {"next free block 2^27: 8 GiB past the end", 1u << 27, 64},
+        {"block size 65535", 11, 65535},
+        {"block size 0", 11, 0},
+    };
+    for (const Case& c : damaged) {
+        MemoImage m;
+        m.nextFree = c.nextFree;
+        m.blockSizeField = c.blockSize;
+        m.values = {{8, std::string(70, 'a')}, {10, std::string(40, 'b')}};
+        writeTable({"         8", "        10"}, m.bytes());
+        const std::string table = bytesOf("t.dbf"), memo = memoBytes("t");
+        EXPECT_FALSE(use("t")) << c.what;
+        const std::vector<Raised> raised = takeRaised();
+        EXPECT_EQ(raised, (std::vector<Raised>{{32, 1012}})) << c.what;
+        EXPECT_EQ(bytesOf("t.dbf"), table) << c.what;
+        EXPECT_EQ(memoBytes("t"), memo) << c.what;
+    }
+    // Next free blocks that a writer leaves: right after the last value; beyond the end by the
+    // blocks of a value whose placement was cut short; a fresh header whose length is no
+    // multiple of the block size (1024 / 100 = 10 blocks); the same after emptying.
+    for (const uint32_t nextFree : {11u, 11u + 40000}) {
+        MemoImage m;
+        m.nextFree = nextFree;
+        m.values = {{8, std::string(70, 'a')}, {10, std::string(40, 'b')}};
+        writeTable({"         8", "        10"}, m.bytes());
+        ASSERT_TRUE(use("t")) << nextFree;
+        EXPECT_EQ(get("ME").asString(), std::string(70, 'a'));
+        ASSERT_TRUE(DBSKIP());
+        ASSERT_TRUE(put("ME", Value::memo(std::string(200, 'c'))));
+        EXPECT_EQ(pointer("ME"), nextFree);
+        DBCLOSEAREA();
+    }
+    for (const size_t headerSize : {size_t{1024}, size_t{512}}) {
+        MemoImage m;
+        m.headerSize = headerSize;
+        m.blockSizeField = 100;
+        m.nextFree = static_cast<uint32_t>(headerSize / 100);
+        writeTable({"          "}, m.bytes());
+        ASSERT_TRUE(use("t")) << headerSize;
+        ASSERT_TRUE(put("ME", Value::memo("first")));
+        EXPECT_EQ(pointer("ME"), headerSize / 100);
+        DBCLOSEAREA();
+    }
+    EXPECT_TRUE(takeRaised().empty());
+}
+
+// In shared use the next free block is read at every placement: one that another program
+// damaged after the opening is refused there, and the file stays as it was.
+TEST_F(FptLimitsTest, ANextFreeBlockDamagedAfterTheOpeningPlacesNothing) {
+    MemoImage m;
+    m.nextFree = 11;
+    m.values = {{8, std::string(70, 'a')}, {10, std::string(40, 'b')}};
+    writeTable({"         8", "        10"}, m.bytes());
+    ASSERT_TRUE(use("t", true));
+    patch("t.fpt", 0, std::string("\0\0\0\x08", 4));
+    const std::string memo = memoBytes("t");
+    ASSERT_TRUE(DBRLOCK());
+    EXPECT_FALSE(put("ME", Value::memo(std::string(300, 'n'))));
+    EXPECT_EQ(takeRaised(), (std::vector<Raised>{{32, 1012}}));
+    EXPECT_EQ(memoBytes("t"), memo);
+    EXPECT_EQ(get("ME").asString(), std::string(70, 'a'));
 }
 
 // Block sizes that other programs write: values are placed, moved and found by them.

@@ -229,3 +229,55 @@ TEST_F(FaultEnvTest, InstalledItIsTheEnvironmentInForce) {
 
 }  // namespace
 }  // namespace cf::platform::test
+
+namespace cf::platform::test {
+namespace {
+
+// A full disk: writes inside the file succeed, a write that would make it longer writes the
+// part inside and fails with code 112, until disarmed.
+TEST_F(FaultEnvTest, AFullDiskRefusesEveryWriteThatGrowsTheFile) {
+    faults_.fillDiskAt(2);
+    EXPECT_EQ(faults_.write(h_, 16, "grows", 5), 5) << "the first write is before the disk fills";
+    EXPECT_EQ(faults_.write(h_, 0, "in", 2), 2);
+    EXPECT_EQ(faults_.write(h_, 18, "abcdef", 6), -1);
+    EXPECT_EQ(faults_.lastError(), kOsDiskFull);
+    EXPECT_EQ(faults_.write(h_, 30, "x", 1), -1);
+    EXPECT_EQ(readFile(file_), "in23456789ABCDEFgrabc");
+    faults_.disarm();
+    EXPECT_EQ(faults_.write(h_, 21, "z", 1), 1);
+}
+
+TEST_F(FaultEnvTest, CommitsAndRenamesFailOnce) {
+    faults_.failCommitAt(2, kOsDiskFull);
+    EXPECT_TRUE(faults_.commit(h_));
+    EXPECT_FALSE(faults_.commit(h_));
+    EXPECT_EQ(faults_.lastError(), kOsDiskFull);
+    EXPECT_TRUE(faults_.commit(h_));
+    writeFile(path("a"), "a");
+    faults_.failRenameAt(1);
+    EXPECT_FALSE(faults_.rename(path("a"), path("b")));
+    EXPECT_EQ(readFile(path("a")), "a") << "a failed rename reaches nothing";
+    EXPECT_TRUE(faults_.rename(path("a"), path("b")));
+    EXPECT_EQ(readFile(path("b")), "a");
+    EXPECT_EQ(faults_.counts().renames, 2u);
+}
+
+// The process ends at the n-th call of a kind: before it, the call reached nothing; after
+// it, the call's bytes are in the file.
+TEST_F(FaultEnvTest, TheProcessEndsBeforeOrAfterTheNthCall) {
+    for (const bool after : {false, true}) {
+        writeFile(file_, kOriginal);
+        const std::string outcome = runInChild([&] {
+            faults_.endProcessAt(FaultEnv::Call::Write, 2, after);
+            faults_.write(h_, 0, "a", 1);
+            faults_.write(h_, 1, "b", 1);
+            faults_.write(h_, 2, "c", 1);
+            return std::string("not ended");
+        });
+        EXPECT_EQ(outcome, "child killed by signal 9") << after;
+        EXPECT_EQ(readFile(file_).substr(0, 3), after ? "ab2" : "a12") << after;
+    }
+}
+
+}  // namespace
+}  // namespace cf::platform::test

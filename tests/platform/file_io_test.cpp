@@ -194,3 +194,41 @@ TEST_F(FileIoTest, RemoveAndExists) {
 
 }  // namespace
 }  // namespace cf::platform::test
+
+namespace cf::platform::test {
+namespace {
+
+// A whole-file rewrite: a file made beside the old one, with the old one's access bits and
+// held exclusively, renamed over it in one step; the directory is committed.
+TEST_F(FileIoTest, AFileMadeBesideAnotherReplacesItByRename) {
+    const std::string table = path("t.dbf");
+    writeFile(table, "old contents");
+    ASSERT_EQ(::chmod(table.c_str(), 0640), 0);
+    const Handle old = fs().open(table, Access::ReadWrite, Share::Exclusive);
+    ASSERT_NE(old, kInvalidHandle);
+    std::string beside;
+    const Handle fresh = fs().createBeside(table, old, &beside);
+    ASSERT_NE(fresh, kInvalidHandle) << fs().lastError();
+    EXPECT_EQ(beside.rfind(table + ".", 0), 0u) << beside;
+    struct stat status {};
+    ASSERT_EQ(::stat(beside.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
+    EXPECT_EQ(fs().open(beside, Access::ReadOnly, Share::Shared), kInvalidHandle);
+    EXPECT_EQ(fs().lastError(), kOsSharingViolation);
+    ASSERT_EQ(fs().write(fresh, 0, "new", 3), 3);
+    EXPECT_EQ(readFile(table), "old contents");
+    ASSERT_TRUE(fs().rename(beside, table));
+    EXPECT_TRUE(fs().commitDirectoryOf(table));
+    EXPECT_EQ(readFile(table), "new");
+    EXPECT_NE(::stat(beside.c_str(), &status), 0);
+    // The new file under the old name is still held exclusively by its handle.
+    EXPECT_EQ(fs().open(table, Access::ReadOnly, Share::Shared), kInvalidHandle);
+    EXPECT_TRUE(fs().close(old));
+    EXPECT_TRUE(fs().close(fresh));
+    EXPECT_FALSE(fs().rename(path("none"), table));
+    EXPECT_EQ(fs().lastError(), kOsFileNotFound);
+    EXPECT_FALSE(fs().commitDirectoryOf(path("no_dir/t.dbf")));
+}
+
+}  // namespace
+}  // namespace cf::platform::test

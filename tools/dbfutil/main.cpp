@@ -49,12 +49,17 @@ const char* kUsage =
     "number, a date as YYYYMMDD, a logical as T or F. --additive goes to the order\n"
     "conditions; dbfutil has no other bag open, so it changes nothing in the files.\n";
 
-// Every failure of the engine ends the program with its message line.
+// Every failure of the engine ends the program with its message line. A failure while the
+// tables are being closed on the way out (a full disk fails the closing writes too) is told
+// and the closing goes on with the next file: ending again from there would abandon the
+// other tables half-closed.
 cf::Value printAndExit(cf::ErrorObject& e) {
     std::string line = cf::ERRORMESSAGE(e);
     if (e.osCode() != 0) line += " (DOS Error " + std::to_string(e.osCode()) + ")";
     std::fprintf(stderr, "%s\n", cf::utf8FromWindows1252(line).c_str());
-    cf::orderlyTermination(1);
+    if (!cf::terminationUnderway()) cf::orderlyTermination(1);
+    if (e.flags() & cf::EF_CANDEFAULT) return cf::Value::logical(false);
+    throw cf::HandlerBreak{cf::Value()};
 }
 
 }  // namespace
