@@ -4,7 +4,7 @@
 // frame and heading.
 #include <QImageReader>
 
-#include "app/card_text.h"
+#include "app/current_card.h"
 #include "app/principal.h"
 #include "app/print_document.h"
 #include "app/print_routines.h"
@@ -17,6 +17,18 @@ namespace {
 using namespace Qt::StringLiterals;
 
 const QString kArial = u"Arial"_s;
+
+// A value as the card shows it, without the spaces that pad it.
+QString trimmedText(const Value& value) {
+    const QString text = cardText(value);
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text[begin] == u' ')
+        ++begin;
+    while (end > begin && text[end - 1] == u' ')
+        --end;
+    return text.mid(begin, end - begin);
+}
 
 // The picture of the card's temporary file: bitmap, JPEG and GIF content (whatever the name
 // says); anything else, a missing file or no file leaves no picture.
@@ -77,14 +89,12 @@ void TPrincipal::ImprimirFicha(const Value& NU, const Value& TN, const Value& To
     p.setOrientation(ui::kPortrait);
     p.beginDoc();
     p.newPage();
-    const QString number = cardNumberText(NU);
+    const QString number = cardText(NU);
     frameAndHeading(number);
 
     CF_LINE();
-    PRINTTEXTO(u"Titulo Nacional: "_s + trimmedFieldText(TN), kArial, 16, false, 20, 36, 150, 46,
-               0);
-    PRINTTEXTO(u"Titulo  Original.: "_s + trimmedFieldText(To), kArial, 16, false, 20, 46, 150, 56,
-               0);
+    PRINTTEXTO(u"Titulo Nacional: "_s + trimmedText(TN), kArial, 16, false, 20, 36, 150, 46, 0);
+    PRINTTEXTO(u"Titulo  Original.: "_s + trimmedText(To), kArial, 16, false, 20, 46, 150, 56, 0);
     p.box(20, 62, 110, 204);
     p.bitmap(picture, 21, 72, 88, 122);
 
@@ -93,13 +103,13 @@ void TPrincipal::ImprimirFicha(const Value& NU, const Value& TN, const Value& To
                              &A4, &DS, &PR, &GI, &FO, &MU, &DI};
     double top = 60;
     for (size_t i = 0; i < std::size(kValueRows); ++i, top += 10)
-        PRINTTEXTO(QString::fromUtf16(kValueRows[i].label) + trimmedFieldText(*values[i]), kArial,
-                   12, false, 114, top, kValueRows[i].right, top + 10, 0);
+        PRINTTEXTO(QString::fromUtf16(kValueRows[i].label) + trimmedText(*values[i]), kArial, 12,
+                   false, 114, top, kValueRows[i].right, top + 10, 0);
 
     CF_LINE();
     PRINTTEXTO(u"Argumento"_s, kArial, 14, false, 90, 214, 120, 220, 0);
     p.line(90, 220, 114, 220);
-    PRINTMEMO(fieldText(notes), kArial, 12, false, [&] {
+    PRINTMEMO(cardText(notes), kArial, 12, false, [&] {
         p.newPage();
         frameAndHeading(number);
         const QString continued = u"Argumento (continuación)"_s;

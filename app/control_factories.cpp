@@ -39,8 +39,8 @@ void TPrincipal::CrearBotones(QWidget* parent, int left, int top, int width, int
     button->show();
 }
 
-void TPrincipal::Recuadros(QWidget* parent, int left, int top, int width, int height,
-                           ui::ColourRef colour, std::optional<int> borderStyle) {
+ui::Label* TPrincipal::Recuadros(QWidget* parent, int left, int top, int width, int height,
+                                 ui::ColourRef colour, std::optional<int> borderStyle) {
     CF_CALL_CONTEXT("TPRINCIPAL:RECUADROS");
     auto* label = new ui::Label(parent);
     label->setAutoSize(false);
@@ -50,6 +50,7 @@ void TPrincipal::Recuadros(QWidget* parent, int left, int top, int width, int he
     if (borderStyle) label->setBorderStyle(*borderStyle);
     label->setCaption(QString());
     label->show();
+    return label;
 }
 
 }  // namespace cf::app

@@ -1,7 +1,9 @@
 // Printing the list: A4 pages of at most 33 cards, each page with its frame, the heading of the
 // list with the page number, the rules and the column headings.
-#include "app/card_text.h"
-#include "app/film_table_opening.h"
+#include "app/card_warnings.h"
+#include "app/current_card.h"
+#include "app/film_table.h"
+#include "app/list_filling.h"
 #include "app/principal.h"
 #include "app/print_document.h"
 #include "app/print_routines.h"
@@ -34,7 +36,7 @@ QString listHeading(int kind, int page) {
         default:
             break;
     }
-    return heading + u"Pagina Nº: "_s + tenDigits(page);
+    return heading + u"Pagina Nº: "_s + QString::number(page).rightJustified(10, u'0');
 }
 
 void pageFrame(int kind, int page) {
@@ -52,13 +54,9 @@ void pageFrame(int kind, int page) {
     PRINTTEXTO(u"Director"_s, kArial, 11, false, 142, 29, 188, 39, 1);
 }
 
-}  // namespace
-
-void TPrincipal::ImpriListados(ui::StringGrid* grid, std::string_view order, int kind) {
-    CF_CALL_CONTEXT("TPRINCIPAL:IMPRILISTADOS");
-    Listados(grid, order);
-    CF_LINE();
-    openFilmTable(order);
+// Records the pages of the list: every card of the open table in its focused order, at most
+// 33 a page; answers the number of pages.
+int recordList(int kind) {
     ui::Printer& p = ui::printer();
     p.setOrientation(ui::kPortrait);
     p.beginDoc();
@@ -68,7 +66,6 @@ void TPrincipal::ImpriListados(ui::StringGrid* grid, std::string_view order, int
                 di = Value::string("DI");
     int row = kRowsPerPage + 1;
     int page = 0;
-    CF_LINE();
     DBGOTOP();
     while (!__EOF()) {
         if (row > kRowsPerPage) {
@@ -77,19 +74,35 @@ void TPrincipal::ImpriListados(ui::StringGrid* grid, std::string_view order, int
             row = 1;
         }
         const double y = 33 + 5 * row;
-        PRINTTEXTO(cardNumberText(FIELDGET(nu)), kArial, 11, false, 32, y, 42, y + 8, 2);
-        PRINTTEXTO(fieldText(FIELDGET(tn)), kArial, 11, false, 46, y, 100, y + 8, 0);
-        PRINTTEXTO(fieldText(FIELDGET(te)), kArial, 11, false, 121, y, 131, y + 8, 0);
-        PRINTTEXTO(fieldText(FIELDGET(di)), kArial, 11, false, 144, y, 174, y + 8, 0);
+        PRINTTEXTO(cardText(FIELDGET(nu)), kArial, 11, false, 32, y, 42, y + 8, 2);
+        PRINTTEXTO(cardText(FIELDGET(tn)), kArial, 11, false, 46, y, 100, y + 8, 0);
+        PRINTTEXTO(cardText(FIELDGET(te)), kArial, 11, false, 121, y, 131, y + 8, 0);
+        PRINTTEXTO(cardText(FIELDGET(di)), kArial, 11, false, 144, y, 174, y + 8, 0);
         DBSKIP();
         ++row;
     }
-    CF_LINE();
-    DBCLOSEAREA();
     p.endDoc();
+    return page;
+}
+
+}  // namespace
+
+void TPrincipal::ImpriListados(ui::StringGrid* grid, std::string_view order, int kind) {
+    CF_CALL_CONTEXT("TPRINCIPAL:IMPRILISTADOS");
+    if (!fillListGrid(*this, grid, order)) return;
+    CF_LINE();
+    int pages = 0;
+    {
+        const OpenFilmTable table(std::string(order).c_str());
+        if (table.inUse()) {
+            warnCatalogueInUse(*this);
+            return;
+        }
+        pages = recordList(kind);
+    }
     CF_LINE();
     // A catalogue without cards prints no page: the user is told so instead of seeing nothing.
-    if (page == 0) {
+    if (pages == 0) {
         ui::messageDialog(u"El listado no tiene ninguna ficha que imprimir."_s,
                           ui::kMessageInformation, ui::kButtonsOk, ui::kPositionActiveCentre);
         return;

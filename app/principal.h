@@ -2,8 +2,10 @@
 // every command of the menu and the tool bar ends in.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include <QString>
@@ -14,6 +16,7 @@
 
 namespace cf::ui {
 class Image;
+class Label;
 class StringGrid;
 class ToolBar;
 }  // namespace cf::ui
@@ -87,9 +90,28 @@ public:
                       std::optional<int> fontSize, const QString& caption,
                       std::function<void()> action);
     // A coloured rectangle: a label without text, opaque, not sized to its text. Border style
-    // 0 none, 1 a single line; not given keeps the label's default.
-    void Recuadros(QWidget* parent, int left, int top, int width, int height, ui::ColourRef colour,
-                   std::optional<int> borderStyle = std::nullopt);
+    // 0 none, 1 a single line; not given keeps the label's default. Answers the label, which
+    // may hold controls of its own (a picture in its frame).
+    ui::Label* Recuadros(QWidget* parent, int left, int top, int width, int height,
+                         ui::ColourRef colour, std::optional<int> borderStyle = std::nullopt);
+    // The field captions of a card window, on labels of the given background.
+    void FichaVacia(QWidget* window, ui::ColourRef colour);
+    // The editable card window: operation 1 a new card, 2 the correction of the card that the
+    // key finds. The first argument is never read.
+    void FichaRecNue(const Value& unused, const QString& key, int operation);
+    // Stores the current card: its 18 values NU to DI, the picture's bytes and file name and
+    // the notes; flag 0 appends a new card, 1 corrects the card that the key finds. Shows the
+    // outcome; answers false when the card could not be stored yet (another program holds the
+    // catalogue) and the card window should stay open.
+    bool Archivar(const std::array<Value, 18>& values, const std::string& picture,
+                  const Value& pictureName, const Value& notes, int flag, const QString& key);
+    // The read-only card window for the card that the key finds: kind 2 delete, 3 consult,
+    // 4 print. After a consultation it may start a new one.
+    void ConBoImpri(const QString& key, int kind);
+    // The values of the current card on labels of the given background, and its notes.
+    void DatosFicha(QWidget* window, ui::ColourRef colour);
+    // Deletes the card that the key finds, after the red warning.
+    void BorrarFichas(const QString& key);
     // Prints one card: its 18 values in table order (NU to DI), the temporary file that holds
     // its picture (empty when the card has none) and its notes.
     virtual void ImprimirFicha(const Value& NU, const Value& TN, const Value& To, const Value& AN,

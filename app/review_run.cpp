@@ -5,6 +5,7 @@
 #include <QDir>
 
 #include "drivers/startup.h"
+#include "engine/default_error.h"
 #include "engine/engine.h"
 
 namespace cf::app {
@@ -25,6 +26,7 @@ ReviewRun::ReviewRun(int& argc, char** argv) {
     }
     QDir::setCurrent(work_.path());
     startTableEngine();
+    ERRORSYS();
     engineStarted_ = true;
 }
 

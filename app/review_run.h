@@ -1,7 +1,8 @@
 // What the programs that make pictures for review share: "<program> <output folder>", Qt on
 // the offscreen platform whatever display the machine has, on a screen with room for every
 // window at its own size, the output folder made, an empty working folder of their own as the
-// current folder (the film table missing, as on a first run) and the table engine running.
+// current folder (the film table missing, as on a first run) and the table engine running with
+// its default error handling.
 #pragma once
 
 #include <memory>

@@ -5,10 +5,8 @@
 #include <QImage>
 #include <QPainter>
 
-#include "app/film_table_opening.h"
+#include "app/card_store.h"
 #include "app/principal.h"
-#include "engine/commands.h"
-#include "engine/file_functions.h"
 #include "ui/font.h"
 #include "ui/win1252.h"
 
@@ -50,13 +48,6 @@ constexpr SampleFilm kFilms[] = {
 constexpr const char16_t* kThemes[] = {u"Drama",    u"Comedia",   u"Western",
                                        u"Suspense", u"Aventuras", u"Musical"};
 
-const char* const kFieldNames[] = {"NU", "TN", "TO", "AN", "NA", "TE", "CL", "DU", "A1",
-                                   "A2", "A3", "A4", "DS", "PR", "GI", "FO", "MU", "DI"};
-
-Value text(const QString& s) {
-    return Value::string(ui::toWindows1252(s));
-}
-
 // The first card's notes run long enough to continue on a second page.
 QString notesFor(const QString& title, bool longNotes) {
     QString sessions;
@@ -72,36 +63,6 @@ QString notesFor(const QString& title, bool longNotes) {
            u"\tPrimera sesión: cine de verano.\n"
            u"\tSegunda sesión: filmoteca.\n"_s.arg(title) +
            sessions;
-}
-
-// A table as the catalogue makes it, for as long as the main window cannot make it itself.
-void createFilmTable() {
-    struct Field {
-        const char* name;
-        const char* type;
-        int length;
-    };
-    static constexpr Field kFields[] = {
-        {"NU", "N", 10}, {"TN", "C", 45}, {"TO", "C", 45}, {"AN", "C", 6},   {"NA", "C", 20},
-        {"TE", "C", 12}, {"CL", "C", 14}, {"DU", "C", 3},  {"A1", "C", 27},  {"A2", "C", 27},
-        {"A3", "C", 27}, {"A4", "C", 27}, {"DS", "C", 27}, {"PR", "C", 27},  {"GI", "C", 27},
-        {"FO", "C", 27}, {"MU", "C", 27}, {"DI", "C", 27}, {"Nom", "C", 50}, {"Datos", "M", 10},
-        {"ME", "M", 10},
-    };
-    Array structure;
-    for (const Field& f : kFields)
-        structure.push_back(Value::array({Value::string(f.name), Value::string(f.type),
-                                          Value::integer(f.length), Value::integer(0)}));
-    DBCREATE(Value::string("Peliculas.dbf"), Value::array(structure), Value::string("DbfCdx"));
-}
-
-void createOrders() {
-    for (const char* name : {"NU", "TN", "AN", "TE", "DI"}) {
-        const Value field = Value::string(name);
-        const std::string key = std::string("Field->") + name;
-        ORDCREATE(Value(), field, Value::string(key),
-                  makeEvaluator([field] { return FIELDGET(field); }, key), Value::logical(false));
-    }
 }
 
 }  // namespace
@@ -128,15 +89,9 @@ QByteArray samplePoster(const QString& title) {
 
 bool fillSampleCatalogue(TPrincipal& main, int cards) {
     main.CrearBaseDatos();
-    const bool madeHere = !FILE("Peliculas.dbf");
-    if (madeHere) createFilmTable();
-    if (!DBUSEAREA(Value::logical(true), Value::string("DbfCdx"), Value::string("Peliculas")))
-        return false;
-    if (!madeHere) ORDLISTADD(Value::string("Peliculas"));
     for (int n = 1; n <= cards; ++n) {
         const size_t known = static_cast<size_t>(n - 1);
-        QStringList values(18);
-        values[0] = QString::number(n);
+        QStringList values(kCardValues);
         if (known < std::size(kFilms)) {
             const SampleFilm& f = kFilms[known];
             values[1] = QString::fromUtf16(f.title);
@@ -164,41 +119,35 @@ bool fillSampleCatalogue(TPrincipal& main, int cards) {
         values[14] = u"Guionista %1"_s.arg(n % 6);
         values[15] = u"Fotógrafo %1"_s.arg(n % 3);
         values[16] = u"Músico %1"_s.arg(n % 8);
-        DBAPPEND();
-        FIELDPUT(Value::string("NU"), Value::integer(n, 10));
-        for (size_t i = 1; i < 18; ++i)
-            FIELDPUT(Value::string(kFieldNames[i]), text(values[int(i)]));
+        Card card;
+        card.values[0] = Value::integer(n, 10);
+        for (size_t i = 1; i < kCardValues; ++i)
+            card.values[i] = Value::string(ui::toWindows1252(values[static_cast<qsizetype>(i)]));
         if (known < std::size(kFilms)) {
             const QByteArray poster = samplePoster(values[1]);
-            FIELDPUT(Value::string("DATOS"),
-                     Value::memo(
-                         std::string_view(poster.constData(), static_cast<size_t>(poster.size()))));
-            FIELDPUT(Value::string("NOM"), text(values[1] + u".jpg"_s));
-            FIELDPUT(Value::string("ME"),
-                     Value::memo(ui::toWindows1252(notesFor(values[1], n == 1))));
+            card.picture = poster.toStdString();
+            card.pictureName = ui::toWindows1252(values[1] + u".jpg"_s);
+            card.notes = ui::toWindows1252(notesFor(values[1], n == 1));
         }
+        if (appendCard(card) != CardOutcome::Done) return false;
     }
-    if (madeHere) createOrders();
-    DBCLOSEAREA();
     return true;
 }
 
 bool printSampleCard(TPrincipal& main, const QString& folder) {
-    openFilmTable("NU");
-    DBGOTOP();
-    std::vector<Value> v;
-    for (const char* name : kFieldNames)
-        v.push_back(FIELDGET(Value::string(name)));
-    const Value picture = FIELDGET(Value::string("DATOS"));
-    const Value notes = FIELDGET(Value::string("ME"));
-    DBCLOSEAREA();
+    Card card;
+    if (loadCard(ui::toWindows1252(QString::fromUtf16(kFilms[0].title)), &card) !=
+        CardOutcome::Done)
+        return false;
     const QString pictureFile = folder + u"/tmp-cartel"_s;
     QFile file(pictureFile);
     if (!file.open(QIODevice::WriteOnly)) return false;
-    file.write(picture.asString().data(), static_cast<qint64>(picture.asString().size()));
+    file.write(card.picture.data(), static_cast<qint64>(card.picture.size()));
     file.close();
+    const auto& v = card.values;
     main.ImprimirFicha(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11],
-                       v[12], v[13], v[14], v[15], v[16], v[17], pictureFile, notes);
+                       v[12], v[13], v[14], v[15], v[16], v[17], pictureFile,
+                       Value::string(card.notes));
     QFile::remove(pictureFile);
     return true;
 }

@@ -1,22 +1,29 @@
 // Writes PNG pictures of the catalogue's windows for people to look at: the main window, each
-// timed message window, the close confirmation, the about window, the list window filled in
-// each order and the print preview of a card. The windows are drawn offscreen, with the caption
-// above each picture as a title bar would show it.
+// timed message window, the close confirmation, the about window, the five search dialogs,
+// the card window in its five modes (over a stored card with a picture and values), the
+// deletion warning, the list window filled in each order and the print preview of a card. The
+// windows are drawn offscreen, with the caption above each picture as a title bar would show
+// it.
 //
 //   cinefolio-screenshots <output folder>
 #include <cstdio>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDialog>
+#include <QDir>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPrintPreviewWidget>
 #include <QTest>
 
+#include "app/card_store.h"
 #include "app/principal.h"
 #include "app/review_run.h"
 #include "app/sample_catalogue.h"
+#include "app/timed_messages.h"
 #include "ui/application.h"
+#include "ui/edit.h"
 #include "ui/message_dialog.h"
 #include "ui/push_button.h"
 #include "ui/testing.h"
@@ -51,6 +58,51 @@ bool save(const QImage& image, const QString& path) {
     return cf::app::ReviewRun::reportWritten(path, image.save(path, "PNG"));
 }
 
+// A poster for the stored card: a gradient with the film's title.
+QByteArray posterJpeg() {
+    QImage poster(300, 434, QImage::Format_RGB32);
+    QPainter p(&poster);
+    QLinearGradient sky(0, 0, 0, 434);
+    sky.setColorAt(0, QColor(20, 24, 60));
+    sky.setColorAt(1, QColor(190, 120, 60));
+    p.fillRect(poster.rect(), sky);
+    p.setPen(QColor(250, 235, 200));
+    QFont font = QApplication::font();
+    font.setPixelSize(38);
+    font.setBold(true);
+    p.setFont(font);
+    p.drawText(QRect(0, 40, 300, 60), Qt::AlignCenter, u"CASABLANCA"_s);
+    font.setPixelSize(18);
+    p.setFont(font);
+    p.drawText(QRect(0, 360, 300, 40), Qt::AlignCenter, u"Bogart  ·  Bergman"_s);
+    p.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    poster.save(&buffer, "JPG", 90);
+    return bytes;
+}
+
+// The card that the card windows show.
+cf::app::Card storedCard(const QByteArray& poster) {
+    static const char* const kValues[cf::app::kCardValues] = {
+        nullptr,           "Casablanca",     "Casablanca",        "1942",
+        "Estados Unidos",  "Drama",          "Blanco y Negro",    "102",
+        "Humphrey Bogart", "Ingrid Bergman", "Paul Henreid",      "Claude Rains",
+        "Warner Bros.",    "Hal B. Wallis",  "Julius J. Epstein", "Arthur Edeson",
+        "Max Steiner",     "Michael Curtiz"};
+    cf::app::Card card;
+    card.values[0] = cf::Value::integer(1, 10);
+    for (size_t i = 1; i < cf::app::kCardValues; ++i)
+        card.values[i] = cf::Value::string(kValues[i]);
+    card.picture = poster.toStdString();
+    card.pictureName = "Casablanca.jpg";
+    card.notes =
+        "Casablanca, 1941. Rick Blaine regenta un cafe en la ciudad marroqui,\r\n"
+        "refugio de quienes huyen de la guerra hacia America.";
+    return card;
+}
+
 struct MessageShot {
     int width, height, message;
     cf::ui::ColourRef colour;
@@ -59,10 +111,10 @@ struct MessageShot {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The table engine as the program starts it: the first show makes the film table.
     cf::app::ReviewRun run(argc, argv);
     if (run.failure()) return run.failure();
     const QString out = run.out();
-
     bool ok = true;
     {
         cf::ui::Application app;
@@ -83,7 +135,10 @@ int main(int argc, char** argv) {
                                         {514, 170, 2, cf::ui::kYellow},
                                         {514, 170, 3, cf::ui::kGreen},
                                         {514, 170, 4, cf::ui::kYellow},
-                                        {529, 170, 5, cf::ui::kRed}};
+                                        {529, 170, 5, cf::ui::kRed},
+                                        // The warnings of the card commands.
+                                        {514, 170, cf::app::kMessageInUse, cf::ui::kRed},
+                                        {514, 170, cf::app::kMessageNotTheCard, cf::ui::kYellow}};
         for (const MessageShot& shot : messages) {
             session.setModalHandler([&](cf::ui::Form& window) {
                 ok = save(withTitleBar(&window, window.caption()),
@@ -107,6 +162,46 @@ int main(int argc, char** argv) {
         ok = save(withTitleBar(box.get(), box->windowTitle()), out + u"/confirmacion.png"_s) && ok;
         box->hide();
 
+        // The catalogue holds one card with a poster; the windows are shot and closed by
+        // their frame, which starts nothing.
+        const QByteArray poster = posterJpeg();
+        ok = cf::app::appendCard(storedCard(poster)) == cf::app::CardOutcome::Done && ok;
+        auto shootAs = [&](const QString& name) {
+            session.setModalHandler([&, name](cf::ui::Form& window) {
+                ok = QTest::qWaitForWindowExposed(&window) && ok;
+                ok = save(withTitleBar(&window, window.caption()), out + u"/"_s + name) && ok;
+                window.close();
+            });
+        };
+        for (int operation = 1; operation <= 5; ++operation) {
+            shootAs(u"busqueda-%1.png"_s.arg(operation));
+            main->BuscarFicha(operation, operation == 1 ? 1 : 2);
+        }
+
+        QFile posterFile(QDir(run.workFolder()).filePath(u"Ciudadano Kane.jpg"_s));
+        ok = posterFile.open(QIODevice::WriteOnly) && posterFile.write(poster) && ok;
+        posterFile.close();
+        session.answerNextOpenFile(posterFile.fileName());
+        session.setModalHandler([&](cf::ui::Form& window) {
+            // A new card as the user fills it in.
+            const auto edits =
+                window.client()->findChildren<cf::ui::Edit*>(Qt::FindDirectChildrenOnly);
+            const char16_t* const typed[] = {u"Citizen Kane", u"1941", u"119"};
+            for (int i = 0; i < 3; ++i)
+                edits.at(i + 2)->setText(QString::fromUtf16(typed[i]));
+            ok = save(withTitleBar(&window, window.caption()), out + u"/ficha-1.png"_s) && ok;
+            window.close();
+        });
+        main->FichaRecNue(cf::Value(), u"Ciudadano Kane"_s, 1);
+        shootAs(u"ficha-2.png"_s);
+        main->FichaRecNue(cf::Value(), u"Casablanca"_s, 2);
+        for (int kind = 2; kind <= 4; ++kind) {
+            shootAs(u"ficha-%1.png"_s.arg(kind + 1));
+            main->ConBoImpri(u"Casablanca"_s, kind);
+        }
+        shootAs(u"borrar.png"_s);
+        main->BorrarFichas(u"Casablanca"_s);
+
         // The list window over a catalogue of 40 cards, filled in each of its orders.
         if (!cf::app::fillSampleCatalogue(*main, 40)) return 1;
         session.setModalHandler([&](cf::ui::Form& window) {
@@ -125,7 +220,7 @@ int main(int argc, char** argv) {
         });
         main->ListaImprimir(1);
 
-        // The print preview of the first card; the picture is taken and the preview left.
+        // The print preview of a card; the picture is taken and the preview left.
         session.setPreviewHandler([&](QDialog& preview) {
             for (QPrintPreviewWidget* pages : preview.findChildren<QPrintPreviewWidget*>())
                 pages->updatePreview();

@@ -26,6 +26,10 @@ QString messageText(int number) {
             return u"Esta usted seguro de querer\r"_s + QString(8, u' ') + u"borrar esta ficha."_s;
         case 8:
             return u"Esta ficha ha sido borrada\r"_s + QString(10, u' ') + u"corectamente."_s;
+        case 9:
+            return u"El catálogo lo está usando\r       otro programa."_s;
+        case 10:
+            return u"La ficha ya no es la misma\r  y no se ha cambiado nada."_s;
         default:
             return {};
     }
@@ -39,6 +43,14 @@ std::optional<TimedMessage> timedMessage(int message) {
         {u"INFORMACIÓN DE BUSCAR FICHA", 30, 26, ui::kWhite, ui::kRed, 4},
         {u"INFORMACION DE BORRAR FICHA", 30, 26, ui::kYellow, ui::kRed, 8},
     };
+    // Warnings of the card commands: the catalogue held by another program, and a card that
+    // changed between showing it and storing it.
+    static constexpr TimedMessage kWarnings[] = {
+        {u"CATÁLOGO EN USO", 30, 26, ui::kYellow, ui::kRed, 9},
+        {u"LA FICHA HA CAMBIADO", 30, 26, ui::kYellow, ui::kRed, 10},
+    };
+    if (message == kMessageInUse || message == kMessageNotTheCard)
+        return kWarnings[message - kMessageInUse];
     if (message < 1 || message > 5) return std::nullopt;
     return kMessages[message - 1];
 }

@@ -23,8 +23,12 @@ struct TimedMessage {
     int textNumber;
 };
 
-// Messages 1 to 5; none for other numbers.
+// Messages 1 to 5 and the two warnings below; none for other numbers.
 std::optional<TimedMessage> timedMessage(int message);
+
+// Another program holds the catalogue; the card to store or delete is no longer the one shown.
+inline constexpr int kMessageInUse = 9;
+inline constexpr int kMessageNotTheCard = 10;
 
 inline constexpr int kTimedMessageMilliseconds = 3000;
 // Room between a message label's border and its text, so that the letters never touch it.

@@ -1,11 +1,18 @@
 #include "engine/file_functions.h"
 
+#include "engine/error_launch.h"
 #include "platform/env.h"
 
 namespace cf {
 
 bool FILE(const std::string& name) {
     return platform::env().exists(name);
+}
+
+bool FERASE(const std::string& name) {
+    if (platform::env().remove(name)) return true;
+    DOSERROR(platform::env().lastError());
+    return false;
 }
 
 }  // namespace cf

@@ -1,4 +1,4 @@
-// File queries that the catalogue makes outside the table commands.
+// File queries and removals that the catalogue makes outside the table commands.
 #pragma once
 
 #include <string>
@@ -7,5 +7,8 @@ namespace cf {
 
 // True when a file of that name exists (relative names: in the current directory).
 bool FILE(const std::string& name);
+
+// Removes the file; false (with the operating-system code in DOSERROR) when it cannot be.
+bool FERASE(const std::string& name);
 
 }  // namespace cf

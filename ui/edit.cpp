@@ -21,7 +21,11 @@ Qt::Alignment horizontalAlignment(int alignment) {
     }
 }
 
-Edit::Edit(QWidget* parent) : Control<QLineEdit>(parent) {}
+Edit::Edit(QWidget* parent) : Control<QLineEdit>(parent) {
+    connect(this, &QLineEdit::returnPressed, this, [this] {
+        if (auto handler = onReturn_) handler();
+    });
+}
 
 void Edit::setAlignment(int alignment) {
     QLineEdit::setAlignment(horizontalAlignment(alignment) | Qt::AlignVCenter);

@@ -21,12 +21,15 @@ public:
     void setAlignment(int alignment);
     void setFontFace(const QString& face, std::optional<int> points);
     void setOnExit(std::function<void()> handler) { onExit_ = std::move(handler); }
+    // Runs when Return or Enter is pressed in the edit.
+    void setOnReturn(std::function<void()> handler) { onReturn_ = std::move(handler); }
 
 protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
     std::function<void()> onExit_;
+    std::function<void()> onReturn_;
 };
 
 // Runs an exit handler for a focus change of this reason.

@@ -55,6 +55,7 @@ bool writeDirect(Bag& bag, uint64_t offset, const void* data, size_t length) {
         return false;
     }
     bag.changed = true;
+    bag.failureReported = false;
     HeldFile& held = bag.held;
     // The held header takes the bytes written over it: the later write is the file's.
     if (held.headerHeld && offset < kPageSize) {
@@ -90,6 +91,14 @@ bool truncateBag(Bag& bag, uint64_t size) {
     noteWriteFailure(bag);
     forgetHeldFile(bag);
     return false;
+}
+
+void cutBack(Bag& bag, uint64_t size) {
+    const bool failed = bag.writeFailed;
+    const uint16_t code = bag.writeError;
+    truncateBag(bag, size);
+    bag.writeFailed = failed;
+    bag.writeError = code;
 }
 
 bool readFileHeader(Bag& bag, uint8_t* page) {

@@ -41,6 +41,9 @@ struct PageCache {
     // Set anew by every page load: the last load came back short (a page at or past the end
     // of the file) or failed. The first touch of a kept page counts as a load that succeeded.
     bool readFailed = false;
+    // The pages the operation in progress put on the free-page list: the only pages it has
+    // touched that allocation may hand out again.
+    std::vector<uint32_t> freed;
 };
 
 // What a bag of a table opened exclusively holds of its file, since nobody else changes the
@@ -70,9 +73,18 @@ struct Bag {
     // system's code.
     bool writeFailed = false;
     uint16_t writeError = 0;
+    // A write failure was reported and nothing has been written since: a disk that stays
+    // full is reported once, not again by every later attempt (which would report it while
+    // the program closes its tables after the first report).
+    bool failureReported = false;
     PageCache cache;
     HeldFile held;
     std::string path;
+    // A change that writes past the end of the file (a build, a rebuild) is in progress and
+    // nothing in use lies beyond `unfinishedFrom`: a bag closed before the change switched
+    // over to what it wrote (the program ended by a failure half-way) is cut back to it.
+    bool unfinished = false;
+    uint64_t unfinishedFrom = 0;
 
     Bag();
     ~Bag();
@@ -106,6 +118,9 @@ bool writeBackFileHeader(Bag& bag);
 void forgetHeldFile(Bag& bag);
 // Cuts the file to the size; false (the failure remembered) when that fails.
 bool truncateBag(Bag& bag, uint64_t size);
+// After a change that failed: cuts the file back to what it was, the failure that made the
+// change fail still the one to report.
+void cutBack(Bag& bag, uint64_t size);
 void noteWriteFailure(Bag& bag);
 
 }  // namespace cf::cdx

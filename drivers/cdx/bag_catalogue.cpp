@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "drivers/cdx/bag_structure.h"
 #include "drivers/cdx/page_alloc.h"
 #include "drivers/cdx/page_cache.h"
 #include "drivers/cdx/tree_builder.h"
@@ -84,17 +85,22 @@ uint32_t appendTag(Bag& bag, const std::string& name, TagHeader header, const Ke
     });
 }
 
-uint32_t appendTag(Bag& bag, const std::string& name, TagHeader header, const KeyShape& shape,
-                   const LeafParams& params, const KeySource& source, uint32_t replacing) {
-    const auto end = static_cast<uint32_t>(pageAlignedEnd(bag));
-    const uint32_t at = replacing != 0 ? replacing : end;
-    const uint8_t zeros[kTagHeaderSize] = {};
-    if (!writeDirect(bag, at, zeros, sizeof zeros)) return 0;
-    TreeBuilder builder(bag, shape, params, replacing != 0 ? end : at + kTagHeaderSize);
-    if (!source(builder)) return 0;
-    header.root = builder.finish();
-    header.keyLength = shape.keyLength;
-    if (header.root == 0) return 0;
+namespace {
+
+// The tag's pages from the end of the file on, the file padded to whole 1024-byte steps (the
+// spare page going onto the free list); answers the root, 0 on failure.
+uint32_t appendTree(Bag& bag, const KeyShape& shape, const LeafParams& params,
+                    const KeySource& source, uint32_t firstPage, uint64_t originalSize) {
+    uint32_t root = 0;
+    {
+        // While the keys are gathered the program may end (a record that cannot be read):
+        // the bag is then cut back as it closes.
+        const UnfinishedChange unfinished(bag, originalSize);
+        TreeBuilder builder(bag, shape, params, firstPage);
+        if (!source(builder)) return 0;
+        root = builder.finish();
+    }
+    if (root == 0) return 0;
     CacheBracket bracket(bag);
     if (bagFileSize(bag) % kFileGrowth != 0) {
         const uint64_t spare = pageAlignedEnd(bag);
@@ -104,9 +110,62 @@ uint32_t appendTag(Bag& bag, const std::string& name, TagHeader header, const Ke
             return 0;
         }
     }
-    const bool named = replacing != 0 || addTagName(bag, name, at);
-    if (!bracket.end() || !named) return 0;
-    return writeTagHeader(bag, at, header) ? at : 0;
+    return bracket.end() ? root : 0;
+}
+
+uint32_t writeTag(Bag& bag, const std::string& name, TagHeader header, const KeyShape& shape,
+                  const LeafParams& params, const KeySource& source, uint32_t replacing,
+                  uint64_t originalSize) {
+    const auto end = static_cast<uint32_t>(pageAlignedEnd(bag));
+    header.keyLength = shape.keyLength;
+    if (replacing != 0) {
+        // The new header goes over the old one in one write, once the new tree is whole: a
+        // kill before it leaves the old tag as it was.
+        header.root = appendTree(bag, shape, params, source, end, originalSize);
+        return header.root != 0 && commitBag(bag) && writeTagHeader(bag, replacing, header)
+                   ? replacing
+                   : 0;
+    }
+    const uint8_t zeros[kTagHeaderSize] = {};
+    if (!writeDirect(bag, end, zeros, sizeof zeros)) return 0;
+    header.root = appendTree(bag, shape, params, source, end + kTagHeaderSize, originalSize);
+    if (header.root == 0 || !writeTagHeader(bag, end, header)) return 0;
+    // The directory names the new tag last.
+    std::vector<TagEntry> tags;
+    {
+        CacheBracket bracket(bag);
+        const CatalogueStatus status = readCatalogue(bag, &tags);
+        if (!bracket.end() || status != CatalogueStatus::Ok) return 0;
+    }
+    std::vector<DirectoryEntry> entries;
+    for (const TagEntry& t : tags)
+        entries.push_back({t.name, t.headerOffset});
+    entries.push_back({name, end});
+    return replaceDirectory(bag, std::move(entries)) ? end : 0;
+}
+
+}  // namespace
+
+uint32_t appendTag(Bag& bag, const std::string& name, TagHeader header, const KeyShape& shape,
+                   const LeafParams& params, const KeySource& source, uint32_t replacing) {
+    const uint64_t originalSize = bagFileSize(bag);
+    uint8_t before[kPageSize];
+    if (!readFileHeader(bag, before)) return 0;
+    const uint32_t at =
+        writeTag(bag, name, std::move(header), shape, params, source, replacing, originalSize);
+    if (at == 0) {
+        // Nothing in use refers to what was written past the old end (the spare page apart,
+        // which the file header took onto the free list): the header as it was, and the
+        // file cut back.
+        const bool failed = bag.writeFailed;
+        const uint16_t code = bag.writeError;
+        forgetHeldFile(bag);
+        const bool restored = writeDirect(bag, 0, before, sizeof before);
+        bag.writeFailed = failed;
+        bag.writeError = code;
+        if (restored) cutBack(bag, originalSize);
+    }
+    return at;
 }
 
 }  // namespace cf::cdx

@@ -48,10 +48,11 @@ using KeySource = std::function<bool(TreeBuilder& builder)>;
 
 // Writes a complete new tag at the end of the file: 1024 bytes of header, then the tree from
 // the keys of the source, the file padded to whole 1024-byte steps (the spare page going
-// onto the free list), the name added to the directory and the header written with the
-// root. Answers the header offset, 0 on failure. Replacing a tag, the new header goes at the
-// old one's offset (so the directory stays as it is) and the new pages at the end of the
-// file; the old pages are left unused.
+// onto the free list), the header written with the root, and last the directory changed to
+// name it. Answers the header offset, 0 on failure, when the file is cut back to what it was.
+// Replacing a tag, the new pages go to the end of the file and the new header, last, over
+// the old one (so the directory entry stays valid); the old pages are left unused. Until the
+// last write the bag is what it was.
 uint32_t appendTag(Bag& bag, const std::string& name, TagHeader header, const KeyShape& shape,
                    const LeafParams& params, const KeySource& source, uint32_t replacing = 0);
 // The same from sorted keys (key i at keys[i * key length]).

@@ -11,7 +11,10 @@ bool reportBagFailures(Area* area, Bag& bag, bool damaged) {
         const uint16_t code = bag.writeError;
         bag.writeFailed = false;
         bag.writeError = 0;
-        dbf::raise(area, {EG_WRITE, dbf::kSubWrite, 0, code, bag.path, 0});
+        if (!bag.failureReported) {
+            bag.failureReported = true;
+            dbf::raise(area, {EG_WRITE, dbf::kSubWrite, 0, code, bag.path, 0});
+        }
         return true;
     }
     if (!damaged) return false;

@@ -8,8 +8,9 @@
 
 namespace cf::cdx {
 
-// Raises the bag's write failure when one is noted (and forgets it), else the corruption
-// report when `damaged`. Answers whether anything was raised.
+// Raises the bag's write failure when one is noted (and forgets it; a failure reported
+// already, with nothing written since, is not raised again), else the corruption report when
+// `damaged`. Answers whether there was a failure.
 bool reportBagFailures(Area* area, Bag& bag, bool damaged);
 
 }  // namespace cf::cdx

@@ -281,6 +281,8 @@ void Checker::walkFreeList(uint32_t head) {
 }
 
 CheckResult Checker::run() {
+    // An empty file is a bag made no further than its creation: it holds no tags.
+    if (fileSize_ == 0) return result_;
     uint8_t bytes[kTagHeaderSize];
     if (fileSize_ < kTagHeaderSize || !readDirect(bag_, 0, bytes, sizeof bytes)) {
         fault("", 0, "the file header cannot be read");

@@ -2,10 +2,13 @@
 // before its first change, GoCold compares it with the key after the changes and touches
 // only the tags whose key or FOR result changed. All changes of one GoCold to one bag are
 // made under one bag lock and one cache bracket, so other programs see all or none of them.
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "drivers/cdx/bag_failures.h"
 #include "drivers/cdx/bag_lock.h"
+#include "drivers/cdx/bag_refresh.h"
 #include "drivers/cdx/cdx_module.h"
 #include "drivers/cdx/order_list.h"
 #include "drivers/cdx/page_cache.h"
@@ -21,6 +24,8 @@ Status __cdxGoHot(Area* area) {
     CDXAREA* a = cdxArea(area);
     if (s != kSuccess || a->orders == nullptr) return s;
     for (auto& bag : a->orders->bags) {
+        // The old keys are taken in every tag the bag has now, whoever made it.
+        refreshSharedTags(area, *bag);
         for (auto& tag : bag->tags) {
             tag->tree.invalidate();
             tag->oldRecord = 0;
@@ -41,6 +46,7 @@ namespace {
 void takeNewKey(Area* area, Tag& tag) {
     tag.qualifiesNow = qualifies(area, tag);
     recordKey(area, tag, tag.newKey.data());
+    tag.newKeyTaken = true;
 }
 
 // One tag's tree work; false when a page failed or the tree is damaged.
@@ -63,7 +69,11 @@ bool maintainTag(Area* area, OrderBag& bag, Tag& tag) {
             insert = false;
         }
     }
-    if (ok && insert) ok = insertKey(tag.tree, tag.newKey.data(), a->currentRecord);
+    if (ok && insert) {
+        ok = insertKey(tag.tree, tag.newKey.data(), a->currentRecord);
+        OrderList& list = ordersOf(area);
+        list.highestKeyed = std::max(list.highestKeyed, a->currentRecord);
+    }
     if (tag.tree.damaged) ok = false;
     tag.tree.invalidate();
     tag.tree.damaged = false;
@@ -72,8 +82,8 @@ bool maintainTag(Area* area, OrderBag& bag, Tag& tag) {
 }
 
 // One bag's part of GoCold, under one bag lock and one cache bracket. False when the bag
-// lock could not be had; a page that did not reach the file, or a tree found damaged, is
-// reported and noted in `failed`.
+// lock could not be had or a page did not reach the file; a failure, or a tree found
+// damaged, is reported and noted in `failed`.
 bool maintainBag(Area* area, OrderBag& bag, bool* failed) {
     bool any = false;
     for (auto& tag : bag.tags)
@@ -83,7 +93,7 @@ bool maintainBag(Area* area, OrderBag& bag, bool* failed) {
             tag->tree.invalidate();
         return true;
     }
-    if (!acquireBagLock(area, bag.bag)) return false;
+    if (!lockOrderBag(area, bag)) return false;
     bool ok = true;
     {
         CacheBracket bracket(bag.bag);
@@ -92,19 +102,72 @@ bool maintainBag(Area* area, OrderBag& bag, bool* failed) {
                 tag->tree.invalidate();
                 continue;
             }
+            // A tag that another program made since (a shared bag) gets the key now.
+            if (!tag->newKeyTaken) takeNewKey(area, *tag);
             ok = maintainTag(area, bag, *tag) && ok;
+            tag->newKeyTaken = false;
         }
+        // A tag that could not be kept up to date (a damaged page, a page that cannot be
+        // had) leaves the whole bag as it was: the report names it, and a rebuild mends it.
+        if (!ok) abandonChanges(bag.bag);
         bracket.end();
     }
     releaseBagLock(area, bag.bag);
+    const bool written = !bag.bag.writeFailed;
     if (reportBagFailures(area, bag.bag, !ok)) *failed = true;
-    return true;
+    // A bag that could not be written (a full disk) stops the change before the record is
+    // written, as a bag lock that cannot be had does: the table and its bags stay as they
+    // were, and the change is tried again by the next GoCold. A damaged tag does not stop it.
+    return written;
 }
 
 }  // namespace
 
-// The record is written even when a tag could not be kept up to date (the card must not be
-// lost); the failure is answered after it.
+namespace cdx {
+
+void withdrawKeysPast(Area* area, uint32_t count) {
+    OrderList& list = ordersOf(area);
+    for (auto& bag : list.bags) {
+        // The tags as held: this runs also once the table is closed, when no expression can
+        // be set up any more.
+        if (!acquireBagLock(area, bag->bag)) continue;
+        bool ok = true;
+        {
+            CacheBracket bracket(bag->bag);
+            for (auto& tag : bag->tags) {
+                TagTree& tree = tag->tree;
+                const uint16_t kl = tree.shape.keyLength;
+                std::vector<uint8_t> keys;
+                std::vector<uint32_t> records;
+                for (uint32_t rec = descend(tree, nullptr, 0, Descend::First); rec != 0;
+                     rec = skipKeys(tree, 1)) {
+                    if (rec <= count) continue;
+                    keys.insert(keys.end(), tree.cursor.key.begin(), tree.cursor.key.end());
+                    records.push_back(rec);
+                }
+                for (size_t i = 0; ok && i < records.size(); ++i) {
+                    if (descend(tree, keys.data() + i * kl, kl, Descend::KeyAndRecord,
+                                records[i]) == records[i]) {
+                        ok = deleteKey(tree);
+                    }
+                }
+                if (tree.damaged) ok = false;
+                tree.invalidate();
+                tree.damaged = false;
+            }
+            if (!ok) abandonChanges(bag->bag);
+            bracket.end();
+        }
+        releaseBagLock(area, bag->bag);
+        reportBagFailures(area, bag->bag, false);
+    }
+    list.highestKeyed = count;
+}
+
+}  // namespace cdx
+
+// The record is written even when a tag is found damaged (the card must not be lost); the
+// failure is answered after it.
 Status __cdxGoCold(Area* area) {
     CDXAREA* a = cdxArea(area);
     bool failed = false;

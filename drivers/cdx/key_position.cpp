@@ -4,6 +4,7 @@
 // it; the work area comes back to its record and the controlling order to its own tag.
 #include "drivers/cdx/bag_failures.h"
 #include "drivers/cdx/bag_lock.h"
+#include "drivers/cdx/bag_refresh.h"
 #include "drivers/cdx/cdx_module.h"
 #include "drivers/cdx/order_queries.h"
 #include "drivers/cdx/page_cache.h"
@@ -40,7 +41,7 @@ private:
 // False when the bag lock cannot be had.
 template <class Work>
 bool withTag(Area* area, const OrderRef& ref, Work work) {
-    if (!acquireBagLock(area, ref.bagPtr->bag)) return false;
+    if (!lockOrderBag(area, *ref.bagPtr)) return false;
     {
         LentFocus focus(area, ref);
         CacheBracket bracket(ref.bagPtr->bag);

@@ -4,6 +4,7 @@
 
 #include "drivers/cdx/bag_failures.h"
 #include "drivers/cdx/bag_lock.h"
+#include "drivers/cdx/bag_refresh.h"
 #include "drivers/cdx/key_encoding.h"
 #include "drivers/cdx/order_list.h"
 #include "drivers/cdx/order_queries.h"
@@ -28,7 +29,7 @@ std::vector<uint8_t> keyFor(Area* area, Tag& t, const Value& given) {
 
 template <class Work>
 bool underLock(Area* area, OrderBag& bag, Work work) {
-    if (!acquireBagLock(area, bag.bag)) return false;
+    if (!lockOrderBag(area, bag)) return false;
     {
         CacheBracket bracket(bag.bag);
         work();
@@ -45,14 +46,15 @@ Value keyQuery(Area* area, const OrderRef& ref, uint16_t kind, const Value& valu
     const uint32_t rec = dbfArea(area)->currentRecord;
     Value result = Value::logical(true);
     const bool locked = underLock(area, *ref.bagPtr, [&] {
+        bool changed = true;
         if (kind == 36) {
             const auto key = keyFor(area, t, value);
-            insertKey(t.tree, key.data(), rec);
+            changed = insertKey(t.tree, key.data(), rec);
         } else if (kind == 37) {
             const auto key = keyFor(area, t, value);
             if (descend(t.tree, key.data(), t.tree.shape.keyLength, Descend::KeyAndRecord, rec) ==
                 rec) {
-                deleteKey(t.tree);
+                changed = deleteKey(t.tree);
             }
         } else if (kind == 46) {
             if (!t.tree.cursor.valid) resynchronise(area, t);
@@ -61,6 +63,12 @@ Value keyQuery(Area* area, const OrderRef& ref, uint16_t kind, const Value& valu
         } else {
             resynchronise(area, t);
             result = Value::integer(t.tree.cursor.recNo);
+        }
+        // A change that failed half-way (a damaged page, a page that cannot be had) is
+        // reported and leaves the bag as it was.
+        if (!changed) {
+            t.tree.damaged = true;
+            abandonChanges(*t.tree.bag);
         }
     });
     if (reportBagFailures(area, ref.bagPtr->bag, t.tree.damaged)) {

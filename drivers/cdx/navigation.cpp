@@ -1,10 +1,12 @@
 // Moving the work area along its controlling order: top, bottom, skips and goto, bounded by
 // the tag's scopes. The table is positioned with the parent's goto on the record number of
 // the key under the cursor; record 0 is the empty record at the end of the file.
+#include <algorithm>
 #include <vector>
 
 #include "drivers/cdx/bag_failures.h"
 #include "drivers/cdx/bag_lock.h"
+#include "drivers/cdx/bag_refresh.h"
 #include "drivers/cdx/cdx_module.h"
 #include "drivers/cdx/order_list.h"
 #include "drivers/cdx/page_cache.h"
@@ -85,11 +87,20 @@ namespace {
 
 // Runs a positioning of the controlling tag inside the bag lock and a cache bracket. Another
 // program may have changed a shared bag since the cursor was placed: it starts again from
-// the root.
+// the root, and a skip resumes from the key the cursor stood on (see Tag::resumeKey).
 template <class Work>
-Status positioned(Area* area, OrderBag& bag, Tag& tag, Work work) {
-    if (!acquireBagLock(area, bag.bag)) return kFailure;
-    if (bag.bag.shared && bag.bag.lockCount == 1) tag.tree.invalidate();
+Status positioned(Area* area, OrderBag& bag, Tag*& tag, Work work) {
+    const bool fresh = bag.bag.shared && bag.bag.lockCount == 0;
+    if (fresh) {
+        const Cursor& c = tag->tree.cursor;
+        tag->resumeRecord = c.valid ? c.recNo : 0;
+        if (tag->resumeRecord != 0) tag->resumeKey = c.key;
+    }
+    if (!lockOrderBag(area, bag)) return kFailure;
+    if (fresh) {
+        if (Tag* now = controllingTag(area)) tag = now;
+        tag->tree.invalidate();
+    }
     Status s;
     {
         CacheBracket bracket(bag.bag);
@@ -97,9 +108,26 @@ Status positioned(Area* area, OrderBag& bag, Tag& tag, Work work) {
         bracket.end();
     }
     releaseBagLock(area, bag.bag);
-    reportBagFailures(area, bag.bag, tag.tree.damaged);
-    tag.tree.damaged = false;
+    reportBagFailures(area, bag.bag, tag->tree.damaged);
+    tag->tree.damaged = false;
+    tag->resumeRecord = 0;
     return s;
+}
+
+// Puts the invalid cursor of the controlling tag back at the current record: on the key it
+// stood on before another program could change the bag (when it stood on this record's
+// key), else on the record's key as the record gives it now. Answers whether it landed on
+// that key; when it did not, the cursor is on the first key after where that key belongs.
+bool placeAgain(Area* area, Tag& t) {
+    DBFAREA* a = dbfArea(area);
+    const uint16_t kl = t.tree.shape.keyLength;
+    if (t.resumeRecord != 0 && t.resumeRecord == a->currentRecord) {
+        descend(t.tree, t.resumeKey.data(), kl, Descend::KeyAndRecord, t.resumeRecord);
+        return t.tree.cursor.recNo == t.resumeRecord &&
+               std::equal(t.resumeKey.begin(), t.resumeKey.end(), t.tree.cursor.key.begin());
+    }
+    resynchronise(area, t);
+    return t.tree.cursor.recNo == a->currentRecord;
 }
 
 }  // namespace
@@ -115,7 +143,7 @@ Status __cdxGoTop(Area* area) {
     if (call<Slot::GoCold>(area) != kSuccess) return kFailure;
     area->fTop = true;
     area->fBottom = false;
-    return positioned(area, *controllingBag(area), *t, [&] {
+    return positioned(area, *controllingBag(area), t, [&] {
         t->tree.invalidate();
         const uint32_t rec = topKey(*t);
         const Status s = tableGoto(area, rec);
@@ -129,7 +157,7 @@ Status __cdxGoBottom(Area* area) {
     if (call<Slot::GoCold>(area) != kSuccess) return kFailure;
     area->fTop = false;
     area->fBottom = true;
-    return positioned(area, *controllingBag(area), *t, [&] {
+    return positioned(area, *controllingBag(area), t, [&] {
         t->tree.invalidate();
         const uint32_t rec = bottomKey(*t);
         const Status s = tableGoto(area, rec);
@@ -141,7 +169,7 @@ Status __cdxSkipRaw(Area* area, int32_t count) {
     Tag* t = controllingTag(area);
     if (t == nullptr || count == 0) return __cdxSuper.get<Slot::SkipRaw>()(area, count);
     DBFAREA* a = dbfArea(area);
-    return positioned(area, *controllingBag(area), *t, [&] {
+    return positioned(area, *controllingBag(area), t, [&] {
         int64_t n = count;
         uint32_t rec = 0;
         if (t->scopes.empty) {
@@ -154,11 +182,15 @@ Status __cdxSkipRaw(Area* area, int32_t count) {
             }
             if (rec == 0) n = 0;
         } else {
-            if (!t->tree.cursor.valid) {
-                resynchronise(area, *t);
-                const bool landed = t->tree.cursor.recNo == a->currentRecord;
-                if (!t->forText.empty() && n > 0 && !landed && t->tree.cursor.recNo != 0) --n;
+            // Steps in the order keys are stored in (a descending tag walks it backwards).
+            int64_t step = t->descending ? -n : n;
+            // A cursor that did not land on the record's key (a FOR condition excludes the
+            // record, or another program changed the bag) is already one step ahead.
+            if (!t->tree.cursor.valid && !placeAgain(area, *t) && t->tree.cursor.recNo != 0 &&
+                step > 0) {
+                --step;
             }
+            n = t->descending ? -step : step;
             rec = t->tree.cursor.recNo;
         }
         if (n != 0 && (rec != 0 || a->positioned)) {

@@ -109,6 +109,7 @@ void removeBag(Area* area, const OrderBag* bag) {
     OrderList& list = ordersOf(area);
     for (size_t i = 0; i < list.bags.size(); ++i) {
         if (list.bags[i].get() != bag) continue;
+        if (bag->bag.unfinished) cutBack(list.bags[i]->bag, bag->bag.unfinishedFrom);
         if (bag->bag.file != platform::kInvalidHandle) platform::env().close(bag->bag.file);
         list.bags.erase(list.bags.begin() + static_cast<ptrdiff_t>(i));
         const size_t number = i + 1;
@@ -127,6 +128,7 @@ void closeAllBags(Area* area) {
     OrderList& list = *a->orders;
     while (!list.bags.empty()) {
         OrderBag& bag = *list.bags.back();
+        if (bag.bag.unfinished) cutBack(bag.bag, bag.bag.unfinishedFrom);
         if (bag.bag.changed) platform::env().commit(bag.bag.file);
         platform::env().close(bag.bag.file);
         list.bags.pop_back();

@@ -58,6 +58,12 @@ struct Tag {
     uint32_t oldRecord = 0;
     std::vector<uint8_t> newKey;
     bool qualifiesNow = false;  // the FOR result after the change
+    bool newKeyTaken = false;   // newKey and qualifiesNow are the ones of this GoCold
+    // The key (with its record) the cursor stood on when a positioning of a shared bag took
+    // the bag lock anew (0: none): a skip resumes from it, since the record's own key may
+    // have changed in the meantime.
+    uint32_t resumeRecord = 0;
+    std::vector<uint8_t> resumeKey;
 };
 
 struct OrderBag {
@@ -65,12 +71,22 @@ struct OrderBag {
     std::string name;  // upper-cased, at most 10 characters
     std::vector<std::unique_ptr<Tag>> tags;
     size_t current = 0;  // index of the bag's current tag
+    // Tags that another program sharing the bag removed or replaced (bag_refresh.h), kept
+    // until the bag closes.
+    std::vector<std::unique_ptr<Tag>> retired;
 };
 
 struct OrderList {
     std::vector<std::unique_ptr<OrderBag>> bags;
     size_t controlling = 0;  // 1-based bag number; 0 = natural order
+    // The highest record number that key maintenance gave keys to: a record the table then
+    // fails to write (a full disk) must not keep them (see withdrawKeysPast).
+    uint32_t highestKeyed = 0;
 };
+
+// Removes from every tag the keys of records past `count`: records whose keys went in but
+// which never reached the table. Not inside a cache bracket.
+void withdrawKeysPast(Area* area, uint32_t count);
 
 OrderList& ordersOf(Area* area);
 // The controlling bag and order, or nullptr in natural order.

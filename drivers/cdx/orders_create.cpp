@@ -8,6 +8,9 @@
 #include "drivers/cdx/bag_catalogue.h"
 #include "drivers/cdx/bag_failures.h"
 #include "drivers/cdx/bag_lock.h"
+#include "drivers/cdx/bag_refresh.h"
+#include "drivers/cdx/bag_structure.h"
+#include "drivers/cdx/build_locks.h"
 #include "drivers/cdx/cdx_module.h"
 #include "drivers/cdx/creation_conditions.h"
 #include "drivers/cdx/key_encoding.h"
@@ -122,7 +125,8 @@ Status createTag(Area* area, const OrderCreateInfo& info, const OrderCondInfo* c
     }
     uint32_t replacing = 0;
     size_t replacedIndex = 0;
-    bool recreate = bag == nullptr;
+    bool onlyTag = false;
+    const bool recreate = bag == nullptr;
     bool madeFile = false;
     // A creation that fails reports a failed write, closes a file that did not join the
     // order list, takes out of the list a bag that was being made anew (it has no tags
@@ -139,36 +143,37 @@ Status createTag(Area* area, const OrderCreateInfo& info, const OrderCondInfo* c
         if (madeFile) platform::env().remove(path);
         return kFailure;
     };
+    // No other program appends or changes records while the tag is built, so that it holds
+    // every record's key.
+    SharedBuildLocks tableLocks(area);
+    if (!tableLocks.held()) return fail();
+    // The tags as the file has them now: another program may have changed them.
+    if (bag != nullptr && opened == nullptr) refreshSharedTags(area, *bag);
     if (bag != nullptr) {
         for (size_t i = 0; i < bag->tags.size(); ++i) {
             if (bag->tags[i]->name != p.tagName) continue;
-            if (bag->tags.size() == 1) {
-                recreate = true;
-            } else {
-                replacing = bag->tags[i]->headerOffset;
-                replacedIndex = i;
-            }
+            // The bag's only tag is replaced by a bag written anew around the new tag, the
+            // old one in use until the new one is whole.
+            onlyTag = bag->tags.size() == 1;
+            replacing = bag->tags[i]->headerOffset;
+            replacedIndex = i;
         }
     }
     if (recreate) {
-        const bool wasOpen = bag != nullptr && opened == nullptr;
-        if (bag != nullptr) {
-            platform::env().close(bag->bag.file);
-            bag->tags.clear();
-        } else {
-            opened = std::make_unique<OrderBag>();
-            bag = opened.get();
-            bag->name = bagName;
-            bag->bag.read = a->readRecord;
-            bag->bag.write = a->writeRecord;
-        }
+        opened = std::make_unique<OrderBag>();
+        bag = opened.get();
+        bag->name = bagName;
+        bag->bag.read = a->readRecord;
+        bag->bag.write = a->writeRecord;
         // A file made here is not shared until it is opened again.
-        bag->bag.shared = wasOpen && a->shared;
+        bag->bag.shared = false;
         bag->bag.file =
             dbf::createWithRetry(area, fileName, kBagExtension, kSubCreateBag, &bag->bag.path);
         if (bag->bag.file == platform::kInvalidHandle) return fail();
         madeFile = true;
         if (!writeNewBagStructure(bag->bag)) return fail();
+    } else if (bag->tags.empty() && bagFileSize(bag->bag) == 0 && !writeNewBagStructure(bag->bag)) {
+        return fail();
     }
     if (opened != nullptr && list.bags.size() >= kMaxBags) {
         dbf::raise(area, {EG_LIMIT, kSubTooManyBags, 0, 0, fileName, 0});
@@ -194,10 +199,21 @@ Status createTag(Area* area, const OrderCreateInfo& info, const OrderCondInfo* c
     // Another program sharing the bag must not place pages while the new tag's pages go to
     // the end of the file and its name into the directory.
     if (!acquireBagLock(area, bag->bag)) return fail();
-    const uint32_t at = appendTag(
-        bag->bag, p.tagName, h, tag->tree.shape, params,
-        [&](TreeBuilder& builder) { return buildTagKeys(area, *tag, progress, builder); },
-        replacing);
+    const KeySource source = [&](TreeBuilder& builder) {
+        return buildTagKeys(area, *tag, progress, builder);
+    };
+    uint32_t at = 0;
+    if (onlyTag) {
+        std::vector<NewTag> whole(1);
+        whole[0].name = p.tagName;
+        whole[0].header = h;
+        whole[0].shape = tag->tree.shape;
+        whole[0].params = params;
+        whole[0].source = source;
+        if (rewriteStructure(bag->bag, whole)) at = whole[0].headerOffset;
+    } else {
+        at = appendTag(bag->bag, p.tagName, h, tag->tree.shape, params, source, replacing);
+    }
     if (at != 0 && bag->bag.shared) {
         platform::env().commit(bag->bag.file);
         bag->bag.changed = false;

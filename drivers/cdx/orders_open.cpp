@@ -133,6 +133,10 @@ std::unique_ptr<OrderBag> openBag(Area* area, const std::string& given, bool ret
                                                &bag->bag.path)
                           : files::openFile(text, extension, access, share, &bag->bag.path);
     if (bag->bag.file == platform::kInvalidHandle) return nullptr;
+    // An empty file is a bag whose making was cut off before its first write (the program
+    // killed, the power gone): it holds no tags, and the next tag made in it writes its
+    // structure. Anything else is read as a bag.
+    if (bagFileSize(bag->bag) == 0) return bag;
     if (!loadTags(area, *bag)) {
         platform::env().close(bag->bag.file);
         return nullptr;
@@ -182,10 +186,14 @@ Status __cdxClose(Area* area) {
     CDXAREA* a = cdxArea(area);
     // The bags close even when the pending record cannot be written.
     const Status cold = a->orders ? call<Slot::GoCold>(area) : kSuccess;
+    // The table first: records it could not write take their keys with them.
+    const Status closed = __cdxSuper.get<Slot::Close>()(area);
+    if (a->orders != nullptr && a->orders->highestKeyed > a->recordCount) {
+        withdrawKeysPast(area, a->recordCount);
+    }
     closeAllBags(area);
     delete a->orders;
     a->orders = nullptr;
-    const Status closed = __cdxSuper.get<Slot::Close>()(area);
     return cold != kSuccess ? cold : closed;
 }
 
@@ -193,6 +201,7 @@ Status __cdxFlush(Area* area) {
     const Status s = __cdxSuper.get<Slot::Flush>()(area);
     CDXAREA* a = cdxArea(area);
     if (a->orders == nullptr) return s;
+    if (a->orders->highestKeyed > a->recordCount) withdrawKeysPast(area, a->recordCount);
     for (auto& bag : a->orders->bags) {
         if (!bag->bag.changed) continue;
         platform::env().commit(bag->bag.file);

@@ -4,6 +4,9 @@
 #include "drivers/cdx/bag_catalogue.h"
 #include "drivers/cdx/bag_failures.h"
 #include "drivers/cdx/bag_lock.h"
+#include "drivers/cdx/bag_refresh.h"
+#include "drivers/cdx/bag_structure.h"
+#include "drivers/cdx/build_locks.h"
 #include "drivers/cdx/cdx_module.h"
 #include "drivers/cdx/creation_conditions.h"
 #include "drivers/cdx/order_list.h"
@@ -15,32 +18,40 @@ using namespace cdx;
 
 namespace {
 
-// The headers come from the tags as they are held, not from the file: a rebuild that failed
-// half-way leaves a file that the next one must not have to read.
+// The headers come from the tags as they are held, not from the file: a rebuild that was
+// killed or failed half-way leaves the old trees in use, and the one after it reads only the
+// headers, which the failed one did not touch. The new structure is complete before the bag
+// switches over to it (bag_structure.h).
 bool rewriteBag(Area* area, OrderBag& bag, const BuildProgress& progress) {
-    if (!truncateBag(bag.bag, 0)) return false;
-    if (!writeNewBagStructure(bag.bag)) return false;
     const uint32_t count = dbfArea(area)->recordCount;
+    std::vector<NewTag> tags;
     for (auto& held : bag.tags) {
         Tag& tag = *held;
-        const LeafParams params = buildLeafParams(tag.header.keyLength, count);
         tag.tree.invalidate();
-        const uint32_t at = appendTag(
-            bag.bag, tag.name, tag.header, tag.tree.shape, params,
-            [&](TreeBuilder& builder) { return buildTagKeys(area, tag, progress, builder); });
-        TagHeader written;
-        if (at == 0 || !readTagHeader(bag.bag, at, &written)) return false;
-        tag.headerOffset = at;
-        tag.header.root = written.root;
-        tag.tree.root = written.root;
-        tag.tree.params = params;
+        NewTag t;
+        t.name = tag.name;
+        t.header = tag.header;
+        t.shape = tag.tree.shape;
+        t.params = buildLeafParams(tag.header.keyLength, count);
+        t.source = [&area, &tag, &progress](TreeBuilder& builder) {
+            return buildTagKeys(area, tag, progress, builder);
+        };
+        tags.push_back(std::move(t));
+    }
+    if (!rewriteStructure(bag.bag, tags)) return false;
+    for (size_t i = 0; i < tags.size(); ++i) {
+        Tag& tag = *bag.tags[i];
+        tag.headerOffset = tags[i].headerOffset;
+        tag.header.root = tags[i].root;
+        tag.tree.root = tags[i].root;
+        tag.tree.params = tags[i].params;
     }
     return true;
 }
 
 // Another program sharing the bag waits for the whole rewrite.
 bool rebuildBag(Area* area, OrderBag& bag, const BuildProgress& progress) {
-    if (!acquireBagLock(area, bag.bag)) return false;
+    if (!lockOrderBag(area, bag)) return false;
     const bool ok = rewriteBag(area, bag, progress);
     if (ok && bag.bag.shared) {
         platform::env().commit(bag.bag.file);
@@ -63,10 +74,16 @@ Status __cdxOrderListRebuild(Area* area) {
     bool ok = true;
     const BuildProgress progress =
         buildProgressOf(creationConditions() ? &*creationConditions() : nullptr);
-    if (a->orders != nullptr) {
-        for (auto& bag : a->orders->bags)
-            ok = rebuildBag(area, *bag, progress) && ok;
+    if (a->orders != nullptr && !a->orders->bags.empty()) {
+        // Every record, with no other program appending or changing records meanwhile.
+        SharedBuildLocks tableLocks(area);
+        ok = tableLocks.held();
+        for (auto& bag : a->orders->bags) {
+            if (tableLocks.held()) ok = rebuildBag(area, *bag, progress) && ok;
+        }
     }
+    // Every key now is one that a record of the table gives.
+    if (ok && a->orders != nullptr) a->orders->highestKeyed = 0;
     dropCreationConditions();
     const Status s = call<Slot::GoTop>(area);
     return ok ? s : kFailure;

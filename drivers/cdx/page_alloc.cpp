@@ -1,5 +1,6 @@
 #include "drivers/cdx/page_alloc.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "drivers/cdx/cdx_layout.h"
@@ -13,13 +14,53 @@ uint64_t pageAlignedEnd(Bag& bag) {
     return (size + kPageSize - 1) / kPageSize * kPageSize;
 }
 
+namespace {
+
+bool inFile(Bag& bag, uint32_t offset) {
+    return isPageOffset(offset) && uint64_t{offset} + kPageSize <= bagFileSize(bag);
+}
+
+// Whether the neighbour at `offset` is a tree page that links back to `page` through its link
+// at `linkOffset`. A page the operation in progress touched proves nothing: it may be one it
+// took off the free list and has not filled yet.
+bool linksBack(Bag& bag, uint32_t offset, uint32_t linkOffset, uint32_t page) {
+    if (!inFile(bag, offset) || touchedByOperation(bag, offset)) return false;
+    uint8_t neighbour[kPageSize];
+    if (!readDirect(bag, offset, neighbour, sizeof neighbour)) return false;
+    return (get16(neighbour + kPageAttributes) & ~kAttrLeaf) == 0 &&
+           get32(neighbour + linkOffset) == page;
+}
+
+// Whether the page at the head of the free list may be handed out: a page of this file, not
+// one the operation in progress uses, not a root (roots are never freed), whose link leads to
+// another page of the file or ends the list, and that is not still linked into a level of a
+// tree (its left neighbour, and its right one when it has one, pointing back at it). A list
+// that breaks any of this is damaged: handing its head out would overwrite a page in use.
+bool usableFreePage(Bag& bag, uint32_t offset, const uint8_t* page) {
+    const uint32_t next = get32(page + kPageLeft);
+    const uint32_t right = get32(page + kPageRight);
+    if (!inFile(bag, offset) || (get16(page + kPageAttributes) & ~kAttrLeaf) != 0) return false;
+    if (next != 0 && (!inFile(bag, next) || next == offset)) return false;
+    const bool linked = next != 0 && linksBack(bag, next, kPageRight, offset) &&
+                        (right == kNoPage || linksBack(bag, right, kPageLeft, offset));
+    return !linked;
+}
+
+}  // namespace
+
 uint32_t allocatePage(Bag& bag) {
     uint8_t head[kPageSize];
     if (!readFileHeader(bag, head)) return 0;
     const uint32_t freeHead = get32(head + kHdrFreeList);
     if (freeHead != 0) {
+        if (!isPageOffset(freeHead)) return 0;
+        const std::vector<uint32_t>& freed = bag.cache.freed;
+        if (touchedByOperation(bag, freeHead) &&
+            std::find(freed.begin(), freed.end(), freeHead) == freed.end()) {
+            return 0;
+        }
         uint8_t page[kPageSize];
-        if (!isPageOffset(freeHead) || !readPage(bag, freeHead, page)) return 0;
+        if (!readPage(bag, freeHead, page) || !usableFreePage(bag, freeHead, page)) return 0;
         std::memcpy(head + kHdrFreeList, page + kPageLeft, 4);
         if (!changeFileHeader(bag, head)) return 0;
         return freeHead;
@@ -45,7 +86,10 @@ bool freePage(Bag& bag, uint32_t offset) {
     uint8_t page[kPageSize];
     if (!readFileHeader(bag, head) || !readPage(bag, offset, page)) return false;
     std::memcpy(page + kPageLeft, head + kHdrFreeList, 4);
+    // The old right link goes, so that the page cannot pass for one still linked into a level.
+    put32(page + kPageRight, kNoPage);
     if (!writePage(bag, offset, page)) return false;
+    bag.cache.freed.push_back(offset);
     put32(head + kHdrFreeList, offset);
     return changeFileHeader(bag, head);
 }

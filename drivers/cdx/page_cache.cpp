@@ -192,6 +192,7 @@ void cacheBegin(Bag& bag) {
     if (cache.level == 0 && !cache.pages.empty()) cacheFault("Cach\xE9 inconsistente.");
     if (cache.level == 0) {
         ++cache.operation;
+        cache.freed.clear();
         // Another program may have changed a shared bag since its last operation (a bag
         // that has just become shared may still hold pages from before).
         if (bag.shared) {
@@ -206,43 +207,60 @@ bool cacheEnd(Bag& bag) {
     PageCache& cache = bag.cache;
     if (cache.level == 0) cacheFault("Cach\xE9 finalizado.");
     if (--cache.level > 0) return true;
-    // The header first: a page of the operation may be one that it took off the free list.
-    bool written = writeBackFileHeader(bag);
     // Dirty pages that follow each other in the list and in the file (the two pages that an
     // allocation appends) go out in one write.
     constexpr size_t kRunPages = 8;
     uint8_t run[kRunPages * kPageSize];
     const std::vector<CachedPage*>& pages = cache.pages;
-    // Without the header the pages would not match the free list on file: the operation's
-    // pages are given up, and the file stays as the operation found it.
-    for (size_t i = written ? 0 : pages.size(); i < pages.size();) {
-        if (!pages[i]->dirty) {
-            ++i;
-            continue;
-        }
-        size_t n = 1;
-        while (n < kRunPages && i + n < pages.size() && pages[i + n]->dirty &&
-               pages[i + n]->offset == pages[i]->offset + n * kPageSize)
-            ++n;
-        const uint8_t* bytes = pages[i]->bytes;
-        if (n > 1) {
+    const auto writeRuns = [&](auto&& wanted) {
+        bool ok = true;
+        for (size_t i = 0; i < pages.size();) {
+            if (!pages[i]->dirty || !wanted(pages[i]->offset)) {
+                ++i;
+                continue;
+            }
+            size_t n = 1;
+            while (n < kRunPages && i + n < pages.size() && pages[i + n]->dirty &&
+                   wanted(pages[i + n]->offset) &&
+                   pages[i + n]->offset == pages[i]->offset + n * kPageSize)
+                ++n;
+            const uint8_t* bytes = pages[i]->bytes;
+            if (n > 1) {
+                for (size_t k = 0; k < n; ++k)
+                    std::memcpy(run + k * kPageSize, pages[i + k]->bytes, kPageSize);
+                bytes = run;
+            }
+            platform::env().setLastError(0);
+            if (bag.write(bag.file, pages[i]->offset, bytes, n * kPageSize) !=
+                static_cast<int64_t>(n * kPageSize)) {
+                noteWriteFailure(bag);
+                ok = false;
+            }
             for (size_t k = 0; k < n; ++k)
-                std::memcpy(run + k * kPageSize, pages[i + k]->bytes, kPageSize);
-            bytes = run;
+                pages[i + k]->dirty = false;
+            bag.changed = true;
+            i += n;
         }
-        platform::env().setLastError(0);
-        if (bag.write(bag.file, pages[i]->offset, bytes, n * kPageSize) !=
-            static_cast<int64_t>(n * kPageSize)) {
-            noteWriteFailure(bag);
-            written = false;
-        }
-        for (size_t k = 0; k < n; ++k)
-            pages[i + k]->dirty = false;
-        bag.changed = true;
-        i += n;
+        return ok;
+    };
+    // First the pages that make the file longer: when the disk has no room for them, nothing
+    // else is written and the file stays as the operation found it, with no page referred to
+    // that lies past its end.
+    uint64_t onDisk = 0;
+    if (!platform::env().size(bag.file, &onDisk)) onDisk = UINT64_MAX;
+    const auto beyondEnd = [&](uint32_t offset) { return offset + uint64_t{kPageSize} > onDisk; };
+    bool written = writeRuns(beyondEnd);
+    // Then the header: a page of the operation may be one that it took off the free list.
+    // Without it the pages would not match the free list on file: they are given up.
+    written = written && writeBackFileHeader(bag);
+    if (written) {
+        written = writeRuns([&](uint32_t offset) { return !beyondEnd(offset); });
+    } else {
+        bag.held.headerChanged = false;
     }
     // After a failed write the file holds what it holds: nothing of it is kept.
     if (!written) forgetHeldFile(bag);
+    if (written && bag.changed) bag.failureReported = false;
     if (bag.shared || !written) {
         releaseCachedPages(cache);
         return written;
@@ -295,6 +313,25 @@ bool writePage(Bag& bag, uint32_t offset, const uint8_t* page) {
     std::memcpy(entry->bytes, page, kPageSize);
     ++bag.cache.version;
     return true;
+}
+
+bool touchedByOperation(Bag& bag, uint32_t offset) {
+    const CachedPage* page = find(bag.cache, offset);
+    return page != nullptr && page->touched == bag.cache.operation;
+}
+
+void abandonChanges(Bag& bag) {
+    PageCache& cache = bag.cache;
+    for (CachedPage* page : cache.pages) {
+        if (!page->dirty) continue;
+        page->dirty = false;
+        page->stale = true;
+    }
+    HeldFile& held = bag.held;
+    held.headerChanged = false;
+    held.headerHeld = false;
+    held.sizeHeld = false;
+    ++cache.version;
 }
 
 void placeNewPage(Bag& bag, uint32_t offset) {

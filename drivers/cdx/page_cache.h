@@ -37,6 +37,14 @@ bool touchPage(Bag& bag, uint32_t offset);
 // Replaces the page for the rest of the operation. False when the page could not be loaded.
 bool writePage(Bag& bag, uint32_t offset, const uint8_t* page);
 
+// Whether the operation in progress has touched the page (read, written or placed it).
+bool touchedByOperation(Bag& bag, uint32_t offset);
+
+// The operation in progress failed half-way: nothing it changed may reach the file, so that a
+// damaged or full bag is never left half-updated. Its changed pages and the file header it
+// holds are dropped; the cache end then writes nothing.
+void abandonChanges(Bag& bag);
+
 // A page past the end of the file that the operation appends: zeros, to be written at the
 // cache end, without a read before.
 void placeNewPage(Bag& bag, uint32_t offset);

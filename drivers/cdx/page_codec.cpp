@@ -31,6 +31,8 @@ const char* pageFaultText(PageFault fault) {
             return "more entries than the page holds";
         case PageFault::BitWidths:
             return "bad leaf bit widths";
+        case PageFault::Masks:
+            return "masks do not match the bit widths";
         case PageFault::Counts:
             return "duplicate or trailing count beyond the key";
         case PageFault::Overlap:
@@ -159,8 +161,9 @@ bool LeafPacker::add(const uint8_t* key, uint32_t recNo) {
     const uint64_t entry = (recNo & uint64_t{params_.recordMask()}) |
                            (uint64_t{dup} << params_.recordBits) |
                            (uint64_t{trail} << (params_.recordBits + params_.duplicateBits));
+    // Bytes of the entry beyond the 64 bits of `entry` hold nothing.
     for (uint32_t b = 0; b < params_.entrySize; ++b) {
-        page_[entryEnd_ + b] = static_cast<uint8_t>(entry >> (8 * b));
+        page_[entryEnd_ + b] = b < 8 ? static_cast<uint8_t>(entry >> (8 * b)) : 0;
     }
     entryEnd_ += params_.entrySize;
     keyEnd_ -= stored;
@@ -193,9 +196,17 @@ LeafScan::LeafScan(const uint8_t* page, uint16_t keyLength, uint8_t pad)
     }
     const LeafParams p{page[kLeafRecordBits], page[kLeafDuplicateBits], page[kLeafTrailingBits],
                        page[kLeafEntrySize]};
+    // The entry size is exactly the three widths together, and the masks are the widths'
+    // own: a reader that trusted a looser header would take every entry from the wrong place.
     if (p.recordBits > 32 || p.duplicateBits > 8 || p.trailingBits > 8 || p.entrySize == 0 ||
-        unsigned{p.recordBits} + p.duplicateBits + p.trailingBits > 8u * p.entrySize) {
+        unsigned{p.recordBits} + p.duplicateBits + p.trailingBits != 8u * p.entrySize) {
         fault_ = PageFault::BitWidths;
+        return;
+    }
+    if (get32(page + kLeafRecordMask) != p.recordMask() ||
+        page[kLeafDuplicateMask] != p.duplicateMask() ||
+        page[kLeafTrailingMask] != p.trailingMask()) {
+        fault_ = PageFault::Masks;
         return;
     }
     params_ = p;

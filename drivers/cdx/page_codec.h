@@ -35,7 +35,8 @@ enum class PageFault : uint8_t {
     None,
     Attributes,  // bits other than root and leaf, or the wrong kind of page
     Count,       // more entries than the page can hold
-    BitWidths,   // R over 32, D or T over 8, or R + D + T not matching the entry size
+    BitWidths,   // R over 32, D or T over 8, or R + D + T other than the entry size's bits
+    Masks,       // masks that are not the bit widths' own
     Counts,      // a duplicate plus trailing count beyond the key length, or a first key
                  // that claims bytes of a predecessor it does not have
     Overlap,     // stored key bytes reach down into the entries

@@ -4,6 +4,7 @@
 
 #include "drivers/cdx/bag_failures.h"
 #include "drivers/cdx/bag_lock.h"
+#include "drivers/cdx/bag_refresh.h"
 #include "drivers/cdx/cdx_module.h"
 #include "drivers/cdx/key_encoding.h"
 #include "drivers/cdx/order_list.h"
@@ -55,7 +56,9 @@ Status __cdxSeek(Area* area, bool softSeek, const Value& value, bool findLast) {
     }
     if (call<Slot::GoCold>(area) != kSuccess) return kFailure;
     OrderBag& bag = *controllingBag(area);
-    if (!acquireBagLock(area, bag.bag)) return kFailure;
+    if (!lockOrderBag(area, bag)) return kFailure;
+    // The tags as the file has them now (another program may have rebuilt them).
+    if (controllingTag(area) != nullptr) t = controllingTag(area);
     DBFAREA* a = dbfArea(area);
     Status s = kSuccess;
     bool found = false;

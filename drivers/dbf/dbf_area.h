@@ -41,6 +41,9 @@ struct DBFAREA : Area {
     bool positioned;  // the current record exists (false on the empty record)
     bool deleted;
     bool fileLocked;
+    // The append lock is held across a whole operation (a shared index build): a header
+    // rewrite inside it must not take the lock a second time, which the platform refuses.
+    bool appendLockHeld;
     uint32_t* lockedRecords;  // record locks held, in the order they were taken
     uint16_t lockedCount;
     bool headerUpdate;  // the header must be rewritten at the next flush or close

@@ -204,11 +204,12 @@ Status rewriteHeader(DBFAREA* a, bool endOfFile) {
     if (settleAppends(a, false) != kSuccess) return kFailure;
     if (!a->shared) return endOfFile ? writeHeaderAndEnd(a) : __dbfWriteHeader(a);
     // Without the lock another process may be appending, and the count taken now be stale.
-    if (dialectOf(a).lockForHeader(a->tableFile) == 0) return kFailure;
+    const bool held = a->appendLockHeld;
+    if (!held && dialectOf(a).lockForHeader(a->tableFile) == 0) return kFailure;
     recountFromFile(a);
     endSharedFile(a);
     const Status s = __dbfWriteHeader(a);
-    __netaunl(a->tableFile);
+    if (!held) __netaunl(a->tableFile);
     return s;
 }
 

@@ -41,8 +41,9 @@ TEST_P(CommandGateTest, WithTheTableTheCommandGoesThrough) {
 }
 
 TEST_P(CommandGateTest, WithoutTheTableTheGraveWarningShowsAndNothingElse) {
-    setTableExists(false);
+    // The first show makes the table; it goes while the program runs.
     auto* main = showMain<RecordingPrincipal>();
+    setTableExists(false);
     int shown = 0;
     session.setModalHandler([&](ui::Form& window) {
         ++shown;

@@ -1,6 +1,5 @@
-// A film table made through the table engine in the test's working folder: "Peliculas.dbf",
-// its memo file and "Peliculas.cdx" with the orders NU, TN, AN, TE and DI, holding the cards
-// given.
+// Film tables for the list and printing tests: the catalogue's own table in the test's
+// working folder, holding the cards given.
 #pragma once
 
 #include <cstdint>
@@ -23,16 +22,11 @@ struct FilmCard {
     std::string notes;
 };
 
+// Makes the film table and its index file as the program does, then stores the cards in the
+// order given.
 void makeFilmTable(const std::vector<FilmCard>& cards);
 
 // Card n of a made-up catalogue: number n, a title and theme that do not follow the numbers.
 FilmCard numberedCard(int n);
-
-// The main window over a running table engine.
-class CatalogueTest : public MainWindowTest {
-protected:
-    CatalogueTest();
-    ~CatalogueTest() override;
-};
 
 }  // namespace cf::app::test

@@ -18,7 +18,7 @@ namespace {
 using namespace Qt::StringLiterals;
 using Kind = ui::PrintOperation::Kind;
 
-class ListWindowTest : public CatalogueTest {
+class ListWindowTest : public MainWindowTest {
 protected:
     static ui::PushButton* button(ui::Form& window, const QString& caption) {
         for (ui::PushButton* b : window.client()->findChildren<ui::PushButton*>())

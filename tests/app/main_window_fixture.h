@@ -1,5 +1,7 @@
 // The main window under test: an application object, a test session whose clock starts at
-// 09:05:06 on Monday 3 March 2008, and a working folder of its own.
+// 09:05:06 on Monday 3 March 2008, the table engine with the program's drivers and default
+// error handling, and a working folder of its own, where the first show of the main window
+// makes the film table.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,7 +13,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "app/film_table.h"
 #include "app/principal.h"
+#include "drivers/startup.h"
+#include "engine/default_error.h"
+#include "engine/engine.h"
 #include "ui/application.h"
 #include "ui/testing.h"
 
@@ -35,9 +41,14 @@ protected:
     MainWindowTest() {
         previousDirectory_ = QDir::currentPath();
         QDir::setCurrent(workDir_.path());
+        startTableEngine();
+        ERRORSYS();
         app.initialize();
     }
-    ~MainWindowTest() override { QDir::setCurrent(previousDirectory_); }
+    ~MainWindowTest() override {
+        engineStop();
+        QDir::setCurrent(previousDirectory_);
+    }
 
     // The main window, shown.
     template <class T = TPrincipal>
@@ -48,14 +59,16 @@ protected:
         return main;
     }
 
-    // Makes or removes the film table's file in the working folder.
+    // Makes (empty, with its bag) or removes the film table's file in the working folder.
     void setTableExists(bool exists) {
-        QFile file(QDir(workDir_.path()).filePath(QStringLiteral("Peliculas.dbf")));
-        if (exists)
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        else
-            file.remove();
+        if (exists) {
+            ASSERT_EQ(createMissingFilmFiles(), TableOutcome::Done);
+        } else {
+            QFile(QDir(workDir_.path()).filePath(QStringLiteral("Peliculas.dbf"))).remove();
+        }
     }
+
+    QString workPath(const QString& name) const { return QDir(workDir_.path()).filePath(name); }
 
     // The session lives longer than the application, whose windows own timers on its clock.
     ui::testing::Session session{QDateTime(QDate(2008, 3, 3), QTime(9, 5, 6))};

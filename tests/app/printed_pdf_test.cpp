@@ -28,7 +28,7 @@ QString pdfText(const QString& path) {
     return QString::fromUtf8(reader.readAllStandardOutput());
 }
 
-class PrintedPdfTest : public CatalogueTest {
+class PrintedPdfTest : public MainWindowTest {
 protected:
     QTemporaryDir out;
 };

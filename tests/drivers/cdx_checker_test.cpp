@@ -230,6 +230,15 @@ TEST_F(CdxCheckerFaults, EachDamageIsNamed) {
          "past the end of the file"},
         {"a record missing from the tag",
          [](CdxCheckerFaults& t) { t.tag_.model.add("ZZZ", 99999); }, "record 99999 has no key"},
+        {"directory leaf entry size 96",
+         [](CdxCheckerFaults& t) {
+             // Wider than the 64 bits an entry's fields can fill: never packed or shifted.
+             const uint32_t root = get32(t.page(0).data() + kHdrRoot);
+             auto p = t.page(root);
+             p[kLeafEntrySize] = 96;
+             t.put(root, p);
+         },
+         "bad leaf bit widths"},
         {"a second root",
          [](CdxCheckerFaults& t) {
              auto p = t.page(t.leftmost(3));

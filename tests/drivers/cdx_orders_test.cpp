@@ -535,5 +535,35 @@ TEST_F(CdxOrdersTest, ADamagedTagHeaderRefusesTheBag) {
     EXPECT_EQ(ORDNAME().asString(), "");
 }
 
+// A table with memo fields opened shared, as the catalogue opens its film table to make its
+// orders: the build holds the append lock, and rewriting the header inside it must not ask
+// for that lock again (which used to end in a lock timeout).
+class CdxSharedMemoTableTest : public DbfTest {
+protected:
+    void SetUp() override {
+        driver_ = "DBFCDX";
+        DbfTest::SetUp();
+    }
+};
+
+TEST_F(CdxSharedMemoTableTest, OrdersAreCreatedOnASharedTableWithMemoFields) {
+    ASSERT_TRUE(create("cards", {{"NU", "C", 10}, {"Me", "M", 10}}));
+    for (int i = 1; i <= 50; ++i) {
+        ASSERT_TRUE(DBAPPEND());
+        ASSERT_TRUE(put("NU", Value::string(std::to_string(1000 - i))));
+        ASSERT_TRUE(put("Me", Value::string("notes " + std::to_string(i))));
+    }
+    DBCLOSEAREA();
+    ASSERT_TRUE(use("cards", /*shared=*/true));
+    ASSERT_TRUE(
+        ORDCREATE(Value::string(path("cards.cdx")), Value::string("NU"), Value::string("NU")));
+    EXPECT_TRUE(takeRaised().empty());
+    EXPECT_EQ(ORDKEYCOUNT().asInteger(), 50);
+    ASSERT_TRUE(DBGOTOP());
+    EXPECT_EQ(get("NU").asString(), "950       ");
+    DBCLOSEAREA();
+    EXPECT_TRUE(takeRaised().empty());
+}
+
 }  // namespace
 }  // namespace cf::test

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QTest>
 
 #include "ui/edit.h"
 #include "ui/form.h"
@@ -31,6 +32,19 @@ TEST(EditTest, ExitRunsWhenTheFocusMovesToAnotherControl) {
     loseFocus(edit, Qt::ActiveWindowFocusReason);
     loseFocus(edit, Qt::PopupFocusReason);
     EXPECT_EQ(exits, 2);
+}
+
+TEST(EditTest, ReturnRunsOnReturnAndEnterOnly) {
+    Form form;
+    auto* edit = new Edit(&form);
+    int returns = 0;
+    edit->setOnReturn([&] { ++returns; });
+    QTest::keyClick(edit, Qt::Key_A);
+    QTest::keyClick(edit, Qt::Key_Return);
+    QTest::keyClick(edit, Qt::Key_Enter, Qt::KeypadModifier);
+    QTest::keyClick(edit, Qt::Key_Tab);
+    EXPECT_EQ(returns, 2);
+    EXPECT_EQ(edit->text(), QStringLiteral("a"));
 }
 
 TEST(EditTest, AlignmentCodes) {

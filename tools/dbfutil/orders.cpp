@@ -86,10 +86,17 @@ int runKeys(const Options& options) {
     if (options.top) ORDSCOPE(Value::integer(0), keyValueOf(*options.top));
     if (options.bottom) ORDSCOPE(Value::integer(1), keyValueOf(*options.bottom));
     DBGOTOP();
-    // A tag holds at most one key per record: more steps than that mean a damaged bag.
-    const int64_t records = __LASTREC().asInteger();
+    // A tag holds at most one key per record: more steps than that mean a damaged bag. In
+    // shared use other programs may append meanwhile, and a card whose key they move ahead
+    // of the walk is met again: the count is taken again, and twice as many steps allowed.
+    const auto bound = [&] {
+        const int64_t records = __LASTREC().asInteger();
+        return session.shared() ? 2 * records + 64 : records;
+    };
+    int64_t steps = bound();
     for (int64_t n = 0; !__EOF(); ++n) {
-        if (n >= records) fail("the tag " + options.tag + " does not end");
+        if (n >= steps) steps = bound();
+        if (n >= steps) fail("the tag " + options.tag + " does not end");
         std::printf("%lld\n", static_cast<long long>(__RECNO().asInteger()));
         DBSKIP();
     }

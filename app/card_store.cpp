@@ -1,0 +1,107 @@
+#include "app/card_store.h"
+
+#include "engine/call_context.h"
+#include "engine/commands.h"
+
+namespace cf::app {
+namespace {
+
+Value fieldName(const char* name) {
+    return Value::string(name);
+}
+
+// Seeks the key in the open table's focused order; true when a card was found (the table is
+// not at its end).
+bool seekKey(std::string_view key) {
+    DBSEEK(Value::string(key));
+    return !__EOF();
+}
+
+// Seeks the key and answers whether the card found bears the number: the card that a window
+// showed, which another copy of the program may have changed or deleted since.
+bool seekCardBearing(std::string_view key, const Value& number) {
+    if (!seekKey(key)) return false;
+    const Value stored = FIELDGET(fieldName("NU"));
+    return stored.isNumber() && number.isNumber() && stored.asInteger() == number.asInteger();
+}
+
+void putValuesAndNotes(const Card& card) {
+    for (size_t i = 0; i < kCardValues; ++i)
+        FIELDPUT(fieldName(kCardFields[i].name), card.values[i]);
+    FIELDPUT(fieldName(kNotesField), Value::string(card.notes));
+}
+
+}  // namespace
+
+bool isEmptyKey(std::string_view key) {
+    return key.find_first_not_of(' ') == std::string_view::npos;
+}
+
+CardOutcome nextCardNumber(int64_t* number) {
+    CF_CALL_CONTEXT("NEXTCARDNUMBER");
+    OpenFilmTable table("NU");
+    if (table.inUse()) return CardOutcome::InUse;
+    // The last card of order NU bears the highest number.
+    DBGOBOTTOM();
+    const Value last = __EOF() ? Value() : FIELDGET(fieldName("NU"));
+    *number = last.isNumber() ? last.asInteger() + 1 : 1;
+    return CardOutcome::Done;
+}
+
+CardOutcome seekCard(std::string_view key) {
+    CF_CALL_CONTEXT("SEEKCARD");
+    OpenFilmTable table("TN");
+    if (table.inUse()) return CardOutcome::InUse;
+    return seekKey(key) ? CardOutcome::Done : CardOutcome::NotFound;
+}
+
+CardOutcome loadCard(std::string_view key, Card* card) {
+    CF_CALL_CONTEXT("LOADCARD");
+    OpenFilmTable table("TN");
+    if (table.inUse()) return CardOutcome::InUse;
+    if (!seekKey(key)) return CardOutcome::NotFound;
+    for (size_t i = 0; i < kCardValues; ++i)
+        card->values[i] = FIELDGET(fieldName(kCardFields[i].name));
+    card->picture = FIELDGET(fieldName(kPictureField)).asString();
+    card->pictureName = FIELDGET(fieldName(kPictureNameField)).asString();
+    card->notes = FIELDGET(fieldName(kNotesField)).asString();
+    return CardOutcome::Done;
+}
+
+CardOutcome appendCard(const Card& card) {
+    CF_CALL_CONTEXT("APPENDCARD");
+    OpenFilmTable table(nullptr);
+    if (table.inUse()) return CardOutcome::InUse;
+    CF_LINE();
+    if (!DBAPPEND()) return CardOutcome::InUse;
+    FIELDPUT(fieldName(kPictureField), Value::string(card.picture));
+    FIELDPUT(fieldName(kPictureNameField), Value::string(card.pictureName));
+    putValuesAndNotes(card);
+    CF_LINE();
+    ORDLISTREBUILD();
+    return CardOutcome::Done;
+}
+
+CardOutcome correctCard(std::string_view key, const Card& card) {
+    CF_CALL_CONTEXT("CORRECTCARD");
+    OpenFilmTable table("TN");
+    if (table.inUse()) return CardOutcome::InUse;
+    if (!seekCardBearing(key, card.values[0])) return CardOutcome::NotTheCard;
+    putValuesAndNotes(card);
+    CF_LINE();
+    ORDLISTREBUILD();
+    return CardOutcome::Done;
+}
+
+CardOutcome deleteCard(std::string_view key, const Value& number) {
+    CF_CALL_CONTEXT("DELETECARD");
+    OpenFilmTable table("TN");
+    if (table.inUse()) return CardOutcome::InUse;
+    if (!seekCardBearing(key, number)) return CardOutcome::NotTheCard;
+    DBDELETE();
+    CF_LINE();
+    __DBPACK();
+    return CardOutcome::Done;
+}
+
+}  // namespace cf::app

@@ -1,0 +1,212 @@
+"""dbfutil's bag beside other programs and through kills: readers walking a tag while other
+processes change, delete, recall and append cards; tags created and rebuilt on a shared table
+while another process appends; and commands on the bag killed with SIGKILL at seeded moments,
+after which the bag opens, holds the old tags or the new ones, and check passes (a run of
+appends killed half-way may leave keys missing, which reindex mends).
+
+Run by CTest as: python3 dbfutil_sharing_test.py DBFUTIL WORKDIR
+"""
+import os
+import random
+import shutil
+import signal
+import subprocess
+import sys
+import threading
+import time
+import unittest
+
+DBFUTIL = sys.argv.pop(1)
+WORKDIR = sys.argv.pop(1)
+
+FIELDS = ["NU:N:6", "TN:C:10"]
+
+
+def title(n):
+    return f"T{(n * 7919) % 100003:06}"
+
+
+class SharedBag(unittest.TestCase):
+    def setUp(self):
+        shutil.rmtree(WORKDIR, ignore_errors=True)
+        os.makedirs(WORKDIR)
+
+    def tool(self, *args):
+        return subprocess.run([DBFUTIL, *args], cwd=WORKDIR, capture_output=True)
+
+    def run_tool(self, *args):
+        result = self.tool(*args)
+        self.assertEqual(result.returncode, 0,
+                         f"dbfutil {' '.join(args)}: {result.stderr.decode(errors='replace')}")
+        return result
+
+    def make_table(self, count):
+        self.run_tool("create", "films", *FIELDS)
+        with open(os.path.join(WORKDIR, "in.csv"), "w") as f:
+            f.write("NU,TN\n")
+            for n in range(1, count + 1):
+                f.write(f"{n},{title(n)}\n")
+        self.run_tool("import", "films", "in.csv")
+
+    def tags(self):
+        return sorted(line.split("\t")[0] + "=" + line.split("\t")[1]
+                      for line in self.run_tool("tags", "films").stdout.decode().splitlines())
+
+    def keep_running(self, stop, work):
+        """Runs work(rng) again and again in a thread until stop is set."""
+        def loop(seed):
+            rng = random.Random(seed)
+            while not stop.is_set():
+                work(rng)
+        return loop
+
+    def test_a_walk_beside_four_writers_lists_every_card_whose_key_stays(self):
+        count = 300
+        self.make_table(count)
+        self.run_tool("index", "films", "--tag", "TN", "--key", "TN")
+        stop = threading.Event()
+
+        def change(rng):
+            n = rng.randint(21, count)
+            op = rng.choice(["put", "delete", "recall"])
+            if op == "put":
+                self.tool("put", "--shared", "films", str(n), f"NU={rng.randint(1, 999)}")
+            else:
+                self.tool(op, "--shared", "films", str(n))
+
+        def move_key(rng):
+            # Records 1 to 20 change their keys, and new cards come: their places move.
+            if rng.random() < 0.5:
+                self.tool("put", "--shared", "films", str(rng.randint(1, 20)),
+                          f"TN={title(rng.randint(1, 10**6))}")
+            else:
+                self.tool("append", "--shared", "films", f"NU={rng.randint(1, 999)}",
+                          f"TN={title(rng.randint(1, 10**6))}")
+
+        writers = [threading.Thread(target=self.keep_running(stop, w), args=(seed,))
+                   for seed, w in enumerate([change, change, change, move_key])]
+        for w in writers:
+            w.start()
+        try:
+            for _ in range(25):
+                result = self.tool("keys", "--shared", "films", "--tag", "TN")
+                self.assertEqual(result.returncode, 0, result.stderr.decode(errors="replace"))
+                listed = [int(line) for line in result.stdout.decode().split()]
+                steady = [n for n in listed if n > 20 and n <= count]
+                self.assertEqual(sorted(steady), list(range(21, count + 1)),
+                                 "every card whose key stays is listed once")
+        finally:
+            stop.set()
+            for w in writers:
+                w.join()
+        self.run_tool("check", "films")
+
+    def test_tags_made_and_rebuilt_on_a_shared_table_hold_every_appended_card(self):
+        base = 40000  # enough records for a build to take a while
+        self.make_table(base)
+        self.run_tool("index", "films", "--tag", "NU", "--key", "NU")
+        stop = threading.Event()
+        appended = []
+        failures = []
+
+        def append(rng):
+            n = 100000 + rng.randint(0, 10**6)
+            result = self.tool("append", "--shared", "films", f"NU={n}", f"TN={title(n)}")
+            if result.returncode == 0:
+                appended.append(n)
+            else:
+                failures.append(result.stderr.decode(errors="replace"))
+
+        appenders = [threading.Thread(target=self.keep_running(stop, append), args=(seed,))
+                     for seed in (7, 8)]
+        for appender in appenders:
+            appender.start()
+        try:
+            for round in range(3):
+                self.run_tool("index", "--shared", "films", "--tag", "TN", "--key", "TN")
+                self.run_tool("index", "--shared", "films", "--tag", f"X{round}",
+                              "--key", "LEFT(TN,4)")
+                self.run_tool("reindex", "--shared", "films")
+        finally:
+            stop.set()
+            for appender in appenders:
+                appender.join()
+        self.assertGreater(len(appended), 0)
+        # check compares every tag with the records: each holds every card, appended or not.
+        lines = self.run_tool("check", "films").stdout.decode().splitlines()
+        keys = dict(line.split("\t") for line in lines)
+        for tag in ("TN", "X2", "NU"):
+            self.assertGreaterEqual(int(keys[tag]), base + len(appended), failures)
+
+
+class KilledCommands(unittest.TestCase):
+    """Each command runs once to see how long it takes, then is killed at seeded moments
+    within that time, every time on a fresh copy of the same files."""
+
+    COMMANDS = [
+        ("reindex", ["reindex", "films"], False),
+        ("index replacing a tag", ["index", "films", "--tag", "TN", "--key", "SUBSTR(TN,2)"],
+         False),
+        ("index adding a tag", ["index", "films", "--tag", "TI", "--key", "LEFT(TN,3)"], False),
+        ("import", ["import", "films", "more.csv"], True),
+    ]
+
+    def setUp(self):
+        shutil.rmtree(WORKDIR, ignore_errors=True)
+        os.makedirs(WORKDIR)
+        self.base = os.path.join(WORKDIR, "base")
+        os.makedirs(self.base)
+        run = lambda *a: subprocess.run([DBFUTIL, *a], cwd=self.base, check=True,
+                                        capture_output=True)
+        run("create", "films", *FIELDS)
+        with open(os.path.join(self.base, "in.csv"), "w") as f:
+            f.write("NU,TN\n" + "".join(f"{n},{title(n)}\n" for n in range(1, 30001)))
+        with open(os.path.join(self.base, "more.csv"), "w") as f:
+            f.write("NU,TN\n" + "".join(f"{n},{title(n)}\n" for n in range(30001, 60001)))
+        run("import", "films", "in.csv")
+        run("index", "films", "--tag", "TN", "--key", "TN")
+        run("index", "films", "--tag", "NU", "--key", "NU")
+
+    def fresh(self, name):
+        work = os.path.join(WORKDIR, name)
+        shutil.rmtree(work, ignore_errors=True)
+        shutil.copytree(self.base, work)
+        return work
+
+    def tool(self, cwd, *args):
+        return subprocess.run([DBFUTIL, *args], cwd=cwd, capture_output=True)
+
+    def tags(self, cwd):
+        result = self.tool(cwd, "tags", "films")
+        self.assertEqual(result.returncode, 0, result.stderr.decode(errors="replace"))
+        return sorted(line.split("\t")[0] + "=" + line.split("\t")[1]
+                      for line in result.stdout.decode().splitlines())
+
+    def test_a_kill_at_any_moment_leaves_a_bag_that_check_passes(self):
+        rng = random.Random(13)
+        for name, args, mends in self.COMMANDS:
+            work = self.fresh("timing")
+            before = self.tags(work)
+            started = time.monotonic()
+            self.assertEqual(self.tool(work, *args).returncode, 0)
+            took = time.monotonic() - started
+            after = self.tags(work)
+            for attempt in range(4):
+                with self.subTest(command=name, attempt=attempt):
+                    work = self.fresh("killed")
+                    child = subprocess.Popen([DBFUTIL, *args], cwd=work,
+                                             stdout=subprocess.DEVNULL,
+                                             stderr=subprocess.DEVNULL)
+                    time.sleep(rng.uniform(0.1, 0.95) * took)
+                    child.send_signal(signal.SIGKILL)
+                    child.wait()
+                    self.assertIn(self.tags(work), (before, after))
+                    check = self.tool(work, "check", "films")
+                    if mends and check.returncode != 0:
+                        self.assertEqual(self.tool(work, "reindex", "films").returncode, 0)
+                        check = self.tool(work, "check", "films")
+                    self.assertEqual(check.returncode, 0, check.stderr.decode(errors="replace"))
+
+
+if __name__ == "__main__":
+    unittest.main()
