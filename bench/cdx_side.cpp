@@ -1,250 +1,22 @@
-// The DBFCDX side of the index benchmark: the film table and its compound index worked
-// through the table commands, as the catalogue works them.
-#include <algorithm>
-#include <string>
-#include <vector>
-
-#include "bench/film_rows.h"
-#include "bench/film_table.h"
-#include "bench/index_phases.h"
+// The DBFCDX side of the index benchmark: every order a tag of the table's own ".cdx" bag.
+#include "bench/engine_side.h"
 #include "drivers/cdx/cdx_layout.h"
 #include "drivers/cdx/checker.h"
-#include "drivers/startup.h"
 #include "engine/commands.h"
 #include "platform/env.h"
 
 namespace cf::bench {
 namespace {
 
-const size_t kTitleWidth = filmFieldWidth("TN");
-
-std::string padded(const std::string& text, size_t width) {
-    std::string s = text;
-    s.resize(std::max(width, s.size()), ' ');
-    return s;
+Value productionBag(const BenchPlan&, const std::string&) {
+    return Value();
 }
 
-std::string trimmed(const std::string& text) {
-    const size_t end = text.find_last_not_of(' ');
-    return end == std::string::npos ? std::string() : text.substr(0, end + 1);
+bool addBag(const BenchPlan& plan) {
+    return ORDLISTADD(Value::string(plan.tablePath()));
 }
 
-// Field names as values made once, as a program keeps its constants.
-std::vector<Value> listColumns() {
-    std::vector<Value> v;
-    for (const char* n : kListColumns)
-        v.push_back(Value::string(n));
-    return v;
-}
-
-const Value& tnName() {
-    static const Value v = Value::string("TN");
-    return v;
-}
-
-// Reads the list window's columns of the current record; answers the title (TN, the second
-// column).
-std::string readListColumns(const std::vector<Value>& columns) {
-    std::string title;
-    for (size_t i = 0; i < columns.size(); ++i) {
-        const Value v = FIELDGET(columns[i]);
-        if (i == 1) title = v.asString();
-    }
-    return title;
-}
-
-// The catalogue's opening sequence: exclusive use, the index file added, the order focused.
-bool openFilms(const BenchPlan& plan, const char* order) {
-    const Value table = Value::string(plan.tablePath());
-    return DBUSEAREA(Value::logical(true), Value::string("DBFCDX"), table) && ORDLISTADD(table) &&
-           ORDSETFOCUS(Value::string(order)).isString();
-}
-
-// The phases after the build: the table opened as the catalogue opens it, in title order; a
-// failure is the phase's fault.
-bool openTitleOrder(const BenchPlan& plan, Outcome& o) {
-    if (openFilms(plan, "TN")) return true;
-    o.fault("the table could not be opened");
-    return false;
-}
-
-Outcome load(const BenchPlan& plan) {
-    Outcome o;
-    if (!createFilmTable(plan.tablePath(), "DBFCDX") ||
-        !DBUSEAREA(Value::logical(true), Value::string("DBFCDX"),
-                   Value::string(plan.tablePath()))) {
-        o.fault("the table could not be created");
-        return o;
-    }
-    std::vector<Value> fields;
-    for (const FieldSpec& f : filmFields())
-        fields.push_back(Value::string(f.name));
-    o.rssReadyKb = peakRssKb();
-    const Stopwatch watch;
-    for (uint64_t n = 1; n <= plan.records; ++n) {
-        const FilmRow row = filmRow(n);
-        DBAPPEND();
-        FIELDPUT(fields[0], Value::integer(row.number));
-        for (size_t i = 0; i < kFilmTextFields; ++i)
-            FIELDPUT(fields[1 + i], Value::string(row.text[i]));
-    }
-    DBCOMMIT();
-    DBCLOSEAREA();
-    o.seconds = watch.seconds();
-    o.rssPeakKb = peakRssKb();
-    o.count = plan.records;
-    return o;
-}
-
-// CrearBaseDatos: the table opened shared, then each order created with the start record as
-// the only condition and a key evaluator that reads the field of the order's name.
-Outcome build(const BenchPlan& plan) {
-    Outcome o;
-    const Value table = Value::string(plan.tablePath());
-    if (!DBUSEAREA(Value::logical(true), Value::string("DBFCDX"), table, Value(),
-                   Value::logical(true))) {
-        o.fault("the table could not be opened shared");
-        return o;
-    }
-    o.rssReadyKb = peakRssKb();
-    const Stopwatch watch;
-    for (size_t i = 0; i < kOrderCount; ++i) {
-        const Stopwatch order;
-        Array conditions(16);
-        conditions[6] = __RECNO();
-        ORDCONDSET(conditions);
-        const Value field = Value::string(kOrderNames[i]);
-        const std::string keyText = std::string("Field->") + kOrderNames[i];
-        if (!ORDCREATE(Value(), field, Value::string(keyText),
-                       makeEvaluator([field] { return FIELDGET(field); }, keyText),
-                       Value::logical(false))) {
-            o.fault({"ORDCREATE failed for ", kOrderNames[i]});
-        }
-        o.orderSeconds[i] = order.seconds();
-    }
-    DBCLOSEAREA();
-    o.seconds = watch.seconds();
-    o.rssPeakKb = peakRssKb();
-    if (!openFilms(plan, "NU")) {
-        o.fault("the index could not be opened");
-        return o;
-    }
-    for (const char* name : kOrderNames) {
-        const int64_t keys = ORDKEYCOUNT(Value::string(name)).asInteger();
-        if (keys != static_cast<int64_t>(plan.records))
-            o.fault({"order ", name, " holds ", std::to_string(keys), " keys"});
-    }
-    o.count = plan.records;
-    DBCLOSEAREA();
-    return o;
-}
-
-Outcome seeks(const BenchPlan& plan, const std::vector<SeekTarget>& targets, bool whole) {
-    Outcome o;
-    std::vector<Value> keys;
-    for (const SeekTarget& t : targets)
-        keys.push_back(Value::string(whole ? padded(t.key, kTitleWidth) : t.key));
-    const std::vector<Value> columns = listColumns();
-    if (!openTitleOrder(plan, o)) return o;
-    Checksum sum;
-    o.rssReadyKb = peakRssKb();
-    const Stopwatch watch;
-    for (size_t k = 0; k < keys.size(); ++k) {
-        if (!DBSEEK(keys[k])) {
-            o.fault({"not found: '", targets[k].key, "'"});
-            continue;
-        }
-        const std::string title = readListColumns(columns);
-        const uint64_t rec = static_cast<uint64_t>(__RECNO().asInteger());
-        sum.add(rec);
-        ++o.count;
-        if (whole ? trimmed(title) != targets[k].key
-                  : title.compare(0, targets[k].key.size(), targets[k].key) != 0)
-            o.fault({"seek of '", targets[k].key, "' reached '", trimmed(title), "'"});
-        if (whole && rec > targets[k].record) o.fault("seek passed the first equal title");
-    }
-    o.seconds = watch.seconds();
-    o.rssPeakKb = peakRssKb();
-    o.checksum = sum.value();
-    DBCLOSEAREA();
-    return o;
-}
-
-// Walks the order TN reading the list window's columns; checks that the titles never
-// decrease (byte order is the collated order for the rows made here).
-void walkTitles(const std::vector<Value>& columns, Outcome& o) {
-    Checksum sum;
-    std::string previous;
-    for (DBGOTOP(); !__EOF(); DBSKIP()) {
-        std::string title = readListColumns(columns);
-        sum.add(static_cast<uint64_t>(__RECNO().asInteger()));
-        if (title < previous) o.fault({"'", trimmed(title), "' after '", trimmed(previous), "'"});
-        previous = std::move(title);
-        ++o.count;
-    }
-    o.checksum = sum.value();
-}
-
-Outcome walk(const BenchPlan& plan) {
-    Outcome o;
-    const std::vector<Value> columns = listColumns();
-    if (!openTitleOrder(plan, o)) return o;
-    o.rssReadyKb = peakRssKb();
-    const Stopwatch watch;
-    walkTitles(columns, o);
-    o.seconds = watch.seconds();
-    o.rssPeakKb = peakRssKb();
-    expectEveryRecordWalked(plan, o);
-    DBCLOSEAREA();
-    return o;
-}
-
-// Each change: go to the record, give it a new title; moving on to the next record writes
-// the record and its keys back.
-Outcome change(const BenchPlan& plan) {
-    Outcome o;
-    std::vector<std::pair<Value, Value>> list;
-    for (const Change& c : changes(plan))
-        list.emplace_back(Value::integer(static_cast<int64_t>(c.record)), Value::string(c.title));
-    if (!openTitleOrder(plan, o)) return o;
-    o.rssReadyKb = peakRssKb();
-    const Stopwatch watch;
-    for (const auto& [rec, title] : list) {
-        if (!DBGOTO(rec) || !FIELDPUT(tnName(), title)) o.fault("a change failed");
-        ++o.count;
-    }
-    DBGOTO(Value::integer(1));
-    o.seconds = watch.seconds();
-    o.rssPeakKb = peakRssKb();
-    DBCLOSEAREA();
-    return o;
-}
-
-// After the changes: every order still holds every record, the walk in TN order is still in
-// order, each changed record has its new title and is found by it, and the bag file passes
-// the checker.
-Outcome verify(const BenchPlan& plan) {
-    Outcome o;
-    const std::vector<Change> finals = finalTitles(plan);
-    const std::vector<Value> columns = listColumns();
-    if (!openTitleOrder(plan, o)) return o;
-    o.rssReadyKb = peakRssKb();
-    const Stopwatch watch;
-    for (const char* name : kOrderNames) {
-        const int64_t keys = ORDKEYCOUNT(Value::string(name)).asInteger();
-        if (keys != static_cast<int64_t>(plan.records))
-            o.fault({"order ", name, " holds ", std::to_string(keys), " keys"});
-    }
-    walkTitles(columns, o);
-    expectEveryRecordWalked(plan, o);
-    for (const Change& c : finals) {
-        DBGOTO(Value::integer(static_cast<int64_t>(c.record)));
-        if (trimmed(FIELDGET(tnName()).asString()) != c.title) o.fault("a change was lost");
-        if (!DBSEEK(Value::string(padded(c.title, kTitleWidth))))
-            o.fault({"changed title not found: '", c.title, "'"});
-    }
-    DBCLOSEAREA();
-
+void checkBag(const BenchPlan& plan, Outcome& o) {
     cdx::Bag bag;
     bag.file = platform::env().open(plan.tablePath() + ".cdx", platform::Access::ReadOnly,
                                     platform::Share::Shared);
@@ -257,21 +29,19 @@ Outcome verify(const BenchPlan& plan) {
     for (const cdx::CheckFault& f : result.faults)
         o.fault({"checker: ", cdx::describe(f)});
     for (const cdx::TagSummary& tag : result.tags) {
-        for (size_t i = 0; i < kOrderCount; ++i)
-            if (tag.name == kOrderNames[i]) o.levels[i] = tag.depth;
+        for (size_t i = 0; i < plan.orders.size(); ++i)
+            if (tag.name == plan.orders[i]) o.levels[i] = tag.depth;
     }
-    if (result.tags.size() != kOrderCount)
+    if (result.tags.size() != plan.orders.size())
         o.fault({"the bag holds ", std::to_string(result.tags.size()), " tags"});
-    o.seconds = watch.seconds();
-    o.rssPeakKb = peakRssKb();
-    return o;
 }
+
+const EngineDriver kCdx{"DBFCDX", &productionBag, &addBag, &checkBag};
 
 }  // namespace
 
 Outcome cdxPhase(Phase phase, const BenchPlan& plan) {
-    programStartup();
-    return runPhase(phase, plan, {&load, &build, &seeks, &walk, &change, &verify});
+    return enginePhase(phase, plan, kCdx);
 }
 
 }  // namespace cf::bench

@@ -1,5 +1,5 @@
-// The phases of the index benchmark and the work each one does, shared by the two sides that
-// run them (the DBFCDX driver and SQLite), so that both do the same work on the same rows.
+// The phases of the index benchmark and the work each one does, shared by the sides that run
+// them (the index drivers and SQLite), so that all do the same work on the same rows.
 // Each phase runs in a process of its own, which reports an Outcome.
 #pragma once
 
@@ -19,7 +19,7 @@ inline constexpr Phase kPhases[] = {Phase::Load,        Phase::Build, Phase::Exa
                                     Phase::Verify};
 const char* phaseName(Phase phase);
 
-// The film table's orders, in the order the catalogue creates them.
+// The film table's orders, in the order the catalogue creates them (a plan may build some).
 inline constexpr const char* kOrderNames[] = {"NU", "TN", "AN", "TE", "DI"};
 inline constexpr size_t kOrderCount = std::size(kOrderNames);
 
@@ -32,21 +32,25 @@ struct BenchPlan {
     uint64_t exactSeeks = 100000;
     uint64_t prefixSeeks = 100000;
     uint64_t changes = 10000;
+    // The orders built, from kOrderNames; TN among them.
+    std::vector<std::string> orders{std::begin(kOrderNames), std::end(kOrderNames)};
 
-    std::string tablePath() const { return directory + "bench_films"; }
+    std::string tableName = "bench_films";  // each engine side keeps a table of its own
+
+    std::string tablePath() const { return directory + tableName; }
     std::string sqlitePath() const { return directory + "bench_films.sqlite"; }
 };
 
 // What a phase reports. Plain data: it crosses from the phase's process to the parent.
 struct Outcome {
     double seconds = 0;                     // the measured work
-    double orderSeconds[kOrderCount] = {};  // the build, order by order
+    double orderSeconds[kOrderCount] = {};  // the build, order by order of the plan
     long rssReadyKb = 0;                    // peak resident size when the work starts
     long rssPeakKb = 0;                     // peak resident size at the end
     uint64_t count = 0;                     // records reached or visited
     uint64_t checksum = 0;                  // over the record numbers reached, in order
     uint64_t faults = 0;                    // wrong answers found by the phase's checks
-    uint32_t levels[kOrderCount] = {};      // DBFCDX after the changes: each order's tree depth
+    uint32_t levels[kOrderCount] = {};      // an index driver after the changes: tree depths
     char message[240] = {};                 // the first fault, or why the phase failed
 
     // Counts a fault; the first one's text, the parts joined, is kept.
@@ -109,9 +113,12 @@ struct SidePhases {
 };
 Outcome runPhase(Phase phase, const BenchPlan& plan, const SidePhases& side);
 
-// The two sides.
+// The sides.
 Outcome cdxPhase(Phase phase, const BenchPlan& plan);
+Outcome ntxPhase(Phase phase, const BenchPlan& plan);
 Outcome sqlitePhase(Phase phase, const BenchPlan& plan);
+// Where the DBFNTX side keeps an order.
+std::string ntxOrderPath(const BenchPlan& plan, const std::string& order);
 const char* sqliteVersion();
 
 }  // namespace cf::bench

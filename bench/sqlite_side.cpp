@@ -1,5 +1,5 @@
 // The SQLite side of the index benchmark: the same rows in one table with the same columns,
-// the five orders as indexes. Journal off, no syncing and exclusive locking, the nearest
+// the plan's orders as indexes. Journal off, no syncing and exclusive locking, the nearest
 // SQLite comes to a table used exclusively and written without a commit to disk; cache and
 // sorter sizes are SQLite's defaults.
 #include <sqlite3.h>
@@ -168,16 +168,17 @@ Outcome build(const BenchPlan& plan) {
     if (!open(db, o)) return o;
     o.rssReadyKb = peakRssKb();
     const Stopwatch watch;
-    for (size_t i = 0; i < kOrderCount; ++i) {
+    for (size_t i = 0; i < plan.orders.size(); ++i) {
         const Stopwatch order;
-        if (!db.exec("CREATE INDEX " + indexName(kOrderNames[i]) + " ON films(\"" + kOrderNames[i] +
-                     "\")"))
+        const char* name = plan.orders[i].c_str();
+        if (!db.exec("CREATE INDEX " + indexName(name) + " ON films(\"" + name + "\")"))
             o.fault({"CREATE INDEX: ", db.error()});
         o.orderSeconds[i] = order.seconds();
     }
     o.seconds = watch.seconds();
     o.rssPeakKb = peakRssKb();
-    for (const char* order : kOrderNames) {
+    for (const std::string& name : plan.orders) {
+        const char* order = name.c_str();
         const int64_t keys = db.number("SELECT count(*) FROM films INDEXED BY " + indexName(order));
         if (keys != static_cast<int64_t>(plan.records))
             o.fault({indexName(order), " holds ", std::to_string(keys), " rows"});
@@ -279,7 +280,8 @@ Outcome verify(const BenchPlan& plan) {
     if (!open(db, o)) return o;
     o.rssReadyKb = peakRssKb();
     const Stopwatch watch;
-    for (const char* order : kOrderNames) {
+    for (const std::string& name : plan.orders) {
+        const char* order = name.c_str();
         const int64_t keys = db.number("SELECT count(*) FROM films INDEXED BY " + indexName(order));
         if (keys != static_cast<int64_t>(plan.records))
             o.fault({indexName(order), " holds ", std::to_string(keys), " rows"});

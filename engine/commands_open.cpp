@@ -29,13 +29,23 @@ const MethodTable* obtainDriver(const Value& driver, size_t shortest, const char
     return table;
 }
 
+// A field element whose name is an empty text: a table would silently lose that field and
+// every one after it.
+bool hasEmptyName(const Value& element) {
+    if (!element.isArray() || element.asArray()->empty()) return false;
+    const Value& name = (*element.asArray())[0];
+    return name.isString() && name.asString().empty();
+}
+
 // Builds the field list of a new table from a structure list; the first element of another
-// form ends it.
+// form ends it. A length or decimals out of range fails the whole list: cut to 16 or 8 bits
+// they would describe another field.
 bool addStructure(Area* area, const Array& list) {
     if (call<Slot::SetFieldExtent>(area, static_cast<uint16_t>(list.size())) != kSuccess)
         return false;
     for (const Value& element : list) {
         FieldInfo info;
+        if (!fieldNumbersFit(element) || hasEmptyName(element)) return false;
         if (!fieldFromStructure(element, false, &info)) break;
         if (call<Slot::AddField>(area, &info) != kSuccess) return false;
     }

@@ -21,17 +21,24 @@ class Lexer {
 public:
     explicit Lexer(std::string_view text) : text_(text) {}
 
-    std::optional<std::vector<Token>> run() {
+    std::optional<std::vector<Token>> run(size_t* failedAt) {
         std::vector<Token> tokens;
         while (true) {
             while (pos_ < text_.size() && isBlank(text_[pos_]))
                 ++pos_;
             if (pos_ == text_.size()) break;
+            const size_t start = pos_;
             std::optional<Token> token = next();
-            if (!token) return std::nullopt;
+            if (!token) {
+                if (failedAt) *failedAt = start;
+                return std::nullopt;
+            }
+            token->offset = start;
             tokens.push_back(std::move(*token));
         }
-        tokens.push_back(Token{});
+        Token end;
+        end.offset = text_.size();
+        tokens.push_back(std::move(end));
         return tokens;
     }
 
@@ -155,8 +162,8 @@ private:
 
 }  // namespace
 
-std::optional<std::vector<Token>> tokenize(std::string_view text) {
-    return Lexer(text).run();
+std::optional<std::vector<Token>> tokenize(std::string_view text, size_t* failedAt) {
+    return Lexer(text).run(failedAt);
 }
 
 }  // namespace cf::expr

@@ -41,11 +41,13 @@ enum class TokenKind {
 
 struct Token {
     TokenKind kind = TokenKind::End;
-    std::string name;  // a Name as written
-    Value literal;     // a Number, String or Logical
+    size_t offset = 0;  // where the token starts in the text (End: the text's length)
+    std::string name;   // a Name as written
+    Value literal;      // a Number, String or Logical
 };
 
-// The tokens of the text, the last one End; nullopt when some byte cannot be read.
-std::optional<std::vector<Token>> tokenize(std::string_view text);
+// The tokens of the text, the last one End; nullopt when some byte cannot be read (then
+// *failedAt, when given, receives the offset of the token that could not be read).
+std::optional<std::vector<Token>> tokenize(std::string_view text, size_t* failedAt = nullptr);
 
 }  // namespace cf::expr

@@ -13,9 +13,11 @@ public:
 
     NodePtr parseAll() {
         NodePtr node = parseOr();
-        if (!node || peek().kind != TokenKind::End) return nullptr;
+        if (node && peek().kind != TokenKind::End) return syntaxError();
         return node;
     }
+
+    const ParseProblem& problem() const { return problem_; }
 
 private:
     // One level deeper while it lives; `ok` is false beyond the limit.
@@ -25,6 +27,15 @@ private:
         Parser& parser;
         bool ok;
     };
+
+    // Keeps the first problem found (the innermost: the callers fail after it) and answers
+    // null.
+    NodePtr fail(std::string reason, size_t offset, bool near = false) {
+        if (problem_.reason.empty()) problem_ = {std::move(reason), offset, near};
+        return nullptr;
+    }
+    NodePtr syntaxError() { return fail("syntax error", peek().offset, true); }
+    NodePtr tooDeep() { return fail("nested too deeply", peek().offset); }
 
     const Token& peek(size_t ahead = 0) const {
         const size_t i = std::min(pos_ + ahead, tokens_.size() - 1);
@@ -60,7 +71,7 @@ private:
     NodePtr parseNot() {
         if (!accept(TokenKind::Not)) return parseComparison();
         Nest nest(*this);
-        if (!nest.ok) return nullptr;
+        if (!nest.ok) return tooDeep();
         NodePtr operand = parseNot();
         return operand ? makeUnary(UnaryOp::Not, std::move(operand)) : nullptr;
     }
@@ -150,7 +161,7 @@ private:
             return parsePrimary();
         }
         Nest nest(*this);
-        if (!nest.ok) return nullptr;
+        if (!nest.ok) return tooDeep();
         NodePtr operand = parseUnary();
         return operand ? makeUnary(op, std::move(operand)) : nullptr;
     }
@@ -158,9 +169,10 @@ private:
     // "(" expression ")", the opening parenthesis already taken.
     NodePtr parseGroup() {
         Nest nest(*this);
-        if (!nest.ok) return nullptr;
+        if (!nest.ok) return tooDeep();
         NodePtr inner = parseOr();
-        if (!inner || !accept(TokenKind::RightParen)) return nullptr;
+        if (!inner) return nullptr;
+        if (!accept(TokenKind::RightParen)) return syntaxError();
         return inner;
     }
 
@@ -176,9 +188,9 @@ private:
                 return parseParenthesized();
             case TokenKind::Name:
                 ++pos_;
-                return parseName(asciiUpper(t.name));
+                return parseName(asciiUpper(t.name), t.offset);
             default:
-                return nullptr;
+                return syntaxError();
         }
     }
 
@@ -192,36 +204,45 @@ private:
         }
         ++pos_;
         NodePtr inner = parseGroup();
+        if (!inner) return nullptr;
         // An alias computed by an expression is not part of the language.
-        if (!inner || peek().kind == TokenKind::Arrow) return nullptr;
+        if (peek().kind == TokenKind::Arrow) return syntaxError();
         return inner;
     }
 
-    NodePtr parseName(std::string name) {
-        if (accept(TokenKind::LeftParen)) return parseCall(name);
-        if (accept(TokenKind::Arrow)) return parseAliased(std::move(name));
-        return fieldRead(std::move(name));
+    NodePtr parseName(std::string name, size_t offset) {
+        if (accept(TokenKind::LeftParen)) return parseCall(name, offset);
+        if (accept(TokenKind::Arrow)) return parseAliased(std::move(name), offset);
+        return fieldRead(std::move(name), offset);
     }
 
-    NodePtr fieldRead(std::string name) {
-        if (!host_.isFieldName(name)) return nullptr;
+    NodePtr fieldRead(std::string name, size_t offset) {
+        if (!host_.isFieldName(name)) return fail("unknown field " + name, offset);
         return makeFieldRead(std::move(name));
     }
 
-    // The field name after "->", upper-cased and known to the host; empty when there is none.
+    // The field name after "->", upper-cased and known to the host; empty when there is none
+    // (the problem is then noted).
     std::string fieldNameAfterArrow() {
-        if (peek().kind != TokenKind::Name) return {};
-        std::string name = asciiUpper(tokens_[pos_++].name);
-        return host_.isFieldName(name) ? name : std::string();
+        if (peek().kind != TokenKind::Name) {
+            syntaxError();
+            return {};
+        }
+        const Token& t = tokens_[pos_++];
+        std::string name = asciiUpper(t.name);
+        if (host_.isFieldName(name)) return name;
+        fail("unknown field " + name, t.offset);
+        return {};
     }
 
-    NodePtr parseAliased(std::string alias) {
+    NodePtr parseAliased(std::string alias, size_t offset) {
         if (alias == "FIELD" || alias == "_FIELD") {
             std::string name = fieldNameAfterArrow();
             return name.empty() ? nullptr : makeFieldRead(std::move(name));
         }
         // Memory variables are not part of the language.
-        if (alias == "M" || alias == "MEMVAR") return nullptr;
+        if (alias == "M" || alias == "MEMVAR")
+            return fail("memory variables are not known", offset);
         if (peek().kind == TokenKind::LeftParen) return parseInArea(Value::string(alias));
         std::string name = fieldNameAfterArrow();
         return name.empty() ? nullptr : makeAliasFieldRead(std::move(alias), std::move(name));
@@ -240,11 +261,11 @@ private:
         return inner ? makeInArea(std::move(area), std::move(inner)) : nullptr;
     }
 
-    NodePtr parseCall(const std::string& name) {
+    NodePtr parseCall(const std::string& name, size_t offset) {
         const FunctionDef* function = findFunction(name);
-        if (!function) return nullptr;
+        if (!function) return fail("unknown function " + name, offset);
         Nest nest(*this);
-        if (!nest.ok) return nullptr;
+        if (!nest.ok) return tooDeep();
         NodeList args;
         if (!accept(TokenKind::RightParen)) {
             do {
@@ -252,9 +273,10 @@ private:
                 if (!arg) return nullptr;
                 args.push_back(std::move(arg));
             } while (accept(TokenKind::Comma));
-            if (!accept(TokenKind::RightParen)) return nullptr;
+            if (!accept(TokenKind::RightParen)) return syntaxError();
         }
-        if (!acceptsArgumentCount(*function, args.size())) return nullptr;
+        if (!acceptsArgumentCount(*function, args.size()))
+            return fail("wrong number of arguments for " + name, offset);
         return makeCall(*function, std::move(args));
     }
 
@@ -262,13 +284,17 @@ private:
     ExpressionHost& host_;
     size_t pos_ = 0;
     int depth_ = 0;
+    ParseProblem problem_;
 };
 
 }  // namespace
 
-NodePtr parse(const std::vector<Token>& tokens, ExpressionHost& host) {
+NodePtr parse(const std::vector<Token>& tokens, ExpressionHost& host, ParseProblem* problem) {
     if (tokens.empty()) return nullptr;
-    return Parser(tokens, host).parseAll();
+    Parser parser(tokens, host);
+    NodePtr root = parser.parseAll();
+    if (!root && problem) *problem = parser.problem();
+    return root;
 }
 
 }  // namespace cf::expr

@@ -6,6 +6,7 @@
 // which bounds the recursion of parsing, evaluating and freeing a tree.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "engine/expr_lexer.h"
@@ -16,8 +17,17 @@ namespace cf::expr {
 
 inline constexpr int kMaxNesting = 64;
 
+// Why a token list gave no tree: the reason, and the offset in the text of the token where it
+// was found. `near` asks for the text from there to be shown ("syntax error near ...").
+struct ParseProblem {
+    std::string reason;
+    size_t offset = 0;
+    bool near = false;
+};
+
 // The tree of the whole token list, or null for a syntax error or a name that the host does
-// not know as a field or that is no function.
-NodePtr parse(const std::vector<Token>& tokens, ExpressionHost& host);
+// not know as a field or that is no function (*problem, when given, tells which).
+NodePtr parse(const std::vector<Token>& tokens, ExpressionHost& host,
+              ParseProblem* problem = nullptr);
 
 }  // namespace cf::expr

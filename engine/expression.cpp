@@ -59,18 +59,44 @@ ExpressionHost& expressionHost() {
     return installedHost ? *installedHost : noTablesHost;
 }
 
-Status compileExpression(std::string_view text, Value* evaluator) {
+namespace {
+
+// The text from the offset on, as a syntax error shows it: a few characters, or "the end".
+std::string near(std::string_view text, size_t offset) {
+    if (offset >= text.size()) return "the end";
+    constexpr size_t kShown = 12;
+    std::string shown(text.substr(offset, kShown));
+    return "\"" + shown + (text.size() - offset > kShown ? "...\"" : "\"");
+}
+
+Status compileFailure(CompileProblem* problem, std::string reason, size_t offset) {
+    if (problem) *problem = {std::move(reason), offset};
+    return kCompileFailure;
+}
+
+}  // namespace
+
+Status compileExpression(std::string_view text, Value* evaluator, CompileProblem* problem) {
     *evaluator = Value();
-    if (text.size() > kMaxExpressionText) return kCompileFailure;
+    if (text.size() > kMaxExpressionText)
+        return compileFailure(problem, "longer than 256 characters", kMaxExpressionText);
     try {
-        std::optional<std::vector<expr::Token>> tokens = expr::tokenize(text);
-        if (!tokens) return kCompileFailure;
-        expr::NodePtr root = expr::parse(*tokens, expressionHost());
-        if (!root) return kCompileFailure;
+        size_t unread = 0;
+        std::optional<std::vector<expr::Token>> tokens = expr::tokenize(text, &unread);
+        if (!tokens)
+            return compileFailure(problem, "syntax error near " + near(text, unread), unread);
+        expr::ParseProblem parsed;
+        expr::NodePtr root = expr::parse(*tokens, expressionHost(), &parsed);
+        if (!root) {
+            const std::string reason = parsed.reason.empty() ? "syntax error" : parsed.reason;
+            return compileFailure(
+                problem, parsed.near ? reason + " near " + near(text, parsed.offset) : reason,
+                parsed.offset);
+        }
         *evaluator = Value::evaluator(std::make_shared<CompiledExpression>(text, std::move(root)));
         return kSuccess;
     } catch (...) {
-        return kCompileFailure;
+        return compileFailure(problem, "out of memory", 0);
     }
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "engine/status.h"
@@ -38,10 +39,18 @@ public:
 void setExpressionHost(ExpressionHost* host);
 ExpressionHost& expressionHost();
 
+// Why a text did not compile: "unknown field X", "syntax error near \"...\"", "longer than
+// 256 characters"..., and the offset in the text where it was found.
+struct CompileProblem {
+    std::string reason;
+    size_t offset = 0;
+};
+
 // Compiles a text into an evaluator (its text() is the text given). Answers 0, or
 // kCompileFailure for a syntax error, an unknown name or function, or a text longer than
-// 256 characters.
-Status compileExpression(std::string_view text, Value* evaluator);
+// 256 characters; *problem, when given, then tells which.
+Status compileExpression(std::string_view text, Value* evaluator,
+                         CompileProblem* problem = nullptr);
 
 }  // namespace cf
 

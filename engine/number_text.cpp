@@ -68,7 +68,11 @@ std::string numberToTextOrStars(double value, int width, int decimals) {
     return std::string(static_cast<size_t>(width > 0 ? width : 0), '*');
 }
 
-double numberFromText(std::string_view s, bool* integral) {
+namespace {
+
+// Reads the number at the start of the text; with `exponent`, an exponent after the digits
+// ("E" or "e", an optional sign, at least one digit) belongs to it.
+double scanNumber(std::string_view s, bool* integral, bool exponent, size_t* end = nullptr) {
     size_t i = 0;
     while (i < s.size() && (s[i] == ' ' || s[i] == '\t'))
         ++i;
@@ -85,12 +89,26 @@ double numberFromText(std::string_view s, bool* integral) {
         while (i < s.size() && s[i] >= '0' && s[i] <= '9')
             ++i;
     }
-    if (integral) *integral = !point;
     const size_t decimals = point ? i - integerEnd - 1 : 0;
     const size_t digitCount = integerEnd - first + decimals;
+    size_t exponentEnd = i;
+    if (exponent && digitCount > 0 && i < s.size() && (s[i] == 'E' || s[i] == 'e')) {
+        size_t j = i + 1;
+        if (j < s.size() && (s[j] == '+' || s[j] == '-')) ++j;
+        const size_t exponentDigits = j;
+        while (j < s.size() && s[j] >= '0' && s[j] <= '9')
+            ++j;
+        if (j > exponentDigits) exponentEnd = j;
+    }
+    if (integral) *integral = !point && exponentEnd == i;
+    if (end) *end = digitCount == 0 ? 0 : exponentEnd;
     if (digitCount == 0) return 0.0;
     double v = 0;
-    if (digitCount <= 15) {
+    if (exponentEnd != i) {
+        // strtod rounds the whole text, exponent included, correctly.
+        const std::string text(s.substr(first, exponentEnd - first));
+        v = std::strtod(text.c_str(), nullptr);
+    } else if (digitCount <= 15) {
         // Up to 15 digits are an integer that a double holds exactly, and so is every power
         // of ten up to 10^15: one division gives the correctly rounded value, as strtod does.
         uint64_t m = 0;
@@ -104,6 +122,22 @@ double numberFromText(std::string_view s, bool* integral) {
         v = std::strtod(digits.c_str(), nullptr);
     }
     return negative ? -v : v;
+}
+
+}  // namespace
+
+double numberFromText(std::string_view s, bool* integral) {
+    return scanNumber(s, integral, false);
+}
+
+double numberFromFieldText(std::string_view s, bool* integral) {
+    return scanNumber(s, integral, true);
+}
+
+bool isWholeFieldNumber(std::string_view s) {
+    size_t end = 0;
+    scanNumber(s, nullptr, true, &end);
+    return end > 0 && end == s.size();
 }
 
 }  // namespace cf

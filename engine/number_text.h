@@ -19,5 +19,12 @@ std::string numberToTextOrStars(double value, int width, int decimals);
 // "-", digits, an optional "." and digits; the first other character ends it; no digits
 // read as 0. Answers the value and tells whether it is integral with no decimal point.
 double numberFromText(std::string_view text, bool* integral = nullptr);
+// As numberFromText, for the text of a numeric field: an exponent after the digits ("E" or
+// "e", an optional sign, digits) belongs to the number, since other programs store numbers
+// such as 1.111049E-01. An exponent makes the number non-integral.
+double numberFromFieldText(std::string_view text, bool* integral = nullptr);
+// Whether the whole text is one number as numberFromFieldText reads it (leading blanks
+// allowed, nothing after the digits or the exponent).
+bool isWholeFieldNumber(std::string_view text);
 
 }  // namespace cf

@@ -81,19 +81,25 @@ std::string utf8FromWindows1252(std::string_view bytes) {
 
 std::string windows1252FromUtf8(std::string_view utf8) {
     std::string out;
-    out.reserve(utf8.size());
+    windows1252FromUtf8Exactly(utf8, &out);
+    return out;
+}
+
+size_t windows1252FromUtf8Exactly(std::string_view utf8, std::string* out) {
+    out->clear();
+    out->reserve(utf8.size());
+    size_t first = std::string_view::npos;
     for (size_t i = 0; i < utf8.size();) {
         char32_t c = 0;
         const size_t n = decodeUtf8(utf8, i, &c);
-        if (n == 0) {
-            out += '?';
-            ++i;
-        } else {
-            out += windows1252FromUnicode(c);
-            i += n;
-        }
+        const char b = n == 0 ? '?' : windows1252FromUnicode(c);
+        // "?" stands for itself only where the text says "?".
+        const bool exact = n != 0 && (b != '?' || c == U'?');
+        if (!exact && first == std::string_view::npos) first = i;
+        *out += b;
+        i += n == 0 ? 1 : n;
     }
-    return out;
+    return first;
 }
 
 }  // namespace cf

@@ -19,5 +19,8 @@ char windows1252FromUnicode(char32_t c);
 std::string utf8FromWindows1252(std::string_view bytes);
 // Malformed UTF-8 sequences become "?" one byte at a time.
 std::string windows1252FromUtf8(std::string_view utf8);
+// The same into *out; answers the offset in the UTF-8 text of the first character (or
+// malformed byte) that became "?", npos when every character was held exactly.
+size_t windows1252FromUtf8Exactly(std::string_view utf8, std::string* out);
 
 }  // namespace cf

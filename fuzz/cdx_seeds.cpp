@@ -85,7 +85,11 @@ int main(int argc, char** argv) {
     };
     int n = 0;
     for (const Seed& seed : seeds) {
-        const std::string table = (work / ("t" + std::to_string(n))).string();
+        // Appended rather than "t" + text: GCC 12 warns (-Wrestrict, wrongly) on the operator+
+        // that inserts at the front once it is inlined.
+        std::string base = "t";
+        base += std::to_string(n);
+        const std::string table = (work / base).string();
         if (!makeTable(table, seed.records)) return 1;
         for (size_t i = 0; i < seed.tags.size(); ++i)
             createTag(seed.tags[i], i == 1, i == 2);
@@ -93,7 +97,9 @@ int main(int argc, char** argv) {
             // Key maintenance leaves split, widened and freed pages behind.
             for (int r = 1; r <= seed.records; r += 3) {
                 cf::DBGOTO({Value::integer(r)});
-                cf::FIELDPUT(Value::string("TN"), Value::string("Z" + title(r)));
+                std::string changed = "Z";
+                changed += title(r);
+                cf::FIELDPUT(Value::string("TN"), Value::string(changed));
                 if (r % 2 == 0) cf::DBDELETE();
             }
             cf::DBCOMMIT();

@@ -52,6 +52,10 @@ private:
     void fault(const std::string& tag, uint32_t offset, std::string text) {
         if (!full()) result_.faults.push_back({tag, offset, std::move(text)});
     }
+    void warn(const std::string& tag, uint32_t offset, std::string text) {
+        if (result_.warnings.size() < options_.maxFaults)
+            result_.warnings.push_back({tag, offset, std::move(text)});
+    }
     bool claim(const std::string& tag, uint32_t offset, const char* what);
     bool readRaw(uint32_t offset, uint8_t* page) {
         return readDirect(bag_, offset, page, kPageSize);
@@ -90,25 +94,36 @@ void Checker::checkLeafForm(const TagShape& tag, uint32_t offset, const uint8_t*
         page[kLeafTrailingMask] != p.trailingMask()) {
         fault(tag.name, offset, "masks do not match the bit widths");
     }
-    if (p.duplicateBits != bitLength(tag.keyLength) || p.trailingBits != p.duplicateBits ||
-        unsigned{p.recordBits} + p.duplicateBits + p.trailingBits != 8u * p.entrySize) {
+    // Counts need room for every value up to the key length; wider fields, and spare bits in
+    // an entry, still read the same.
+    const uint8_t needed = bitLength(tag.keyLength);
+    if (p.duplicateBits < needed || p.trailingBits < needed) {
         fault(tag.name, offset, "bit widths do not suit the key length");
+    } else if (p.duplicateBits != needed || p.trailingBits != needed ||
+               unsigned{p.recordBits} + p.duplicateBits + p.trailingBits != 8u * p.entrySize) {
+        warn(tag.name, offset, "bit widths are wider than the key length needs");
+    }
+    // The free bytes are what the entries and their stored key bytes leave, as read.
+    LeafScan scan(page, tag.keyLength, tag.pad);
+    scan.finish();
+    const uint32_t left = scan.keysStart() - scan.entriesEnd();
+    if (get16(page + kLeafFree) != left) {
+        fault(tag.name, offset,
+              "free bytes say " + std::to_string(get16(page + kLeafFree)) + ", the keys leave " +
+                  std::to_string(left));
+        return;
     }
     uint8_t canonical[kPageSize];
     LeafPacker packer(canonical, tag.keyLength, tag.pad, p, leaf.attributes, leaf.left, leaf.right);
     for (size_t i = 0; i < leaf.count(); ++i) {
         if (!packer.add(leaf.key(i), leaf.records[i])) break;
     }
-    if (get16(page + kLeafFree) != packer.freeBytes()) {
-        fault(tag.name, offset,
-              "free bytes say " + std::to_string(get16(page + kLeafFree)) + ", the keys leave " +
-                  std::to_string(packer.freeBytes()));
-    }
     const size_t entries = leaf.count() * p.entrySize;
     const size_t stored = kLeafSpace - entries - packer.freeBytes();
-    if (std::memcmp(page + kLeafEntries, canonical + kLeafEntries, entries) != 0 ||
+    if (packer.freeBytes() != left ||
+        std::memcmp(page + kLeafEntries, canonical + kLeafEntries, entries) != 0 ||
         std::memcmp(page + kPageSize - stored, canonical + kPageSize - stored, stored) != 0) {
-        fault(tag.name, offset, "keys are not stored in their compressed form");
+        warn(tag.name, offset, "keys are compressed validly, but not as tightly as they can be");
     }
 }
 

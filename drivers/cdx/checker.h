@@ -53,6 +53,9 @@ struct TagSummary {
 
 struct CheckResult {
     std::vector<CheckFault> faults;
+    // What is valid but not written as this program writes it (leaves compressed another way,
+    // wider bit widths than needed): other writers may do so, and readers read it alike.
+    std::vector<CheckFault> warnings;
     std::vector<TagSummary> tags;  // in directory order
     bool ok() const { return faults.empty(); }
 };

@@ -2,6 +2,8 @@
 // before its first change, GoCold compares it with the key after the changes and touches
 // only the tags whose key or FOR result changed. All changes of one GoCold to one bag are
 // made under one bag lock and one cache bracket, so other programs see all or none of them.
+// A unique tag keeps one key per distinct value: when the record holding a value's key takes
+// another value, the first other record that still has the value takes its place.
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "drivers/cdx/order_list.h"
 #include "drivers/cdx/page_cache.h"
 #include "drivers/dbf/dbf_internal.h"
+#include "drivers/dbf/record_scan.h"
 #include "engine/error_codes.h"
 
 namespace cf {
@@ -49,8 +52,16 @@ void takeNewKey(Area* area, Tag& tag) {
     tag.newKeyTaken = true;
 }
 
+// A unique tag's value whose key left with the record that held it: the first other record
+// that still has the value takes its place once the record is written.
+struct Vacancy {
+    OrderBag* bag;
+    Tag* tag;
+    std::vector<uint8_t> key;
+};
+
 // One tag's tree work; false when a page failed or the tree is damaged.
-bool maintainTag(Area* area, OrderBag& bag, Tag& tag) {
+bool maintainTag(Area* area, OrderBag& bag, Tag& tag, std::vector<Vacancy>* vacancies) {
     DBFAREA* a = dbfArea(area);
     const uint16_t kl = tag.tree.shape.keyLength;
     bool ok = true;
@@ -61,6 +72,7 @@ bool maintainTag(Area* area, OrderBag& bag, Tag& tag) {
             if (descend(tag.tree, tag.oldKey.data(), kl, Descend::KeyAndRecord, tag.oldRecord) ==
                 tag.oldRecord) {
                 ok = deleteKey(tag.tree);
+                if (ok && tag.unique) vacancies->push_back({&bag, &tag, tag.oldKey});
             } else if (!tag.unique && !tag.tree.damaged) {
                 dbf::raise(area,
                            {EG_CORRUPTION, kSubOldKeyMissing, EF_CANDEFAULT, 0, bag.bag.path, 1});
@@ -84,7 +96,7 @@ bool maintainTag(Area* area, OrderBag& bag, Tag& tag) {
 // One bag's part of GoCold, under one bag lock and one cache bracket. False when the bag
 // lock could not be had or a page did not reach the file; a failure, or a tree found
 // damaged, is reported and noted in `failed`.
-bool maintainBag(Area* area, OrderBag& bag, bool* failed) {
+bool maintainBag(Area* area, OrderBag& bag, bool* failed, std::vector<Vacancy>* vacancies) {
     bool any = false;
     for (auto& tag : bag.tags)
         any = any || !tag->custom;
@@ -104,12 +116,16 @@ bool maintainBag(Area* area, OrderBag& bag, bool* failed) {
             }
             // A tag that another program made since (a shared bag) gets the key now.
             if (!tag->newKeyTaken) takeNewKey(area, *tag);
-            ok = maintainTag(area, bag, *tag) && ok;
+            ok = maintainTag(area, bag, *tag, vacancies) && ok;
             tag->newKeyTaken = false;
         }
         // A tag that could not be kept up to date (a damaged page, a page that cannot be
         // had) leaves the whole bag as it was: the report names it, and a rebuild mends it.
-        if (!ok) abandonChanges(bag.bag);
+        if (!ok) {
+            abandonChanges(bag.bag);
+            // The keys that left stay where they were: no other record takes their place.
+            std::erase_if(*vacancies, [&](const Vacancy& v) { return v.bag == &bag; });
+        }
         bracket.end();
     }
     releaseBagLock(area, bag.bag);
@@ -119,6 +135,28 @@ bool maintainBag(Area* area, OrderBag& bag, bool* failed) {
     // written, as a bag lock that cannot be had does: the table and its bags stay as they
     // were, and the change is tried again by the next GoCold. A damaged tag does not stop it.
     return written;
+}
+
+bool fillVacancy(Area* area, const Vacancy& v, uint32_t left) {
+    Tag& tag = *v.tag;
+    std::vector<uint8_t> key(v.key.size());
+    const uint32_t heir = dbf::firstRecordWhere(area, left, [&] {
+        if (!qualifies(area, tag)) return false;
+        recordKey(area, tag, key.data());
+        return key == v.key;
+    });
+    if (heir == 0) return true;
+    if (!acquireBagLock(area, v.bag->bag)) return false;
+    bool ok;
+    {
+        CacheBracket bracket(v.bag->bag);
+        ok = insertKey(tag.tree, v.key.data(), heir) && !tag.tree.damaged;
+        tag.tree.invalidate();
+        tag.tree.damaged = false;
+        bracket.end();
+    }
+    releaseBagLock(area, v.bag->bag);
+    return !reportBagFailures(area, v.bag->bag, !ok);
 }
 
 }  // namespace
@@ -171,6 +209,8 @@ void withdrawKeysPast(Area* area, uint32_t count) {
 Status __cdxGoCold(Area* area) {
     CDXAREA* a = cdxArea(area);
     bool failed = false;
+    std::vector<Vacancy> vacancies;
+    const uint32_t rec = a->currentRecord;
     if (a->hot && a->orders != nullptr) {
         for (auto& bag : a->orders->bags) {
             for (auto& tag : bag->tags) {
@@ -178,10 +218,13 @@ Status __cdxGoCold(Area* area) {
             }
         }
         for (auto& bag : a->orders->bags) {
-            if (!maintainBag(area, *bag, &failed)) return kFailure;
+            if (!maintainBag(area, *bag, &failed, &vacancies)) return kFailure;
         }
     }
     const Status s = __cdxSuper.get<Slot::GoCold>()(area);
+    for (const Vacancy& v : vacancies) {
+        if (s == kSuccess && !a->hot && !fillVacancy(area, v, rec)) failed = true;
+    }
     return failed ? kFailure : s;
 }
 

@@ -144,6 +144,9 @@ public:
     bool next(uint8_t* key, const uint8_t* previous, uint32_t* recNo);
     // Checks the entries not read yet without rebuilding them; answers the page's fault.
     PageFault finish();
+    // Where the stored key bytes of the entries read so far begin (after finish(), of all).
+    uint32_t keysStart() const { return keyEnd_; }
+    uint32_t entriesEnd() const { return entriesEnd_; }
 
 private:
     // The next entry's duplicate and stored counts; false (fault set) when they are bad.

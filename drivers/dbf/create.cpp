@@ -1,6 +1,8 @@
 // Creating a table, and its ".dbt" memo file when it has memo fields, from the fields added
 // to a new work area.
 #include <algorithm>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "drivers/dbf/dbf_internal.h"
@@ -14,6 +16,38 @@ namespace cf {
 using namespace dbf;
 
 namespace {
+
+// Whether a field of the list is written "F": a field of no known type that the dialect
+// writes as a floating field.
+bool writtenAsFloat(const DBFAREA* a, const FieldDesc& f) {
+    return f.type == FieldType::Unknown && dialectOf(a).floatFields &&
+           (f.subType == 'F' || f.subType == 'f');
+}
+
+// The first field of the list that a descriptor cannot express exactly (or that a reader
+// could not tell from another), nullptr when there is none: numbers 1 to 255 wide whose
+// decimals leave room for the point and a digit, characters 1 to 65535 long, a known type,
+// names that are not empty and differ in the 10 characters written.
+bool writable(const DBFAREA* a, const FieldDesc& f) {
+    if (f.type == FieldType::Numeric || writtenAsFloat(a, f))
+        return f.length >= 1 && f.length <= 255 && (f.decimals == 0 || f.decimals + 2 <= f.length);
+    if (f.type == FieldType::Character) return f.length >= 1;
+    return f.type != FieldType::Unknown;
+}
+
+// The name of the first field of the list that cannot be written; nullopt when all can.
+std::optional<std::string> unwritableField(DBFAREA* a) {
+    std::vector<std::string> names;
+    for (uint16_t i = 0; i < a->uiFieldCount; ++i) {
+        std::string name;
+        call<Slot::FieldName>(a, static_cast<uint16_t>(i + 1), &name);
+        if (name.empty() || std::find(names.begin(), names.end(), name) != names.end() ||
+            !writable(a, a->lpFields[i]))
+            return name;
+        names.push_back(name);
+    }
+    return std::nullopt;
+}
 
 // Header, descriptors, terminator and the end-of-file byte of the empty table.
 std::vector<uint8_t> newTableImage(DBFAREA* a) {
@@ -32,9 +66,7 @@ std::vector<uint8_t> newTableImage(DBFAREA* a) {
         d.type = f.type;
         d.length = f.length;
         d.decimals = f.decimals;
-        if (f.type == FieldType::Unknown && dialectOf(a).floatFields &&
-            (f.subType == 'F' || f.subType == 'f'))
-            d.letter = 'F';
+        if (writtenAsFloat(a, f)) d.letter = 'F';
         buildDescriptor(
             d, std::span<uint8_t, kDescriptorSize>(
                    image.data() + kDescriptorsOffset + kDescriptorSize * i, kDescriptorSize));
@@ -78,6 +110,19 @@ Status __dbfCreate(Area* area, const OpenInfo* info) {
     creating.shared = creating.readOnly = false;
     a->shared = a->readOnly = false;
     if (__dbfSuper.get<Slot::Create>()(area, &creating) != kSuccess) {
+        call<Slot::Close>(area);
+        return kFailure;
+    }
+    // A field that the header cannot hold is refused before any file is made: written, it
+    // would give a table that no reader can open.
+    if (const auto bad = unwritableField(a)) {
+        ErrorReport report;
+        report.severity = ES_ERROR;
+        report.genCode = EG_CREATE;
+        report.subCode = kSubCreateTable;
+        report.flags = EF_CANDEFAULT;
+        report.operation = *bad;
+        call<Slot::Error>(area, &report);
         call<Slot::Close>(area);
         return kFailure;
     }

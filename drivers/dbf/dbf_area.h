@@ -71,6 +71,9 @@ struct DBFAREA : Area {
     // In exclusive use for reading and writing: the records read lately (see record_cache.h),
     // made at the first read.
     dbf::RecordCache* recordCache;
+    // Left to the drivers that inherit from DBF without a work area of their own: what they
+    // make here they free in their Close.
+    void* descendantPart;
 };
 
 inline DBFAREA* dbfArea(Area* area) {

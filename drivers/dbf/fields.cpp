@@ -27,7 +27,7 @@ void copyText(std::span<uint8_t> bytes, std::string_view text) {
 // Integral texts without a decimal point stay integers while they are exact in a double.
 Value numberValue(std::string_view text, uint16_t width, uint16_t decimals) {
     bool integral = false;
-    const double d = numberFromText(text, &integral);
+    const double d = numberFromFieldText(text, &integral);
     if (decimals == 0 && integral && std::fabs(d) < 9.007199254740992e15)
         return Value::integer(static_cast<int64_t>(d), width);
     return Value::number(d, width, decimals);

@@ -86,8 +86,7 @@ Status readFields(DBFAREA* a) {
     // The descriptors end with the 0x0D inside the header length, and the records start after
     // it; else a record write would land on the header's descriptors.
     if (n < 0 ||
-        parseDescriptors(bytes, fields.data(), announced, &count, dialectOf(a).floatFields) !=
-            DescriptorsResult::Ok ||
+        parseDescriptors(bytes, fields.data(), announced, &count) != DescriptorsResult::Ok ||
         count * kDescriptorSize >= bytes.size() || bytes[count * kDescriptorSize] != kTerminator) {
         raiseCorruption(a, false);
         return kFailure;

@@ -22,8 +22,8 @@ namespace dbf {
 struct TableDialect {
     uint8_t versionWithMemo;    // byte 0 of a table that has a memo file
     const char* memoExtension;  // the memo file beside the table
-    // Descriptors of type "F" are numeric fields of sub-type "F", and a field of no known type
-    // with the sub-type "F" or "f" is written "F" (else "U").
+    // A field of no known type with the sub-type "F" or "f" is created as an "F" field (else
+    // "U"). Reading knows "F" descriptors in every dialect: numeric fields of sub-type "F".
     bool floatFields;
     // Takes the table's append lock before the header is rewritten in shared use; 0 when it
     // was not obtained, and the header is then left as it is.

@@ -58,14 +58,15 @@ size_t announcedFieldCount(uint32_t headerLength) {
 
 namespace {
 
-FieldType typeOfLetter(char letter, bool floatFields) {
+FieldType typeOfLetter(char letter) {
     switch (letter) {
+        // "F" (floating) fields hold the same decimal text as "N" ones; other programs
+        // write them in plain 0x03 tables too.
         case 'F':
-            return floatFields ? FieldType::Numeric : FieldType::Unknown;
-        case 'C':
-            return FieldType::Character;
         case 'N':
             return FieldType::Numeric;
+        case 'C':
+            return FieldType::Character;
         case 'D':
             return FieldType::Date;
         case 'L':
@@ -80,7 +81,7 @@ FieldType typeOfLetter(char letter, bool floatFields) {
 }  // namespace
 
 DescriptorsResult parseDescriptors(std::span<const uint8_t> bytes, Descriptor* out, size_t capacity,
-                                   size_t* count, bool floatFields) {
+                                   size_t* count) {
     *count = 0;
     for (size_t at = 0; *count < capacity; at += kDescriptorSize) {
         if (at >= bytes.size()) return DescriptorsResult::Short;
@@ -92,7 +93,7 @@ DescriptorsResult parseDescriptors(std::span<const uint8_t> bytes, Descriptor* o
         f.name.assign(name, strnlen(name, kNameSize));
         if (f.name.empty()) return DescriptorsResult::NoName;
         f.letter = static_cast<char>(d[kTypeOffset]);
-        f.type = typeOfLetter(f.letter, floatFields);
+        f.type = typeOfLetter(f.letter);
         if (f.type == FieldType::Unknown) return DescriptorsResult::BadType;
         if (f.type == FieldType::Character) {
             f.length = readU16(d + kLengthOffset);

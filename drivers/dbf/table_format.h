@@ -19,7 +19,7 @@
 //
 // Field descriptor:
 //   0    11   name, upper case, at most 10 characters, ended by a zero byte
-//   11   1    type letter: C N D L M (and F where the driver's dialect knows it)
+//   11   1    type letter: C N D L M, or F (floating), read as N
 //   12   4    not significant
 //   16   1    length; for "C" the low byte of a 16-bit length
 //   17   1    decimals for "N"; for "C" the high byte of the length
@@ -104,10 +104,10 @@ enum class DescriptorsResult { Ok, Short, BadType, NoName };
 // How many descriptors the header length makes room for.
 size_t announcedFieldCount(uint32_t headerLength);
 // The fields that the descriptor bytes describe: `capacity` of them, or fewer when the 0x0D
-// terminator comes first. *count receives the number of descriptors taken. With floatFields
-// the letter "F" is known too: a numeric field (of sub-type kFloatSubType).
+// terminator comes first. *count receives the number of descriptors taken. The letter "F"
+// gives a numeric field too (its descriptor keeps the letter).
 DescriptorsResult parseDescriptors(std::span<const uint8_t> bytes, Descriptor* out, size_t capacity,
-                                   size_t* count, bool floatFields = false);
+                                   size_t* count);
 void buildDescriptor(const Descriptor& field, std::span<uint8_t, kDescriptorSize> bytes);
 
 // The bytes that a field takes in a record.

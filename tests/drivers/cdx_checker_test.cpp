@@ -254,6 +254,66 @@ TEST_F(CdxCheckerFaults, EachDamageIsNamed) {
     }
 }
 
+// Another writer may compress a leaf less tightly, or give its counts wider bit fields: the
+// keys read the same, so the checker warns and passes the bag.
+TEST_F(CdxTest, ValidButLooserLeavesAreWarningsNotFaults) {
+    for (const bool widerBits : {false, true}) {
+        SCOPED_TRACE(widerBits ? "wider bit widths" : "no compression");
+        KeyModel model{{10, kPadSpace, false}, {}, {}};
+        for (uint32_t r = 1; r <= 6; ++r)
+            model.add(std::string(r % 3 == 0 ? "AB" : "ABC") + std::string(8 - r % 3, ' '), r);
+        model.normalize();
+        const TagDef tag{"T", model, buildLeafParams(10, 100)};
+        BagFile file(path(widerBits ? "w.cdx" : "n.cdx"));
+        writeBag(file.bag(), {tag});
+        const CheckResult before = checkBag(file.bag(), optionsFor({tag}));
+        ASSERT_TRUE(before.ok()) << faultsText(before);
+        ASSERT_TRUE(before.warnings.empty());
+        const uint32_t root = before.tags.at(0).header.root;
+        std::vector<uint8_t> p(kPageSize);
+        ASSERT_TRUE(readDirect(file.bag(), root, p.data(), kPageSize));
+        ASSERT_TRUE(isLeafPage(p.data()));
+        // Every key stored whole: no duplicate or trailing bytes taken from elsewhere.
+        LeafParams params{p[kLeafRecordBits], p[kLeafDuplicateBits], p[kLeafTrailingBits],
+                          p[kLeafEntrySize]};
+        if (widerBits) {
+            params.duplicateBits = static_cast<uint8_t>(params.duplicateBits + 1);
+            params.trailingBits = static_cast<uint8_t>(params.trailingBits + 1);
+            params.recordBits = static_cast<uint8_t>(params.recordBits - 2);
+        }
+        p[kLeafRecordBits] = params.recordBits;
+        p[kLeafDuplicateBits] = params.duplicateBits;
+        p[kLeafTrailingBits] = params.trailingBits;
+        put32(p.data() + kLeafRecordMask, params.recordMask());
+        p[kLeafDuplicateMask] = params.duplicateMask();
+        p[kLeafTrailingMask] = params.trailingMask();
+        std::fill(p.begin() + kLeafEntries, p.end(), uint8_t{0});
+        uint32_t keyEnd = kPageSize;
+        for (size_t i = 0; i < model.size(); ++i) {
+            const uint64_t bits = model.records[i];
+            for (uint32_t b = 0; b < params.entrySize; ++b)
+                p[kLeafEntries + i * params.entrySize + b] = static_cast<uint8_t>(bits >> (8 * b));
+            keyEnd -= 10;
+            std::copy_n(model.keys[i].begin(), 10, p.begin() + keyEnd);
+        }
+        put16(p.data() + kLeafFree,
+              static_cast<uint16_t>(keyEnd - kLeafEntries - model.size() * params.entrySize));
+        ASSERT_TRUE(writeDirect(file.bag(), root, p.data(), kPageSize));
+        const CheckResult after = checkBag(file.bag(), optionsFor({tag}));
+        EXPECT_TRUE(after.ok()) << faultsText(after);
+        ASSERT_FALSE(after.warnings.empty());
+        EXPECT_NE(describe(after.warnings[0])
+                      .find(widerBits ? "wider than the key length needs" : "not as tightly"),
+                  std::string::npos)
+            << describe(after.warnings[0]);
+        // Free bytes that disagree with the stored keys still break the format.
+        put16(p.data() + kLeafFree, static_cast<uint16_t>(get16(p.data() + kLeafFree) - 1));
+        ASSERT_TRUE(writeDirect(file.bag(), root, p.data(), kPageSize));
+        EXPECT_NE(faultsText(checkBag(file.bag(), optionsFor({tag}))).find("free bytes say"),
+                  std::string::npos);
+    }
+}
+
 TEST_F(CdxCheckerFaults, KeysOutOfOrderAreFound) {
     KeyModel reversed = tag_.model;
     std::reverse(reversed.keys.begin(), reversed.keys.end());

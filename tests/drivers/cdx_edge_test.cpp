@@ -611,7 +611,8 @@ TEST_F(CdxEdgeTest, CreatingTheOnlyTagAgainWritesTheWholeFileAnew) {
     for (uint32_t rec = 1; rec <= 200; ++rec) {
         ASSERT_TRUE(DBGOTO(Value::integer(rec)));
         ASSERT_TRUE(
-            ORDKEYADD(Value(), Value(), Value::string("K" + std::to_string(rec))).asLogical());
+            ORDKEYADD(Value(), Value(), Value::string(std::string("K").append(std::to_string(rec))))
+                .asLogical());
     }
     const size_t grown = bytesOf("solo.cdx").size();
     ASSERT_TRUE(createTag(Value::string(path("solo")), "S", "TN"));

@@ -238,7 +238,7 @@ TEST_F(CdxTreeTest, AFullRootLeafSplitsUnderTheSameOffset) {
     const uint32_t root = tree_.root;
     uint32_t rec = 1;
     for (; checkBag(file_->bag()).tags.at(0).depth == 1; ++rec) {
-        const std::string key = "N" + std::to_string(rec * 7919 % 100000);
+        const std::string key = std::string("N").append(std::to_string(rec * 7919 % 100000));
         ASSERT_TRUE(insert(key, rec));
         def_.model.insertSorted(key, rec);
     }

@@ -12,6 +12,7 @@ namespace cf {
 namespace {
 
 using test::FieldDef;
+using test::Raised;
 using test::u16At;
 using test::u32At;
 
@@ -72,7 +73,7 @@ TEST_F(DbfCreateOpenTest, VersionAndMemoFileFollowTheMemoFields) {
     };
     int n = 0;
     for (const Case& c : cases) {
-        const std::string name = "t" + std::to_string(++n);
+        const std::string name = std::string("t").append(std::to_string(++n));
         ASSERT_TRUE(create(name, c.fields));
         DBCLOSEAREA();
         EXPECT_EQ(static_cast<uint8_t>(bytesOf(name + ".dbf")[0]), c.version);
@@ -98,6 +99,49 @@ TEST_F(DbfCreateOpenTest, FixedWidthsAndLongCharacterFields) {
     ASSERT_TRUE(DBCOMMIT());
     EXPECT_EQ(get("LARGO").asString(), text);
     EXPECT_EQ(DBINFO(Value::integer(7)).asInteger(), 320);
+}
+
+// Fields that a descriptor cannot express exactly are refused before any file is made;
+// written, they would give tables that no reader opens (lengths wrapped to a byte or to 16
+// bits, a "U" type letter, two fields of one name).
+TEST_F(DbfCreateOpenTest, FieldsTheHeaderCannotHoldAreRefused) {
+    struct Case {
+        const char* what;
+        std::vector<FieldDef> fields;
+        Raised raised;
+    };
+    const Raised argument{1, 1014}, creation{20, 1004};
+    const std::vector<Case> cases = {
+        {"numeric 256 wide", {{"A", "N", 256}}, creation},
+        {"numeric 300 wide, 2 decimals", {{"A", "N", 300, 2}}, creation},
+        {"numeric 0 wide", {{"A", "N", 0}}, creation},
+        {"decimals without room for the point", {{"A", "N", 5, 4}}, creation},
+        {"decimals over 255", {{"A", "N", 10, 300}}, argument},
+        {"character 0 long", {{"A", "C", 0}}, creation},
+        {"character 70000 long", {{"A", "C", 70000}}, argument},
+        {"negative length", {{"A", "C", -1}}, argument},
+        {"empty name", {{"A", "C", 2}, {"", "C", 2}}, argument},
+        {"unknown type", {{"A", "Q", 5}}, creation},
+        {"duplicate name", {{"NU", "N", 3}, {"nu", "C", 2}}, creation},
+        {"names equal in their first 10 characters",
+         {{"NOMBRELARGO1", "C", 2}, {"NOMBRELARGO2", "C", 2}},
+         creation},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(create("bad", c.fields)) << c.what;
+        EXPECT_EQ(takeRaised(), std::vector<Raised>{c.raised}) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(path("bad.dbf"))) << c.what;
+        EXPECT_FALSE(USED()) << c.what;
+    }
+    // The limits themselves are written exactly.
+    ASSERT_TRUE(create("good", {{"A", "N", 255, 253}, {"B", "C", 65000}, {"C", "N", 3, 1}}));
+    DBCLOSEAREA();
+    const std::string b = bytesOf("good.dbf");
+    EXPECT_EQ(static_cast<uint8_t>(b[32 + 16]), 255);
+    EXPECT_EQ(static_cast<uint8_t>(b[32 + 17]), 253);
+    EXPECT_EQ(u16At(b, 64 + 16), 65000);
+    EXPECT_EQ(u16At(b, 10), 1 + 255 + 65000 + 3);
+    EXPECT_TRUE(takeRaised().empty());
 }
 
 TEST_F(DbfCreateOpenTest, CreatingOverAnExistingFileReplacesIt) {
@@ -146,7 +190,7 @@ TEST_F(DbfCreateOpenTest, TablesOfOtherProgramsOpen) {
     };
     int n = 0;
     for (const Case& c : cases) {
-        const std::string name = "o" + std::to_string(++n) + ".dbf";
+        const std::string name = std::string("o").append(std::to_string(++n)) + ".dbf";
         writeBytes(name, c.image.bytes());
         ASSERT_TRUE(use(name)) << c.what;
         EXPECT_EQ(__FCOUNT(), 2) << c.what;
@@ -172,6 +216,58 @@ TEST_F(DbfCreateOpenTest, DescriptorLengthsOfFixedTypesAreIgnored) {
     EXPECT_EQ(get("F"), Value::date(julianFromCivil(2024, 2, 29)));
     EXPECT_EQ(get("L"), Value::logical(true));
     EXPECT_EQ(get("X").asString(), "q");
+}
+
+// Other programs write "F" (floating) fields into plain 0x03 tables, numbers in exponent form,
+// values with more decimals than declared, and blanks for missing values.
+TEST_F(DbfCreateOpenTest, FloatFieldsAndExponentNumbersOfOtherPrograms) {
+    test::TableImage t;
+    t.fields = {{"PR", "F", 20, 5}, {"X", "N", 12, 3}, {"B", "N", 24, 15}};
+    t.records = {std::string(13, ' ') + "-2.5e+02" + "1.111049E-01" + "318622525.00000000000000",
+                 std::string(1 + 20 + 12 + 24, ' ')};
+    writeBytes("t.dbf", t.bytes());
+    ASSERT_TRUE(use("t"));
+    const Array fields = *DBSTRUCT().asArray();
+    ASSERT_EQ(fields.size(), 3u);
+    const Array& pr = *fields[0].asArray();
+    EXPECT_EQ(pr[0].asString(), "PR");
+    EXPECT_EQ(pr[1].asString(), "N");
+    EXPECT_EQ(pr[2].asInteger(), 20);
+    EXPECT_EQ(pr[3].asInteger(), 5);
+    EXPECT_DOUBLE_EQ(get("PR").asDouble(), -250);
+    EXPECT_EQ(get("PR").decimals(), 5);
+    EXPECT_DOUBLE_EQ(get("X").asDouble(), 0.1111049);
+    EXPECT_DOUBLE_EQ(get("B").asDouble(), 318622525);
+    ASSERT_TRUE(DBSKIP());
+    EXPECT_DOUBLE_EQ(get("PR").asDouble(), 0);
+    // An "F" field is written as an "N" one, and its descriptor keeps its letter.
+    ASSERT_TRUE(put("PR", Value::number(3.25)));
+    DBCLOSEAREA();
+    const std::string b = bytesOf("t.dbf");
+    EXPECT_EQ(b[32 + 11], 'F');
+    EXPECT_EQ(b.substr(u16At(b, 8) + 57 + 1, 20), "             3.25000");
+    EXPECT_TRUE(takeRaised().empty());
+}
+
+// Only deletion flags: header length 33 (the descriptors' 0x0D alone), record length 1.
+TEST_F(DbfCreateOpenTest, ATableWithoutFieldsOpensCountsAndAppends) {
+    test::TableImage t;
+    t.records = {" ", "*", " "};
+    t.terminatorZero = false;
+    t.headerLength = 33;
+    writeBytes("t.dbf", t.bytes());
+    ASSERT_EQ(u16At(bytesOf("t.dbf"), 8), 33);
+    ASSERT_TRUE(use("t"));
+    EXPECT_EQ(__FCOUNT(), 0);
+    EXPECT_EQ(__LASTREC().asInteger(), 3);
+    ASSERT_TRUE(DBGOTO(Value::integer(2)));
+    EXPECT_TRUE(__DELETED());
+    ASSERT_TRUE(DBAPPEND());
+    DBCLOSEAREA();
+    const std::string b = bytesOf("t.dbf");
+    EXPECT_EQ(u32At(b, 4), 4u);
+    EXPECT_EQ(b.substr(33), std::string(" * ") + " \x1A");
+    EXPECT_TRUE(takeRaised().empty());
 }
 
 TEST_F(DbfCreateOpenTest, InformationKinds) {

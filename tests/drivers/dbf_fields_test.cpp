@@ -59,9 +59,23 @@ struct ReadCase {
 
 TEST(DbfFieldsTest, NumbersReadAsOtherProgramsWriteThem) {
     const std::vector<ReadCase> cases = {
-        {"        42", 0, 42}, {"  -12.50", 2, -12.5}, {"\t 7", 0, 7},
-        {"          ", 0, 0},  {"**********", 0, 0},   {"12abc", 0, 12},
-        {"  .5", 1, 0.5},      {" - 3", 0, 0},         {"3.25", 2, 3.25},
+        {"        42", 0, 42},
+        {"  -12.50", 2, -12.5},
+        {"\t 7", 0, 7},
+        {"          ", 0, 0},
+        {"**********", 0, 0},
+        {"12abc", 0, 12},
+        {"  .5", 1, 0.5},
+        {" - 3", 0, 0},
+        {"3.25", 2, 3.25},
+        // Exponent forms of both signs and cases, as other programs store them.
+        {"1.111049E-01", 3, 0.1111049},
+        {"  -2.5e+02", 2, -250},
+        {"  6.02E3", 0, 6020},
+        {"-1.5e-2", 4, -0.015},
+        // More decimals than the field declares, and fewer.
+        {"318622525.00000000000000", 15, 318622525},
+        {" 0.123456", 2, 0.123456},
     };
     for (const ReadCase& c : cases) {
         const FieldDesc f =

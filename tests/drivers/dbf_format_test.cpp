@@ -130,7 +130,7 @@ TEST(DbfFormatTest, DescriptorsEndAtTheTerminatorOrTheAnnouncedCount) {
 }
 
 TEST(DbfFormatTest, UnknownTypesAndEmptyNamesAreRefused) {
-    for (const char letter : {'U', 'F', 'c', 'I', '\0'}) {
+    for (const char letter : {'U', 'f', 'c', 'I', '\0'}) {
         test::TableImage image;
         image.fields = {{"A", std::string(1, letter), 3}};
         const std::string file = image.bytes();

@@ -61,7 +61,7 @@ protected:
     }
     static std::string image(int nu, const std::string& tx) {
         std::string nuText = std::to_string(nu);
-        std::string record = " " + std::string(6 - nuText.size(), ' ') + nuText + tx;
+        std::string record = std::string(7 - nuText.size(), ' ') + nuText + tx;
         record.resize(kRecordLength, ' ');
         return record;
     }

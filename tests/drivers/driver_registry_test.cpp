@@ -133,7 +133,7 @@ TEST_F(DriverRegistryTest, ReservedAndUnsupportedSlotsRaiseWithTheDriversName) {
         EXPECT_EQ(call<Slot::Reserved17>(&area), kFailure);
         EXPECT_EQ(call<Slot::Reserved84>(&area), kFailure);
         // A driver with orders answers a seek without one as "not indexed" (36).
-        const bool orders = std::string(driver) == "DBFCDX";
+        const bool orders = std::string(driver) != "DBF";
         EXPECT_EQ(call<Slot::Seek>(&area, false, Value::string("X"), false), kFailure);
         ASSERT_EQ(seen_.size(), 3u) << driver;
         for (size_t i = 0; i < seen_.size(); ++i) {

@@ -127,15 +127,18 @@ TEST_F(FptOpenTest, FloatFieldsReadAndWriteLikeNumbers) {
     DBCLOSEAREA();
     EXPECT_EQ(bytesOf("f.dbf").substr(32 + 64 + 2 + 1, 11), "   12.00  7");
     EXPECT_EQ(bytesOf("f.dbf")[32 + 11], 'F') << "the descriptor keeps its letter";
-    // The DBF driver does not know the letter.
+    // The DBF driver reads the letter alike: other programs write it in 0x03 tables too.
     driver_ = "DBF";
-    EXPECT_FALSE(use("f"));
-    EXPECT_EQ(takeRaised(), (std::vector<Raised>{{32, 1012}}));
+    ASSERT_TRUE(use("f"));
+    EXPECT_DOUBLE_EQ(get("PR").asDouble(), 12);
+    EXPECT_EQ(shapeOf(0), "PR N 8 2");
+    DBCLOSEAREA();
+    EXPECT_TRUE(takeRaised().empty());
 }
 
 // AddField and Create called as a command would call them, with the sub-types of a creation
 // list: a numeric field stays "N" whatever its sub-type; a field of no known type is "F" when
-// its sub-type says so, "U" otherwise.
+// its sub-type says so, and refused otherwise (a "U" descriptor no reader could open).
 TEST_F(FptOpenTest, CreatedDescriptorsFollowTheSubType) {
     const MethodTable* table = nullptr;
     ASSERT_EQ(__xftableGetPtr(&table, "FXDBF"), 0);
@@ -150,9 +153,8 @@ TEST_F(FptOpenTest, CreatedDescriptorsFollowTheSubType) {
     const Field fields[] = {{"A", FieldType::Numeric, 'F', 'N'},
                             {"B", FieldType::Unknown, 'f', 'F'},
                             {"C", FieldType::Unknown, 'F', 'F'},
-                            {"D", FieldType::Unknown, 0, 'U'},
                             {"E", FieldType::Date, 0, 'D'}};
-    ASSERT_EQ(call<Slot::SetFieldExtent>(area, uint16_t{5}), kSuccess);
+    ASSERT_EQ(call<Slot::SetFieldExtent>(area, uint16_t{4}), kSuccess);
     for (const Field& f : fields) {
         FieldInfo info;
         info.name = f.name;
@@ -163,7 +165,7 @@ TEST_F(FptOpenTest, CreatedDescriptorsFollowTheSubType) {
         ASSERT_EQ(call<Slot::AddField>(area, &info), kSuccess);
     }
     EXPECT_EQ(area->lpFields[1].subType, 'F') << "AddField turns the sub-type \"f\" into \"F\"";
-    EXPECT_EQ(area->lpFields[4].length, 8) << "a date is 8 wide whatever was asked";
+    EXPECT_EQ(area->lpFields[3].length, 8) << "a date is 8 wide whatever was asked";
     OpenInfo info;
     __xselect(0);
     info.areaNo = currentAreaNumber();
@@ -173,7 +175,24 @@ TEST_F(FptOpenTest, CreatedDescriptorsFollowTheSubType) {
     const std::string bytes = bytesOf("sub.dbf");
     for (size_t i = 0; i < std::size(fields); ++i)
         EXPECT_EQ(bytes[32 + 32 * i + 11], fields[i].letter) << fields[i].name;
-    EXPECT_EQ(test::u16At(bytes, 10), 1 + 4 * 5 + 8);
+    EXPECT_EQ(test::u16At(bytes, 10), 1 + 3 * 5 + 8);
+
+    // The method table went with the work area that used it last: obtained again.
+    ASSERT_EQ(__xftableGetPtr(&table, "FXDBF"), 0);
+    Area* unknown = makeArea(table);
+    ASSERT_NE(unknown, nullptr);
+    ASSERT_EQ(call<Slot::SetFieldExtent>(unknown, uint16_t{1}), kSuccess);
+    FieldInfo u;
+    u.name = "D";
+    u.length = 5;
+    ASSERT_EQ(call<Slot::AddField>(unknown, &u), kSuccess);
+    __xselect(0);
+    info.areaNo = currentAreaNumber();
+    info.fileName = path("unknown");
+    EXPECT_NE(call<Slot::Create>(unknown, &info), kSuccess);
+    EXPECT_EQ(takeRaised(), (std::vector<Raised>{{20, 1004}}));
+    EXPECT_FALSE(std::filesystem::exists(path("unknown.dbf")));
+    call<Slot::Release>(unknown);
 }
 
 TEST_F(FptOpenTest, ADateFieldIsEightWideWhateverItsDescriptorSays) {

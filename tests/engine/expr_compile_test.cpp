@@ -104,6 +104,37 @@ TEST_F(ExprCompile, BadTextsFailToCompile) {
     EXPECT_TRUE(seen_.empty());
 }
 
+// A text that does not compile says why and where (an offset in the text).
+TEST_F(ExprCompile, AFailureTellsTheReasonAndWhere) {
+    struct Case {
+        std::string text;
+        std::string reason;
+        size_t offset;
+    };
+    const std::vector<Case> cases = {
+        {"NOSUCH", "unknown field NOSUCH", 0},
+        {"NU + nosuch", "unknown field NOSUCH", 5},
+        {"FIELD->NOSUCH", "unknown field NOSUCH", 7},
+        {"UPPER('ab'", "syntax error near the end", 10},
+        {"1 + @2", "syntax error near \"@2\"", 4},
+        {"(1+2))", "syntax error near \")\"", 5},
+        {"1 + * 2 + 3 + 4 + 5 + 6", "syntax error near \"* 2 + 3 + 4 ...\"", 4},
+        {"NOFUNC(1)", "unknown function NOFUNC", 0},
+        {"1 + SUBSTR('a')", "wrong number of arguments for SUBSTR", 4},
+        {"M->NU", "memory variables are not known", 0},
+        {nested(expr::kMaxNesting + 1, "(", "1", ")"), "nested too deeply", 65},
+        {sumOfLength(kMaxExpressionText + 1), "longer than 256 characters", 256},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Value e;
+        CompileProblem problem;
+        EXPECT_EQ(compileExpression(c.text, &e, &problem), kCompileFailure);
+        EXPECT_EQ(problem.reason, c.reason);
+        EXPECT_EQ(problem.offset, c.offset);
+    }
+}
+
 // The limits themselves compile, and the evaluator keeps the text it came from.
 TEST_F(ExprCompile, TextsAtTheLimitsCompile) {
     const std::string cases[] = {

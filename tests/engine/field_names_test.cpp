@@ -199,7 +199,7 @@ TEST_F(FieldNamesTest, ThousandsOfNamesKeepTheirEntries) {
     std::vector<std::string> names;
     std::vector<NameEntry*> made;
     for (int i = 0; i < 5000; ++i) {
-        names.push_back("n" + std::to_string(i) + (i % 3 ? "_a" : ""));
+        names.push_back(std::string("n").append(std::to_string(i)) + (i % 3 ? "_a" : ""));
         made.push_back(nameEntry(names.back()));
         ASSERT_NE(made.back(), nullptr);
         EXPECT_EQ(made.back()->name, normaliseName(names.back()));

@@ -59,6 +59,35 @@ TEST(NumberText, ReadsAsNumericFieldsHoldThem) {
     }
 }
 
+// Field text may carry an exponent, as other programs write numbers; VAL's reading (the plain
+// one) still stops at the "E".
+TEST(NumberText, FieldTextReadsAnExponent) {
+    struct Case {
+        const char* text;
+        double field, plain;
+        bool integral;
+    };
+    const Case cases[] = {
+        {"1.111049E-01", 0.1111049, 1.111049, false},
+        {"  -2.5e+02", -250, -2.5, false},
+        {"3E2", 300, 3, false},
+        {"-7.25e1", -72.5, -7.25, false},
+        {"1E", 1, 1, true},
+        {"2e+", 2, 2, true},
+        {"4E-x", 4, 4, true},
+        {"E5", 0, 0, true},
+        {"  12.5", 12.5, 12.5, false},
+        {"1.5E3abc", 1500, 1.5, false},
+    };
+    for (const Case& c : cases) {
+        bool integral = false;
+        EXPECT_DOUBLE_EQ(numberFromFieldText(c.text, &integral), c.field) << c.text;
+        EXPECT_EQ(integral, c.integral) << c.text;
+        EXPECT_DOUBLE_EQ(numberFromText(c.text), c.plain) << c.text;
+    }
+    EXPECT_EQ(numberFromFieldText("1.111049E-01"), std::strtod("1.111049E-01", nullptr));
+}
+
 // Every digit count on both sides of the fifteen digits that a double holds exactly, with and
 // without decimals: the value read is the one, bit for bit, that the C library's conversion
 // of the same digits gives, and the sign of a negative zero is kept.

@@ -112,7 +112,7 @@ TEST_F(RegistryTest, RegisteringAnswersTwoForANameAlreadyThere) {
 
 TEST_F(RegistryTest, ThirtyThirdNameIsSilentlyNotRegistered) {
     for (int i = 0; i < 32; ++i)
-        EXPECT_EQ(_rddRegister("D" + std::to_string(i), 1), 3);
+        EXPECT_EQ(_rddRegister(std::string("D").append(std::to_string(i)), 1), 3);
     EXPECT_EQ(_rddRegister("ONEMORE", 1), 3);
     EXPECT_EQ(registryCount(), 32u);
     EXPECT_EQ(registryEntry("ONEMORE"), nullptr);

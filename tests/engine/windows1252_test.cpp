@@ -41,5 +41,27 @@ TEST(Windows1252, WhatTheCodePageCannotHoldBecomesAQuestionMark) {
     EXPECT_NE(windows1252FromUnicode(0x4E00), '\x1A');
 }
 
+// The checked conversion tells where the first character that the code page cannot hold is.
+TEST(Windows1252, TheCheckedConversionFindsTheFirstCharacterItCannotHold) {
+    struct Case {
+        const char* utf8;
+        size_t first;
+    };
+    const Case cases[] = {
+        {"A\xC3\xB1o \xE2\x82\xAC?", std::string::npos},  // "Año €?"
+        {"ab\xE6\x97\xA5"
+         "c",
+         2},
+        {"?\xF0\x9F\x8E\xAC", 1},
+        {"x\xFF", 1},
+        {"\xC3", 0},
+    };
+    for (const Case& c : cases) {
+        std::string out;
+        EXPECT_EQ(windows1252FromUtf8Exactly(c.utf8, &out), c.first) << c.utf8;
+        EXPECT_EQ(out, windows1252FromUtf8(c.utf8)) << c.utf8;
+    }
+}
+
 }  // namespace
 }  // namespace cf

@@ -23,7 +23,8 @@ protected:
         ERRORBLOCK(test::recordingHandler(&seen_));
         std::vector<std::vector<Value>> rows;
         for (int i = 1; i <= 9; ++i)
-            rows.push_back({Value::integer(i, 10), Value::string("T" + std::to_string(i)),
+            rows.push_back({Value::integer(i, 10),
+                            Value::string(std::string("T").append(std::to_string(i))),
                             Value::date(2454529 + i)});
         test::makeMemoryTable(
             "peliculas",

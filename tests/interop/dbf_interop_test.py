@@ -16,6 +16,9 @@ import unittest
 import dbf
 import dbfread
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+import other_writers  # noqa: E402
+
 DBFUTIL = sys.argv.pop(1)
 WORKDIR = sys.argv.pop(1)
 
@@ -144,6 +147,41 @@ class TheyWriteWeRead(Fresh):
         digests = dump("p83", "--driver", "DBF", "--memo", "sha256")
         self.assertEqual([g["ME"] for g in digests],
                          [hashlib.sha256(n.encode("cp1252")).hexdigest() for n in notes])
+
+
+
+class OtherWritersReadAlike(Fresh):
+    """The 0x03 tables of other_writers.py: dbfread and dbfutil read the same values, a
+    missing value being None there and an empty cell here."""
+
+    def test_same_values_as_dbfread(self):
+        other_writers.write_fixtures(WORKDIR)
+        for name, (fields, _, expected) in other_writers.FIXTURES.items():
+            with self.subTest(name):
+                theirs = list(dbfread.DBF(self.path(name + ".dbf"), encoding="cp1252"))
+                ours = dump(name, "--driver", "DBF")
+                self.assertEqual(len(ours), len(theirs))
+                for our, their in zip(ours, theirs):
+                    for field, letter, _, _ in fields:
+                        value, cell = their[field], our[field]
+                        if value is None:
+                            self.assertEqual(cell, "", (name, field))
+                        elif letter in "NF":
+                            self.assertEqual(float(cell), value, (name, field))
+                        elif letter == "D":
+                            self.assertEqual(cell, value.strftime("%Y%m%d"), (name, field))
+                        elif letter == "L":
+                            self.assertEqual(cell, "T" if value else "F", (name, field))
+                        else:
+                            self.assertEqual(cell, value.rstrip(), (name, field))
+                self.assertEqual([{f[0]: r[f[0]] for f in fields} for r in ours], expected)
+
+    def test_a_table_without_fields(self):
+        other_writers.write_fixtures(WORKDIR)
+        theirs = list(dbfread.DBF(self.path("nofields.dbf"), load=True).records)
+        self.assertEqual(len(theirs), 2)  # dbfread leaves the deleted one out
+        ours = dump("nofields", "--driver", "DBF")
+        self.assertEqual([r["_recno"] for r in ours], ["1", "3"])
 
 
 if __name__ == "__main__":

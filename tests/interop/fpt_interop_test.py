@@ -1,5 +1,5 @@
 """Tables with ".fpt" memo files against independent readers and writers: tables that dbf
-(python3-dbf) writes as FoxPro tables with memo blocks of 64, 128 and 512 bytes read
+(python3-dbf) writes with dbf_type "fp" and memo blocks of 64, 128 and 512 bytes read
 identically through dbfutil with the FXDBF driver, and tables that FXDBF writes read
 identically with dbfread and dbf, memo bytes included.
 
@@ -94,7 +94,7 @@ class TheyWriteWeRead(Fresh):
             table.append((i + 1, v.decode("cp437"), i * 1.25 - 2, f"fila {i}"))
         table.close()
 
-    def test_foxpro_tables_of_each_block_size(self):
+    def test_fp_type_tables_of_each_block_size(self):
         for block_size in (64, 128, 512):
             with self.subTest(block_size=block_size):
                 name = f"fp{block_size}"

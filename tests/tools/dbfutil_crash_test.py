@@ -161,13 +161,18 @@ class DbfutilCrashTest(unittest.TestCase):
                 self.assertGreater(len(cards), 0)
                 self.assertEqual(cards, [tuple(row(n)[:2]) for n in range(1, len(cards) + 1)])
                 info = self.tool("info", "--driver", "DBFCDX", "films").stdout.decode()
-                self.assertIn(f"records: {len(cards)}", info)
+                # The row the disk filled on is taken back: it may stay as a deleted record
+                # after the live ones, never as a live one.
+                listed = self.tool("dump", "--driver", "DBFCDX", "--deleted", "films").stdout
+                every = list(csv.DictReader(io.StringIO(listed.decode("utf-8"))))
+                self.assertIn(f"records: {len(every)}\n", info)
+                self.assertIn(len(every) - len(cards), (0, 1), info)
                 # The bag is whole or named damaged, and a rebuild makes it whole.
                 checked = self.tool("check", "films", expect=None)
                 self.assertIn(checked.returncode, (0, 1), checked.stderr)
                 self.tool("reindex", "films")
                 self.assertEqual(self.tool("check", "films").stdout.decode(),
-                                 f"TITLE\t{len(cards)}\n")
+                                 f"TITLE\t{len(every)}\n")
 
 if __name__ == "__main__":
     unittest.main()

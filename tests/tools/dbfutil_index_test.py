@@ -258,9 +258,11 @@ class DbfutilIndexTest(unittest.TestCase):
         self.records[3]["TN"] = "ZZZ"
         self.lines("check", "films", "--bag", "extra")
         self.assertEqual(self.keys("TN", "--bag", "extra"), self.expected_keys("TN"))
-        # Without a production bag the order subcommands have nothing to work on.
-        for args in (["tags", "films"], ["check", "films"], ["reindex", "films"]):
+        # Without a production bag the order subcommands have nothing to work on; check
+        # checks the table alone.
+        for args in (["tags", "films"], ["reindex", "films"]):
             self.assertIn(b"no production bag", self.run_tool(*args, expect=1).stderr)
+        self.assertEqual(self.lines("check", "films"), [])
 
         self.make_tags("NU")
         os.rename(self.path("films.cdx"), self.path("films.CDX"))

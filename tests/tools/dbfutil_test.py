@@ -6,10 +6,15 @@ import csv
 import hashlib
 import io
 import os
+import resource
 import shutil
+import signal
 import subprocess
 import sys
+import struct
 import unittest
+
+import other_writers
 
 DBFUTIL = sys.argv.pop(1)
 WORKDIR = sys.argv.pop(1)
@@ -75,7 +80,7 @@ class DbfutilTest(unittest.TestCase):
                                    "ME": hashlib.sha256(b"").hexdigest()})
         self.assertEqual(rows[1]["TN"], 'dos, "tres"')
         self.assertEqual(rows[1]["FE"], "")
-        self.assertEqual(rows[1]["OK"], "F")
+        self.assertEqual(rows[1]["OK"], "", "a logical never assigned holds no value")
         self.assertEqual(rows[1]["ME"], hashlib.sha256(blob).hexdigest())
         self.assertEqual(self.dump("--driver", "DBF", "films", "--memo", "len")[1]["ME"],
                          str(len(blob)))
@@ -126,10 +131,412 @@ class DbfutilTest(unittest.TestCase):
                      ["append", "--driver", "NODRIVER", "films", "NU=1"]):
             result = self.run_tool(*args, expect=1)
             self.assertTrue(result.stderr, args)
-        # A number too wide for its field is the engine's data-width failure.
+        # A number too wide for its field is refused before anything is written.
         result = self.run_tool("append", "--driver", "DBF", "films", "PR=123456789", expect=1)
-        self.assertIn(b"Error DBF/1021  Error de anchura de datos", result.stderr)
+        self.assertIn(b"123456789 does not fit PR", result.stderr)
+        self.assertIn(b"records: 0", self.out("info", "--driver", "DBF", "films"))
         self.run_tool("frobnicate", expect=2)
+
+
+
+def windows1252_text(data):
+    """Bytes as dbfutil prints them: Windows-1252, its five unassigned bytes as the control
+    characters of the same number."""
+    out = []
+    for b in data:
+        try:
+            out.append(bytes([b]).decode("cp1252"))
+        except UnicodeDecodeError:
+            out.append(chr(b))
+    return "".join(out)
+
+
+def as_nobody():
+    """Drops root's right to write everywhere, so that file modes apply to dbfutil."""
+    if os.geteuid() == 0:
+        os.setgroups([])
+        os.setgid(65534)
+        os.setuid(65534)
+
+
+class CarefulTest(DbfutilTest):
+    """Commands that fail change nothing, and what is stored reads back."""
+
+    def files(self, *names):
+        contents = {}
+        for name in names:
+            with open(os.path.join(WORKDIR, name), "rb") as f:
+                contents[name] = f.read()
+        return contents
+
+    def test_bad_creations_are_refused_and_write_nothing(self):
+        cases = [
+            (["A:N:256"], b"1 to 255 wide"),
+            (["A:N:300:2"], b"1 to 255 wide"),
+            (["A:N:0"], b"1 to 255 wide"),
+            (["A:F:20:5"], b"unknown type F"),
+            (["A:N:5:4"], b"4 decimals leave no room"),
+            (["A:N:2:1"], b"1 decimals leave no room"),
+            (["A:C:0"], b"1 to 65534 long"),
+            (["A:C:70000"], b"1 to 65534 long"),
+            (["A:Q:5"], b"unknown type Q"),
+            (["A:D:5"], b"is 8 wide"),
+            (["A:C:4:1"], b"only numeric fields have decimals"),
+            (["NU:N:3", "nu:C:2"], b"two fields are named NU"),
+            ([":C:3"], b"needs a name"),
+            (["NOMBRELARGO:C:3"], b"longer than 10 characters"),
+            (["\u65e5\u672c:C:3"], b"Windows-1252 cannot hold"),
+            (["A:C:40000", "B:C:40000"], b"more than 65535"),
+            (["A:C"], b"NAME:TYPE:LEN"),
+        ]
+        for fields, message in cases:
+            with self.subTest(fields):
+                result = self.run_tool("create", "--driver", "DBF", "bad", *fields, expect=1)
+                self.assertIn(message, result.stderr)
+                self.assertFalse(os.path.exists(os.path.join(WORKDIR, "bad.dbf")))
+        # The largest of each still works, and a name in Windows-1252 is written in its bytes.
+        self.run_tool("create", "--driver", "DBF", "good", "A:N:255:253", "B:C:65000",
+                      "A\u00d1O:N:4")
+        info = self.out("info", "good").decode().splitlines()
+        self.assertEqual(info[-3:], ["A N 255 253", "B C 65000 0", "A\u00d1O N 4 0"])
+        self.assertEqual(self.files("good.dbf")["good.dbf"][96:100], b"A\xd1O\x00")
+        self.assertEqual(self.out("append", "good", "A\u00d1O=12"), b"1\n")
+        self.assertEqual(self.dump("good")[0]["A\u00d1O"], "12")
+
+    def test_bad_values_change_nothing(self):
+        self.make_films()
+        self.out("append", "films", "NU=1", "TN=uno", "PR=2.5", "ME=notas")
+        os.mkdir(os.path.join(WORKDIR, "dir"))
+        self.write("eof.bin", b"ab\x1acd")
+        before = self.files("films.dbf", "films.dbt")
+        for values, message in [
+            (["NOSUCH=1"], b"no field NOSUCH"),
+            (["NU=abc"], b'"abc" is no value for NU'),
+            (["NU=1e"], b'"1e" is no value for NU'),
+            (["PR=999999"], b"999999 does not fit PR (8 wide with 2 decimals)"),
+            (["NU=12345678901"], b"does not fit NU"),
+            (["TN=" + "x" * 46], b"is 46 bytes long; the field holds 45"),
+            (["TN=\u65e5\u672c"], b"which Windows-1252 cannot hold"),
+            (["ME=\U0001f3ac"], b"which Windows-1252 cannot hold"),
+            (["FE=20081301"], b"a date is YYYYMMDD"),
+            (["OK=X"], b"a logical is T or F"),
+            (["ME=@dir"], b"not a regular file"),
+            (["ME=@missing.bin"], b"no such file"),
+            (["NU=@eof.bin"], b"neither"),
+            (["ME=@eof.bin"], b"the byte 0x1A"),
+            (["TN=@eof.bin", "NU=x"], b'"x" is no value for NU'),
+        ]:
+            for command in (["append", "films"], ["put", "films", "1", "TN=cambiado"]):
+                with self.subTest(command=command[0], values=values):
+                    result = self.run_tool(*command, *values, expect=1)
+                    self.assertIn(message, result.stderr)
+                    self.assertEqual(self.files("films.dbf", "films.dbt"), before)
+        # --replace lets "?" stand for what Windows-1252 cannot hold.
+        self.run_tool("put", "--replace", "films", "1", "TN=\u65e5\u672c y \u00f1")
+        self.assertEqual(self.dump("films")[0]["TN"], "?? y \u00f1")
+
+    def test_a_write_that_fails_on_the_file_leaves_the_record_as_it_was(self):
+        self.run_tool("create", "--driver", "FXDBF", "t", "NU:N:4", "TN:C:8", "ME:M:10")
+        self.out("append", "t", "NU=1", "TN=uno", "ME=corta")
+        self.write("big.bin", bytes(range(256)) * 80)
+
+        def small_files():
+            # Writes past 8 KiB fail (EFBIG) instead of ending the process.
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (8192, 8192))
+
+        def tool(*args):
+            return subprocess.run([DBFUTIL, *args], cwd=WORKDIR, capture_output=True,
+                                  preexec_fn=small_files)
+        result = tool("put", "t", "1", "TN=cambio", "ME=@big.bin")
+        self.assertEqual(result.returncode, 1)
+        self.assertIn(b"Error FXDBF/1011", result.stderr)
+        self.assertIn(b"the record is left as it was", result.stderr)
+        self.assertEqual(self.dump("t", "--deleted"),
+                         [{"_recno": "1", "_deleted": "F", "NU": "1", "TN": "uno", "ME": "corta"}])
+        result = tool("append", "t", "NU=2", "ME=@big.bin")
+        self.assertEqual(result.returncode, 1)
+        self.assertIn(b"the appended record 2 is marked deleted", result.stderr)
+        self.assertEqual([(r["NU"], r["_deleted"]) for r in self.dump("t", "--deleted")],
+                         [("1", "F"), ("2", "T")])
+        self.assertEqual(self.run_tool("check", "t").stderr, b"")
+
+    def test_binary_memos_round_trip_through_python_csv(self):
+        self.run_tool("create", "--driver", "FXDBF", "pics", "NU:N:4", "PIC:M:10", "TN:C:10")
+        every = bytes(range(256))
+        values = [every, b"\x00", b'a,"b"\r\nc\rd\n', every[::-1] * 3, b""]
+        for n, value in enumerate(values, 1):
+            self.write("v.bin", value)
+            self.out("append", "pics", f"NU={n}", "PIC=@v.bin", f"TN=fila {n}")
+        result = self.run_tool("dump", "pics")
+        rows = list(csv.DictReader(io.StringIO(result.stdout.decode("utf-8"), newline="")))
+        self.assertEqual([r["NU"] for r in rows], ["1", "2", "3", "4", "5"])
+        self.assertEqual([r["PIC"] for r in rows], [windows1252_text(v) for v in values])
+        self.assertEqual([r["TN"] for r in rows], [f"fila {n}" for n in range(1, 6)])
+        # Read back into a table of the same fields, the values are the same bytes.
+        self.run_tool("create", "--driver", "FXDBF", "back", "NU:N:4", "PIC:M:10", "TN:C:10")
+        with open(os.path.join(WORKDIR, "back.csv"), "w", encoding="utf-8", newline="") as f:
+            writer = csv.writer(f)
+            writer.writerow(["NU", "PIC", "TN"])
+            for r in rows:
+                writer.writerow([r["NU"], r["PIC"], r["TN"]])
+        self.assertEqual(self.out("import", "back", "back.csv"), b"5\n")
+        for n, value in enumerate(values, 1):
+            self.assertEqual(self.out("get", "back", str(n), "PIC"), value)
+
+    def test_reading_subcommands_open_read_only_files(self):
+        self.run_tool("create", "--driver", "FXDBF", "ro", "NU:N:4", "ME:M:10")
+        self.out("append", "ro", "NU=7", "ME=notas")
+        self.run_tool("index", "ro", "--tag", "NU", "--key", "NU")
+        names = ["ro.dbf", "ro.fpt", "ro.cdx"]
+        before = self.files(*names)
+        for name in names:
+            os.chmod(os.path.join(WORKDIR, name), 0o444)
+        os.chmod(WORKDIR, 0o555)
+        try:
+            def tool(*args):
+                return subprocess.run([DBFUTIL, *args], cwd=WORKDIR, capture_output=True,
+                                      preexec_fn=as_nobody)
+            for args in (["info", "ro"], ["dump", "ro"], ["get", "ro", "1", "ME"],
+                         ["tags", "ro"], ["keys", "ro", "--tag", "NU"],
+                         ["seek", "ro", "--tag", "NU", "7"], ["check", "ro"],
+                         ["dump", "ro", "--tag", "NU"]):
+                with self.subTest(args[0]):
+                    result = tool(*args)
+                    self.assertEqual(result.returncode, 0, result.stderr)
+            self.assertEqual(tool("get", "ro", "1", "ME").stdout, b"notas")
+            self.assertEqual(tool("seek", "ro", "--tag", "NU", "7").stdout, b"found 1\n")
+            self.assertEqual(tool("append", "ro", "NU=8").returncode, 1)
+        finally:
+            os.chmod(WORKDIR, 0o755)
+        self.assertEqual(self.files(*names), before)
+
+    def test_the_driver_follows_the_version_byte(self):
+        self.run_tool("create", "--driver", "DBF", "p03", "NU:N:4")
+        self.run_tool("create", "--driver", "DBF", "p83", "NU:N:4", "ME:M:10")
+        self.run_tool("create", "--driver", "FXDBF", "pf5", "NU:N:4", "ME:M:10")
+        self.run_tool("create", "--driver", "FXDBF", "pcdx", "NU:N:4", "ME:M:10")
+        self.run_tool("index", "pcdx", "--tag", "NU", "--key", "NU")
+        for table, version, driver in [("p03", "0x03", "DBF"), ("p83", "0x83", "DBF"),
+                                       ("pf5", "0xF5", "FXDBF"), ("pcdx", "0xF5", "DBFCDX")]:
+            with self.subTest(table):
+                self.assertEqual(self.out("append", table, "NU=5"), b"1\n")
+                info = self.out("info", table).decode().splitlines()
+                self.assertEqual(info[:2], [f"driver: {driver}", f"version: {version}"])
+                self.assertEqual(self.out("get", table, "1", "NU"), b"5")
+                self.assertEqual(self.dump(table)[0]["NU"], "5")
+        # --driver still decides.
+        result = self.run_tool("info", "--driver", "DBF", "pf5", expect=1)
+        self.assertIn(b"DBF/1012", result.stderr)
+
+    def test_index_names_what_is_wrong_with_an_expression(self):
+        self.run_tool("create", "--driver", "FXDBF", "t", "NU:N:4", "TN:C:10")
+        self.out("append", "t", "NU=1", "TN=uno")
+        for key, condition, message in [
+            ("NOSUCH", None, b"the key expression NOSUCH: unknown field NOSUCH, at character 1"),
+            ("NU + ", None, b"syntax error near the end, at character 6"),
+            ("UPPER(TN", None, b"syntax error near the end, at character 9"),
+            ("TN + @", None, b'syntax error near "@", at character 6'),
+            ("NOFUNC(TN)", None, b"unknown function NOFUNC, at character 1"),
+            ("+".join(["TN"] * 90), None, b"longer than 256 characters"),
+            ("TN", "NU >", b"the FOR condition NU >: syntax error near the end"),
+            ("TN", "TN", b"the FOR condition TN is not a logical value"),
+            ("TN + NU", None, b"cannot be evaluated"),
+        ]:
+            with self.subTest(key=key, condition=condition):
+                extra = ["--for", condition] if condition else []
+                result = self.run_tool("index", "t", "--tag", "T1", "--key", key, *extra,
+                                       expect=1)
+                self.assertIn(message, result.stderr)
+                self.assertFalse(os.path.exists(os.path.join(WORKDIR, "t.cdx")))
+
+    def make_checked(self, driver="FXDBF"):
+        self.run_tool("create", "--driver", driver, "t", "NU:N:4", "ME:M:10")
+        for n in (1, 2, 3):
+            self.out("append", "t", f"NU={n}", f"ME=nota {n}")
+        with open(os.path.join(WORKDIR, "t.dbf"), "rb") as f:
+            data = f.read()
+        return data, struct.unpack_from("<H", data, 8)[0], struct.unpack_from("<H", data, 10)[0]
+
+    def test_check_finds_what_breaks_the_table_or_its_memo_file(self):
+        def at(offset, data):
+            return lambda b, m: b.__setitem__(slice(offset, offset + len(data)), data)
+        good, hl, rl = self.make_checked()
+        memo_field = lambda n: hl + (n - 1) * rl + 1 + 4  # record n, field ME
+        damages = [
+            ("version byte", at(0, b"\x30"), None, b"unknown version byte 0x30"),
+            ("header length", at(8, struct.pack("<H", 60000)), None, b"passes the end of the file"),
+            ("descriptors' 0x0D", at(32 + 64, b"\x00"), None, b"not ended by 0x0D"),
+            ("deletion flag", at(hl + rl, b"X"), None, b"record 2: the deletion flag is 0x58"),
+            ("memo past the end", at(memo_field(1), b"      9999"), None,
+             b"record 1, field ME: memo block 9999 lies past the end of the memo file"),
+            ("memo in the header", at(memo_field(2), b"         1"), None,
+             b"record 2, field ME: memo block 1 lies in the memo file's header"),
+            ("memo length", None, lambda m: m.__setitem__(slice(len(m) - 10, len(m) - 6),
+                                                          struct.pack(">I", 10 ** 6)),
+             b"record 3, field ME: the value of 1000000 bytes passes the end of the memo file"),
+        ]
+        memo_good = self.files("t.fpt")["t.fpt"]
+        for name, table_damage, memo_damage, message in damages:
+            with self.subTest(name):
+                table, memo = bytearray(good), bytearray(memo_good)
+                if table_damage:
+                    table_damage(table, memo)
+                if memo_damage:
+                    memo_damage(memo)
+                self.write("t.dbf", bytes(table))
+                self.write("t.fpt", bytes(memo))
+                result = self.run_tool("check", "t", expect=1)
+                self.assertIn(message, result.stderr)
+                # repair mends none of these, and changes nothing.
+                self.run_tool("repair", "t", "--recount", expect=1)
+                self.assertEqual(self.files("t.dbf", "t.fpt"), {"t.dbf": bytes(table),
+                                                                  "t.fpt": bytes(memo)})
+        # A count beyond the whole records: repair --recount takes the count from the file.
+        table = bytearray(good)
+        struct.pack_into("<I", table, 4, 5)
+        self.write("t.dbf", bytes(table))
+        self.write("t.fpt", memo_good)
+        result = self.run_tool("check", "t", expect=1)
+        self.assertIn(b"the header counts 5 records, the file holds 3 whole ones", result.stderr)
+        self.assertIn(b"--recount", self.run_tool("repair", "t", expect=1).stderr)
+        self.assertEqual(self.out("repair", "t", "--recount"), b"t.dbf: record count 5 -> 3\n")
+        self.assertEqual(self.files("t.dbf")["t.dbf"], good)
+        # A ".dbt" value must end at a 0x1A before the end of the file.
+        os.remove(os.path.join(WORKDIR, "t.dbf"))
+        good, hl, rl = self.make_checked("DBF")
+        self.assertEqual(self.run_tool("check", "t").stderr, b"")
+        dbt = self.files("t.dbt")["t.dbt"]
+        self.write("t.dbt", dbt[:-1])
+        result = self.run_tool("check", "t", expect=1)
+        self.assertIn(b"record 3, field ME: the value has no end byte 0x1A", result.stderr)
+
+    def test_records_beyond_the_count_are_reported_and_recounted_on_request(self):
+        good, hl, rl = self.make_checked()
+        self.run_tool("index", "t", "--tag", "NU", "--key", "NU")
+        table = bytearray(good)
+        struct.pack_into("<I", table, 4, 1)  # a crash before the count followed the appends
+        self.write("t.dbf", bytes(table))
+        # Whole records beyond the count are the table's (a crash before the count followed
+        # the appends): the bag's keys of records 2 and 3 match them, and check warns.
+        result = self.run_tool("check", "t")
+        self.assertIn(b"warning: t.dbf: 2 whole records beyond the header's count of 1",
+                      result.stderr)
+        result = self.run_tool("repair", "t", "--recount")
+        self.assertEqual(result.stdout, b"t.dbf: record count 1 -> 3\nt.cdx: no damage found\n")
+        self.assertEqual(self.files("t.dbf")["t.dbf"], good)
+        self.assertEqual(self.out("check", "t"), b"NU\t3\n")
+        self.assertEqual([r["ME"] for r in self.dump("t")], ["nota 1", "nota 2", "nota 3"])
+        # Without the end-of-file byte the table is still sound: a warning.
+        self.write("t.dbf", good[:-1])
+        result = self.run_tool("check", "t")
+        self.assertIn(b"warning: t.dbf: no end-of-file byte", result.stderr)
+
+    def test_repair_rebuilds_a_damaged_bag_from_the_table(self):
+        self.make_checked()
+        self.run_tool("index", "t", "--tag", "NU", "--key", "NU")
+        self.run_tool("index", "t", "--tag", "TX", "--key", "STR(NU, 4)")
+        tags = self.out("tags", "t")
+        bag = bytearray(self.files("t.cdx")["t.cdx"])
+        # A record number in the first leaf's entries: the keys no longer match the records.
+        leaf = next(at for at in range(1024, len(bag), 512)
+                    if struct.unpack_from("<H", bag, at)[0] & 2 and
+                    struct.unpack_from("<H", bag, at + 2)[0] == 3 and at > 1536)
+        bag[leaf + 24] ^= 0x03
+        self.write("t.cdx", bytes(bag))
+        self.run_tool("check", "t", expect=1)
+        result = self.run_tool("repair", "t")
+        self.assertEqual(result.stdout, b"t.cdx: rebuilt 2 tags from the table\n")
+        self.assertEqual(self.out("check", "t"), b"NU\t3\nTX\t3\n")
+        self.assertEqual(self.out("tags", "t"), tags)
+        self.assertEqual(self.out("seek", "t", "--tag", "NU", "2"), b"found 2\n")
+        # A tag directory that cannot be read names no tags to rebuild: left as it is.
+        bag = bytearray(self.files("t.cdx")["t.cdx"])
+        struct.pack_into("<I", bag, 0, 0x7FFFFE00)
+        self.write("t.cdx", bytes(bag))
+        result = self.run_tool("repair", "t", expect=1)
+        self.assertIn(b"its tag directory is damaged", result.stderr)
+        self.assertEqual(self.files("t.cdx")["t.cdx"], bytes(bag))
+        # A tag name is written in Windows-1252 too.
+        result = self.run_tool("index", "t", "--tag", "\u65e5", "--key", "NU", expect=1)
+        self.assertIn(b"Windows-1252", result.stderr)
+
+
+class OtherWritersTest(unittest.TestCase):
+    """0x03 tables as other programs write them (other_writers.py), through dbfutil."""
+
+    def setUp(self):
+        shutil.rmtree(WORKDIR, ignore_errors=True)
+        os.makedirs(WORKDIR)
+        other_writers.write_fixtures(WORKDIR)
+
+    def run_tool(self, *args, expect=0):
+        result = subprocess.run([DBFUTIL, *args], cwd=WORKDIR, capture_output=True)
+        self.assertEqual(result.returncode, expect,
+                         f"dbfutil {' '.join(args)}: {result.stderr.decode(errors='replace')}")
+        return result.stdout
+
+    def test_values_dump_and_get_in_full(self):
+        for name, (fields, _, expected) in other_writers.FIXTURES.items():
+            with self.subTest(name):
+                rows = list(csv.DictReader(io.StringIO(
+                    self.run_tool("dump", "--driver", "DBF", name).decode())))
+                self.assertEqual([{f[0]: r[f[0]] for f in fields} for r in rows], expected)
+                for n, want in enumerate(expected, 1):
+                    for field, cell in want.items():
+                        got = self.run_tool("get", "--driver", "DBF", name, str(n), field)
+                        if fields[[f[0] for f in fields].index(field)][1] == "C":
+                            continue  # character fields come back with their blanks
+                        self.assertEqual(got.decode(), cell, (name, n, field))
+
+    def test_float_fields_show_as_numeric_and_keep_their_letter(self):
+        info = self.run_tool("info", "--driver", "DBF", "floats").decode().splitlines()
+        self.assertIn("PR N 20 5", info)
+        self.run_tool("put", "--driver", "DBF", "floats", "2", "PR=-0.5")
+        with open(os.path.join(WORKDIR, "floats.dbf"), "rb") as f:
+            data = f.read()
+        self.assertEqual(data[32 + 11:32 + 12], b"F")
+        second = 32 + 2 * 32 + 2 + 25
+        self.assertEqual(data[second + 1:second + 21], b"-0.50000".rjust(20))
+
+    def test_blank_values_stay_missing_through_import(self):
+        # A blank cell appends nothing into its field, which stays blank in the file.
+        self.write_csv("in.csv", "POP,FE,OK,NAME\n,,,xy\n5,20000101,T,zz\n")
+        self.run_tool("import", "--driver", "DBF", "blanks", "in.csv")
+        rows = list(csv.DictReader(io.StringIO(
+            self.run_tool("dump", "--driver", "DBF", "blanks").decode())))
+        self.assertEqual([(r["POP"], r["FE"], r["OK"], r["NAME"]) for r in rows[3:]],
+                         [("", "", "", "xy"), ("5", "20000101", "T", "zz")])
+
+    def write_csv(self, name, text):
+        with open(os.path.join(WORKDIR, name), "w", encoding="utf-8") as f:
+            f.write(text)
+
+    def test_a_table_without_fields(self):
+        info = self.run_tool("info", "--driver", "DBF", "nofields").decode().splitlines()
+        self.assertIn("records: 3", info)
+        self.assertIn("header length: 33", info)
+        self.assertIn("record length: 1", info)
+        self.assertEqual(self.run_tool("dump", "--driver", "DBF", "nofields", "--deleted"),
+                         b"_recno,_deleted\n1,F\n2,T\n3,F\n")
+        self.assertEqual(self.run_tool("append", "--driver", "DBF", "nofields"), b"4\n")
+        self.run_tool("get", "--driver", "DBF", "nofields", "1", "X", expect=1)
+        self.run_tool("put", "--driver", "DBF", "nofields", "1", "X=1", expect=1)
+        self.run_tool("recall", "--driver", "DBF", "nofields", "2")
+        self.run_tool("delete", "--driver", "DBF", "nofields", "3")
+        self.run_tool("pack", "--driver", "DBF", "nofields")
+        self.assertEqual(self.run_tool("dump", "--driver", "DBF", "nofields", "--deleted"),
+                         b"_recno,_deleted\n1,F\n2,F\n3,F\n")
+        self.run_tool("index", "nofields", "--tag", "R", "--key", "STR(RECNO(), 3)")
+        self.assertEqual(self.run_tool("keys", "nofields", "--tag", "R"), b"1\n2\n3\n")
+        self.assertEqual(self.run_tool("seek", "nofields", "--tag", "R", "  2"), b"found 2\n")
+        self.run_tool("reindex", "nofields")
+        self.assertEqual(self.run_tool("check", "nofields"), b"R\t3\n")
+        self.run_tool("zap", "nofields")
+        with open(os.path.join(WORKDIR, "nofields.dbf"), "rb") as f:
+            data = f.read()
+        self.assertEqual(len(data), 34)
+        self.assertEqual(data[-2:], b"\r\x1a")
 
 
 if __name__ == "__main__":

@@ -1,44 +1,18 @@
 // append, import, put, delete, recall, pack and zap. Each opens the order bag beside the
-// table (or the one of --bag), so that its keys follow the changes.
+// table (or the one of --bag), so that its keys follow the changes. Values are checked before
+// anything is written (checked_values.h).
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <functional>
-#include <sstream>
 
 #include "engine/commands.h"
+#include "tools/dbfutil/checked_values.h"
 #include "tools/dbfutil/csv.h"
 #include "tools/dbfutil/subcommands.h"
 
 namespace cf::dbfutil {
 namespace {
-
-std::string readWholeFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) fail("cannot read " + path);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-// Assigns NAME=VALUE (or NAME=@FILE) to the current record.
-void assign(const TableSession& session, const std::string& assignment) {
-    const size_t eq = assignment.find('=');
-    if (eq == std::string::npos || eq == 0) fail("expected NAME=VALUE, not " + assignment);
-    const std::string name = assignment.substr(0, eq);
-    const std::string text = assignment.substr(eq + 1);
-    const FieldShape* f = session.field(name);
-    if (!f) fail("no field " + name);
-    Value value;
-    if (!text.empty() && text[0] == '@') {
-        value = valueOfBytes(readWholeFile(text.substr(1)), *f);
-    } else {
-        auto parsed = valueOfText(text, *f);
-        if (!parsed) fail("\"" + text + "\" is no value for " + f->name);
-        value = *parsed;
-    }
-    FIELDPUT(Value::string(f->name), value);
-}
 
 long recordArgument(const Options& options, size_t index) {
     if (options.positional.size() <= index) fail("a record number is needed");
@@ -51,6 +25,18 @@ long recordArgument(const Options& options, size_t index) {
 
 void appendRecord(const TableSession&) {
     if (!DBAPPEND()) fail("cannot append: the table is locked by another program");
+}
+
+// Writes checked values into the record just appended. Checked values fail only on the files;
+// the record is then marked deleted, so that no half-written record stays live, and the
+// program ends with the engine's message.
+void writeAppended(const std::vector<CheckedValue>& values) {
+    CaughtFailures caught;
+    if (writeValues(values)) return;
+    const long long recNo = static_cast<long long>(__RECNO().asInteger());
+    DBDELETE();
+    fail(caught.message() + "; the appended record " + std::to_string(recNo) +
+         " is marked deleted");
 }
 
 // Changes one existing record under its lock.
@@ -76,9 +62,11 @@ int wholeTable(const Options& options, bool (*operation)()) {
 int runAppend(const Options& options) {
     if (options.positional.empty()) fail("append needs a table");
     TableSession session(options.positional[0], options, Orders::Keep);
-    appendRecord(session);
+    std::vector<CheckedValue> values;
     for (size_t i = 1; i < options.positional.size(); ++i)
-        assign(session, options.positional[i]);
+        values.push_back(checkedAssignment(session, options.positional[i], true, options));
+    appendRecord(session);
+    writeAppended(values);
     DBCOMMIT();
     std::printf("%lld\n", static_cast<long long>(__RECNO().asInteger()));
     return 0;
@@ -98,27 +86,41 @@ int runImport(const Options& options) {
         if (!f) fail("no field " + name);
         columns.push_back(f);
     }
+    const std::streampos firstRow = in.tellg();
+    // The values of one row, or the end of the program naming the row and the reason.
+    const auto rowValues = [&](const CsvRow& row, long number) {
+        std::vector<CheckedValue> values;
+        for (size_t i = 0; i < columns.size() && i < row.size(); ++i) {
+            std::string reason;
+            auto value = checkedText(session, *columns[i], row[i], true, options, &reason);
+            if (!value) fail("row " + std::to_string(number) + ": " + reason);
+            values.push_back(*value);
+        }
+        return values;
+    };
+    const auto isBlankLine = [](const CsvRow& row) { return row.size() == 1 && row[0].empty(); };
+    // Every row is checked before the first is appended, so that a bad row changes nothing.
+    long rows = 0;
+    while (auto row = readCsvRow(in))
+        if (!isBlankLine(*row)) rowValues(*row, ++rows);
+    in.clear();
+    in.seekg(firstRow);
     const auto started = std::chrono::steady_clock::now();
     auto lastReport = started;
     long count = 0;
     while (auto row = readCsvRow(in)) {
-        if (row->size() == 1 && (*row)[0].empty()) continue;  // a blank line
+        if (isBlankLine(*row)) continue;
+        const std::vector<CheckedValue> values = rowValues(*row, count + 1);
         appendRecord(session);
-        for (size_t i = 0; i < columns.size() && i < row->size(); ++i) {
-            auto value = valueOfText((*row)[i], *columns[i]);
-            if (!value)
-                fail("row " + std::to_string(count + 1) + ": \"" + (*row)[i] +
-                     "\" is no value for " + columns[i]->name);
-            FIELDPUT(Value::string(columns[i]->name), *value);
-        }
+        writeAppended(values);
         ++count;
         const auto now = std::chrono::steady_clock::now();
         if (now - lastReport >= std::chrono::seconds(1)) {
-            std::fprintf(stderr, "\r%ld records...", count);
+            std::fprintf(stderr, "\r%ld of %ld records...", count, rows);
             lastReport = now;
         }
     }
-    if (lastReport != started) std::fprintf(stderr, "\r%ld records.   \n", count);
+    if (lastReport != started) std::fprintf(stderr, "\r%ld records.          \n", count);
     DBCOMMIT();
     std::printf("%ld\n", count);
     return 0;
@@ -126,8 +128,17 @@ int runImport(const Options& options) {
 
 int runPut(const Options& options) {
     return changeRecord(options, [&](TableSession& session) {
+        std::vector<CheckedValue> values;
         for (size_t i = 2; i < options.positional.size(); ++i)
-            assign(session, options.positional[i]);
+            values.push_back(checkedAssignment(session, options.positional[i], false, options));
+        // The record's bytes as they were, to put back when a write fails (a memo field then
+        // points to its old value again).
+        const std::string before = session.recordBytes();
+        CaughtFailures caught;
+        if (writeValues(values)) return;
+        const bool restored = session.putRecordBytes(before);
+        fail(caught.message() + (restored ? "; the record is left as it was"
+                                          : "; the record could not be put back as it was"));
     });
 }
 

@@ -1,5 +1,9 @@
 #include "tools/dbfutil/field_text.h"
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
 #include "engine/date.h"
 #include "engine/number_text.h"
 #include "engine/windows1252.h"
@@ -16,13 +20,33 @@ std::string trimmed(std::string s) {
     return s.substr(start);
 }
 
+// The number with at least the field's decimals and as many more as it takes to read back
+// as the same double, whatever the field's width: a value stored with more digits than the
+// field declares (or in exponent form) shows in full, never as asterisks.
+std::string fullNumberText(double number, int decimals) {
+    if (!std::isfinite(number)) return number != number ? "nan" : number < 0 ? "-inf" : "inf";
+    for (int d = decimals; d <= decimals + 17 && d <= 250; ++d) {
+        const auto text = numberToText(number, 320, d);
+        if (!text) break;
+        const std::string t = trimmed(*text);
+        if (std::strtod(t.c_str(), nullptr) == number) return t;
+    }
+    char text[40];
+    std::snprintf(text, sizeof text, "%.17g", number);
+    return text;
+}
+
 }  // namespace
 
+bool holdsNoValue(std::string_view bytes, const FieldShape& field) {
+    if (field.type != 'N' && field.type != 'F' && field.type != 'D' && field.type != 'L')
+        return false;
+    if (field.type == 'L') return bytes.empty() || bytes[0] == ' ' || bytes[0] == '?';
+    return bytes.find_first_not_of(' ') == std::string_view::npos;
+}
+
 std::string textOfValue(const Value& v, const FieldShape& field) {
-    if (v.isNumber()) {
-        const int width = v.width() ? v.width() : field.length;
-        return trimmed(numberToTextOrStars(v.asDouble(), width, field.decimals));
-    }
+    if (v.isNumber()) return fullNumberText(v.asDouble(), field.decimals);
     if (v.isDate()) {
         const std::string digits = dateToDigits(v.asDate());
         return digits == "        " ? "" : digits;
@@ -47,19 +71,8 @@ std::optional<Value> valueOfText(const std::string& utf8, const FieldShape& fiel
                 return Value::number(0, static_cast<uint16_t>(field.length),
                                      static_cast<uint16_t>(field.decimals));
             bool integral = false;
-            const double d = numberFromText(t, &integral);
-            // Accept only texts that are a number as a whole.
-            size_t i = t[0] == '-' ? 1 : 0;
-            bool digits = false, point = false;
-            for (; i < t.size(); ++i) {
-                if (t[i] >= '0' && t[i] <= '9')
-                    digits = true;
-                else if (t[i] == '.' && !point)
-                    point = true;
-                else
-                    return std::nullopt;
-            }
-            if (!digits) return std::nullopt;
+            const double d = numberFromFieldText(t, &integral);
+            if (!isWholeFieldNumber(t) || !std::isfinite(d)) return std::nullopt;
             return integral && d > -9e15 && d < 9e15 ? Value::integer(static_cast<int64_t>(d))
                                                      : Value::number(d);
         }

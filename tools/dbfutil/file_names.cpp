@@ -9,6 +9,16 @@ std::string tableFileName(const std::string& table) {
     return files::resolveFileName(table, ".dbf");
 }
 
+int versionByte(const std::string& path) {
+    platform::Env& env = platform::env();
+    const platform::Handle h = env.open(path, platform::Access::ReadOnly, platform::Share::Shared);
+    if (h == platform::kInvalidHandle) return -1;
+    unsigned char b = 0;
+    const int64_t n = env.read(h, 0, &b, 1);
+    env.close(h);
+    return n == 1 ? b : -1;
+}
+
 std::string memoFileName(const std::string& tablePath, int version) {
     const std::string extension = version == 0x83 ? ".dbt" : version == 0xF5 ? ".fpt" : "";
     return extension.empty() ? "-" : files::replaceExtension(tablePath, extension);

@@ -13,6 +13,9 @@ namespace cf::dbfutil {
 // The table's file name as the driver resolves it: ".dbf" unless it has an extension.
 std::string tableFileName(const std::string& table);
 
+// Byte 0 of the file, the table's version; -1 when it cannot be read.
+int versionByte(const std::string& path);
+
 // The memo file that the table header's version byte announces, "-" for none.
 std::string memoFileName(const std::string& tablePath, int version);
 

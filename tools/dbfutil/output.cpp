@@ -8,28 +8,38 @@
 #include "tools/dbfutil/subcommands.h"
 
 namespace cf::dbfutil {
+namespace {
+
+// Every byte of the line, zero bytes of binary values among them.
+void writeLine(const std::string& line) {
+    std::fwrite(line.data(), 1, line.size(), stdout);
+}
+
+}  // namespace
 
 int runDump(const Options& options) {
     if (options.positional.size() != 1) fail("dump needs a table");
-    TableSession session(options.positional[0], options, Orders::Keep);
+    TableSession session(options.positional[0], options, Orders::Keep, Use::Read);
     CsvRow header{"_recno", "_deleted"};
     for (const FieldShape& f : session.fields())
-        header.push_back(f.name);
-    std::fputs(csvLine(header).c_str(), stdout);
+        header.push_back(f.label);
+    writeLine(csvLine(header));
     const auto printCurrent = [&] {
         const bool deleted = __DELETED();
         if (deleted && !options.deleted) return;
         CsvRow row{std::to_string(__RECNO().asInteger()), deleted ? "T" : "F"};
         for (const FieldShape& f : session.fields()) {
             const Value v = FIELDGET(Value::string(f.name));
-            if (f.type == 'M' && options.memo == "len")
+            if (session.holdsNoValue(f))
+                row.emplace_back();
+            else if (f.type == 'M' && options.memo == "len")
                 row.push_back(std::to_string(v.asString().size()));
             else if (f.type == 'M' && options.memo == "sha256")
                 row.push_back(sha256Hex(v.asString()));
             else
                 row.push_back(textOfValue(v, f));
         }
-        std::fputs(csvLine(row).c_str(), stdout);
+        writeLine(csvLine(row));
     };
     const int64_t count = __LASTREC().asInteger();
     if (options.tag.empty()) {
@@ -52,13 +62,15 @@ int runDump(const Options& options) {
 
 int runGet(const Options& options) {
     if (options.positional.size() != 3) fail("get needs a table, a record number and a field");
-    TableSession session(options.positional[0], options);
+    TableSession session(options.positional[0], options, Orders::None, Use::Read);
     session.gotoRecord(std::strtol(options.positional[1].c_str(), nullptr, 10));
     const FieldShape* f = session.field(options.positional[2]);
     if (!f) fail("no field " + options.positional[2]);
     const Value v = FIELDGET(Value::string(f->name));
     // The field's bytes exactly: texts as stored, the other types as dump prints them.
-    const std::string bytes = v.isString() ? v.asString() : textOfValue(v, *f);
+    const std::string bytes = v.isString()               ? v.asString()
+                              : session.holdsNoValue(*f) ? std::string()
+                                                         : textOfValue(v, *f);
     std::fwrite(bytes.data(), 1, bytes.size(), stdout);
     return 0;
 }

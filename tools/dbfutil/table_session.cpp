@@ -3,8 +3,13 @@
 #include <cstdio>
 
 #include "engine/commands.h"
+#include "engine/error_launch.h"
+#include "engine/method_table.h"
 #include "engine/nation_upper.h"
 #include "engine/termination.h"
+#include "engine/windows1252.h"
+#include "engine/workareas.h"
+#include "tools/dbfutil/driver_choice.h"
 #include "tools/dbfutil/file_names.h"
 
 namespace cf::dbfutil {
@@ -14,23 +19,62 @@ void fail(const std::string& message) {
     orderlyTermination(1);
 }
 
-TableSession::TableSession(const std::string& table, const Options& options, Orders orders)
+namespace {
+CaughtFailures* innermost = nullptr;
+}
+
+CaughtFailures::CaughtFailures() : outer_(innermost) {
+    innermost = this;
+}
+
+CaughtFailures::~CaughtFailures() {
+    innermost = outer_;
+    // A break answered for a caught failure is over with it.
+    takePendingBreak();
+}
+
+bool CaughtFailures::take(const std::string& message) {
+    if (!innermost) return false;
+    if (innermost->message_.empty()) innermost->message_ = message;
+    return true;
+}
+
+bool singleOrderFiles(const Options& options) {
+    return asciiUpper(options.driver) == "DBFNTX";
+}
+
+TableSession::TableSession(const std::string& table, const Options& options, Orders orders, Use use)
     : shared_(options.shared) {
-    if (orders == Orders::Keep) bag_ = bagOf(table, options);
-    if (orders == Orders::Needed) bag_ = requiredBagOf(table, options);
-    std::string driver = options.driver;
-    if (driver.empty() && (orders == Orders::Indexed || !bag_.empty())) driver = "DBFCDX";
+    const bool ntx = singleOrderFiles(options);
+    if (ntx && orders == Orders::Needed && options.bags.empty())
+        fail("no order file: DBFNTX needs --bag FILE.ntx");
+    if (ntx && (orders == Orders::Keep || orders == Orders::Needed) && !options.bags.empty())
+        bag_ = options.bags.front();
+    if (!ntx && orders == Orders::Keep) bag_ = bagOf(table, options);
+    if (!ntx && orders == Orders::Needed) bag_ = requiredBagOf(table, options);
+    const std::string driver =
+        chosenDriver(table, options, orders == Orders::Indexed || !bag_.empty());
+    dbtMemo_ = versionByte(tableFileName(table)) == 0x83;
     if (!DBUSEAREA(Value::logical(true), driver.empty() ? Value() : Value::string(driver),
                    Value::string(table), Value(), Value::logical(options.shared),
-                   Value::logical(false)))
+                   Value::logical(use == Use::Read)))
         fail("cannot open " + table);
     const Value structure = DBSTRUCT();
+    // The fields follow the deletion flag in the record without separators, in field order.
+    int offset = 1;
     for (const Value& f : *structure.asArray()) {
         const Array& a = *f.asArray();
-        fields_.push_back({a[0].asString(), a[1].asString().empty() ? 'U' : a[1].asString()[0],
-                           static_cast<int>(a[2].asInteger()), static_cast<int>(a[3].asInteger())});
+        fields_.push_back({a[0].asString(), utf8FromWindows1252(a[0].asString()),
+                           a[1].asString().empty() ? 'U' : a[1].asString()[0],
+                           static_cast<int>(a[2].asInteger()), static_cast<int>(a[3].asInteger()),
+                           offset});
+        offset += fields_.back().length;
     }
-    if (!bag_.empty() && !ORDLISTADD(Value::string(bag_))) fail("cannot open the bag " + bag_);
+    // Every order file is kept up to date; the first one is the controlling order.
+    for (const std::string& bag : ntx && !bag_.empty() ? options.bags : std::vector{bag_}) {
+        if (!bag.empty() && !ORDLISTADD(Value::string(bag))) fail("cannot open the bag " + bag);
+    }
+    if (ntx && !bag_.empty()) ORDSETFOCUS(Value::integer(1));
 }
 
 TableSession::~TableSession() {
@@ -38,10 +82,42 @@ TableSession::~TableSession() {
 }
 
 const FieldShape* TableSession::field(const std::string& name) const {
-    const std::string upper = asciiUpper(name);
+    const std::string upper = asciiUpper(windows1252FromUtf8(name));
     for (const FieldShape& f : fields_)
         if (f.name == upper) return &f;
     return nullptr;
+}
+
+namespace {
+
+// The current record's buffer, valid until the work area moves.
+std::string_view currentRecord() {
+    uint8_t* record = nullptr;
+    const int64_t recordLength = DBINFO(Value::integer(7)).asInteger();
+    if (call<Slot::GetRec>(currentArea(), &record) != kSuccess || !record || recordLength <= 0)
+        return {};
+    return {reinterpret_cast<const char*>(record), static_cast<size_t>(recordLength)};
+}
+
+}  // namespace
+
+std::string TableSession::recordBytes() const {
+    return std::string(currentRecord());
+}
+
+bool TableSession::putRecordBytes(const std::string& bytes) const {
+    if (bytes.empty() ||
+        static_cast<int64_t>(bytes.size()) != DBINFO(Value::integer(7)).asInteger())
+        return false;
+    return call<Slot::PutRec>(currentArea(), reinterpret_cast<const uint8_t*>(bytes.data())) ==
+           kSuccess;
+}
+
+bool TableSession::holdsNoValue(const FieldShape& f) const {
+    const std::string_view record = currentRecord();
+    if (static_cast<size_t>(f.offset + f.length) > record.size()) return false;
+    return dbfutil::holdsNoValue(
+        record.substr(static_cast<size_t>(f.offset), static_cast<size_t>(f.length)), f);
 }
 
 void TableSession::gotoRecord(long recNo) {

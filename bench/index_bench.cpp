@@ -1,0 +1,282 @@
+// The index benchmark's run (index_bench.h): the sides' phases in child processes, the report
+// of times, ratios against the reference side, memory and checksums.
+//
+// Options: [RECORDS] [DIRECTORY] [--keep] [--repeat N] [--only PHASE]
+//   defaults: 1000000 records, the current directory.
+//   --keep leaves the files behind; --only runs one phase of the first side in this process
+//   on files kept before (load, build, seek, prefix, walk, change, verify), for a profiler,
+//   and the phase's checks then answer for the kept files; --repeat runs every timed phase N
+//   times, the sides taking turns, and shows each side's fastest run, for a machine whose
+//   timings wander (the build and the changes start each run from a copy of the files as the
+//   phase found them).
+#include "bench/index_bench.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "bench/child_process.h"
+#include "platform/env.h"
+
+namespace cf::bench {
+namespace {
+
+// The plan as one side sees it: its own table.
+BenchPlan planOf(const BenchPlan& plan, const BenchSide& side) {
+    BenchPlan p = plan;
+    p.tableName = side.table;
+    return p;
+}
+
+// Every file of every side.
+std::vector<std::string> benchFiles(const BenchPlan& plan, const BenchSetup& setup) {
+    std::vector<std::string> files;
+    for (const BenchSide& side : setup.sides) {
+        const BenchPlan p = planOf(plan, side);
+        for (std::string& f : side.files(p))
+            files.push_back(std::move(f));
+    }
+    return files;
+}
+
+void removeFiles(const BenchPlan& plan, const BenchSetup& setup) {
+    cf::platform::Env& env = cf::platform::posixEnv();
+    for (const std::string& f : benchFiles(plan, setup))
+        env.remove(f);
+}
+
+std::string label(Phase phase, const BenchPlan& plan) {
+    switch (phase) {
+        case Phase::Load:
+            return "load rows (not compared)";
+        case Phase::Build:
+            return "build the " + std::to_string(plan.orders.size()) + " orders";
+        case Phase::ExactSeeks:
+            return std::to_string(plan.exactSeeks) + " exact seeks on TN";
+        case Phase::PrefixSeeks:
+            return std::to_string(plan.prefixSeeks) + " prefix seeks on TN";
+        case Phase::Walk:
+            return "walk in TN order";
+        case Phase::Changes:
+            return std::to_string(plan.changes) + " TN changes";
+        case Phase::Verify:
+            return "check after changes (untimed)";
+    }
+    return "";
+}
+
+// Whether every side must reach the same records in the same order.
+bool comparable(Phase phase) {
+    return phase == Phase::ExactSeeks || phase == Phase::PrefixSeeks || phase == Phase::Walk ||
+           phase == Phase::Verify;
+}
+
+double mib(long kb) {
+    return static_cast<double>(kb) / 1024.0;
+}
+
+double ratio(double reference, double ours) {
+    return ours > 0 ? reference / ours : 0.0;
+}
+
+// One phase of the first side, here and now.
+int runOnly(const std::string& name, const BenchPlan& plan, const BenchSetup& setup) {
+    for (const Phase phase : kPhases) {
+        if (name != phaseName(phase)) continue;
+        const BenchSide& side = setup.sides.front();
+        const Outcome o = side.phase(phase, planOf(plan, side));
+        std::printf("%s: %.3f s, %llu records, %llu wrong answers %s\n", name.c_str(), o.seconds,
+                    static_cast<unsigned long long>(o.count),
+                    static_cast<unsigned long long>(o.faults), o.message);
+        return 0;
+    }
+    std::fprintf(stderr, "no phase named %s\n", name.c_str());
+    return 2;
+}
+
+// Whether a phase leaves the files as it found them, so that it can run again.
+bool readsOnly(Phase phase) {
+    return phase == Phase::ExactSeeks || phase == Phase::PrefixSeeks || phase == Phase::Walk;
+}
+
+// The phases that change the files run again from a copy of the files as they found them.
+bool repeatsFromCopy(Phase phase) {
+    return phase == Phase::Build || phase == Phase::Changes;
+}
+
+std::string copyOf(const std::string& path) {
+    return path + ".copy";
+}
+
+// Copies the files that exist (to = false: back from their copies; a file without a copy is
+// removed, as it did not exist when the copies were made).
+void copyFiles(const std::vector<std::string>& files, bool toCopies) {
+    namespace fs = std::filesystem;
+    for (const std::string& path : files) {
+        std::error_code ignored;
+        const std::string from = toCopies ? path : copyOf(path);
+        const std::string to = toCopies ? copyOf(path) : path;
+        if (fs::exists(from)) {
+            fs::copy_file(from, to, fs::copy_options::overwrite_existing, ignored);
+        } else {
+            fs::remove(to, ignored);
+        }
+    }
+    // The copies reach the disk before the next run is timed, not while it runs.
+    ::sync();
+}
+
+void removeCopies(const std::vector<std::string>& files) {
+    for (const std::string& path : files) {
+        std::error_code ignored;
+        std::filesystem::remove(copyOf(path), ignored);
+    }
+}
+
+// The faster of two runs of one side (each run checks its own answers).
+Outcome faster(const Outcome& a, const Outcome& b) {
+    return b.seconds < a.seconds ? b : a;
+}
+
+Outcome runSide(Phase phase, const BenchPlan& plan, const BenchSide& side) {
+    const BenchPlan p = planOf(plan, side);
+    return runInChild(std::string(side.prefix) + "-" + phaseName(phase),
+                      [&] { return side.phase(phase, p); });
+}
+
+void printHeader(const BenchSetup& setup) {
+    std::printf("%-32s", "phase");
+    for (const BenchSide& side : setup.sides)
+        std::printf(" %10s", (std::string(side.name) + " s").c_str());
+    for (size_t i = 0; i + 1 < setup.sides.size(); ++i)
+        std::printf(" %7s", (std::string("r ") + setup.sides[i].name).substr(0, 7).c_str());
+    for (const BenchSide& side : setup.sides)
+        std::printf(" %17s", (std::string(side.name) + " MiB").c_str());
+    std::printf("  same records\n");
+}
+
+}  // namespace
+
+int runIndexBench(int argc, char** argv, const BenchSetup& setup) {
+    BenchPlan plan;
+    plan.orders = setup.orders;
+    if (argc > 1) plan.records = std::strtoull(argv[1], nullptr, 10);
+    bool keep = false;
+    int repeat = 1;
+    std::string only;
+    for (int i = 3; i < argc; ++i) {
+        const std::string option = argv[i];
+        if (option == "--keep") {
+            keep = true;
+        } else if (option == "--repeat" && i + 1 < argc) {
+            repeat = std::max(1, std::atoi(argv[++i]));
+        } else if (option == "--only" && i + 1 < argc) {
+            only = argv[++i];
+        } else {
+            plan.records = 0;  // shows the usage
+        }
+    }
+    if (argc > 2) {
+        std::error_code ignored;
+        std::filesystem::create_directories(argv[2], ignored);
+        plan.directory = std::string(argv[2]) + "/";
+    }
+    if (plan.records == 0) {
+        std::fprintf(stderr,
+                     "usage: %s [RECORDS] [DIRECTORY] [--keep] [--repeat N] [--only PHASE]\n",
+                     setup.program);
+        return 2;
+    }
+    if (!only.empty()) return runOnly(only, plan, setup);
+    removeFiles(plan, setup);
+    const BenchSide& reference = setup.sides.back();
+    std::printf("%s, SQLite %s: %llu film records (21 fields, 496 bytes each)\n", setup.title,
+                cf::bench::sqliteVersion(), static_cast<unsigned long long>(plan.records));
+    std::printf(
+        "r = %s's time / the side's (above 1: the side is faster); memory: peak resident "
+        "MiB when the phase starts -> at its end\n",
+        reference.name);
+    if (repeat > 1)
+        std::printf(
+            "the fastest of %d runs of each side: the builds and the changes each from a copy "
+            "of the files as the phase found them\n",
+            repeat);
+    std::printf("\n");
+    printHeader(setup);
+    std::fflush(stdout);
+
+    const std::vector<std::string> files = benchFiles(plan, setup);
+    bool failed = false;
+    const size_t n = setup.sides.size();
+    for (const Phase phase : kPhases) {
+        const bool fromCopy = repeatsFromCopy(phase) && repeat > 1;
+        if (fromCopy) copyFiles(files, true);
+        std::vector<Outcome> outcomes;
+        for (const BenchSide& side : setup.sides)
+            outcomes.push_back(runSide(phase, plan, side));
+        for (int run = 1; (readsOnly(phase) || fromCopy) && run < repeat; ++run) {
+            if (fromCopy) copyFiles(files, false);
+            for (size_t i = 0; i < n; ++i)
+                outcomes[i] = faster(outcomes[i], runSide(phase, plan, setup.sides[i]));
+        }
+        if (fromCopy) removeCopies(files);
+        const char* same = "";
+        if (comparable(phase)) {
+            bool equal = true;
+            for (size_t i = 0; i < n; ++i) {
+                const Outcome& o = outcomes[i];
+                const bool ordered =
+                    phase != Phase::Verify || setup.sides[i].equalKeysInRecordOrder;
+                equal = equal && o.count == outcomes.back().count &&
+                        (!ordered || o.checksum == outcomes.back().checksum);
+            }
+            same = equal ? "yes" : "NO";
+            failed = failed || !equal;
+        }
+        std::printf("%-32s", label(phase, plan).c_str());
+        for (const Outcome& o : outcomes)
+            std::printf(" %10.3f", o.seconds);
+        for (size_t i = 0; i + 1 < n; ++i)
+            std::printf(" %7.2f", ratio(outcomes.back().seconds, outcomes[i].seconds));
+        for (const Outcome& o : outcomes)
+            std::printf(" %7.1f -> %6.1f", mib(o.rssReadyKb), mib(o.rssPeakKb));
+        std::printf("  %s\n", same);
+        if (phase == Phase::Build) {
+            for (size_t k = 0; k < plan.orders.size(); ++k) {
+                std::printf("  %-30s", plan.orders[k].c_str());
+                for (const Outcome& o : outcomes)
+                    std::printf(" %10.3f", o.orderSeconds[k]);
+                for (size_t i = 0; i + 1 < n; ++i)
+                    std::printf(" %7.2f", ratio(outcomes.back().orderSeconds[k],
+                                                outcomes[i].orderSeconds[k]));
+                std::printf("\n");
+            }
+        }
+        if (phase == Phase::Verify) {
+            for (size_t i = 0; i + 1 < n; ++i) {
+                std::printf("  %s tree levels:", setup.sides[i].name);
+                for (size_t k = 0; k < plan.orders.size(); ++k)
+                    std::printf(" %s %u", plan.orders[k].c_str(), outcomes[i].levels[k]);
+                std::printf("\n");
+            }
+        }
+        for (size_t i = 0; i < n; ++i) {
+            const Outcome& o = outcomes[i];
+            if (o.faults == 0) continue;
+            failed = true;
+            std::printf("  %s: %llu wrong answers; the first: %s\n", setup.sides[i].name,
+                        static_cast<unsigned long long>(o.faults), o.message);
+        }
+        std::fflush(stdout);
+    }
+    if (!keep) removeFiles(plan, setup);
+    std::printf("\n%s\n", failed ? "FAILED: some answers were wrong" : "all answers checked");
+    return failed ? 1 : 0;
+}
+
+}  // namespace cf::bench

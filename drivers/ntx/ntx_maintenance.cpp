@@ -1,0 +1,166 @@
+// Keeping every open order in step with the records. GoHot takes each order's key of the
+// record before its first change; GoCold takes the key after the changes and moves the
+// record's key only in the orders where it changed, each order under its lock.
+//
+// A unique order keeps exactly one key per distinct value: a new value's key goes in when no
+// equal key is there, and when the record that holds a value's key takes another value, the
+// first other record that still has the value takes its place.
+#include <cstring>
+#include <vector>
+
+#include "drivers/dbf/dbf_internal.h"
+#include "drivers/dbf/record_scan.h"
+#include "drivers/ntx/ntx_module.h"
+#include "drivers/ntx/ntx_order.h"
+#include "drivers/ntx/ntx_tree.h"
+#include "engine/error_codes.h"
+
+namespace cf {
+
+using namespace ntx;
+
+namespace {
+
+// A change of the tree that met a damaged page is given up whole: nothing of it is written
+// and the order keeps the root, free list and end it had.
+class TreeChange {
+public:
+    explicit TreeChange(Order& o)
+        : o_(o), root_(o.header.root), free_(o.header.freePage), end_(o.fileEnd) {}
+    // Writes the changed pages, or gives the change up; then, in shared use, the header.
+    void finish() {
+        if (!o_.damaged) writePages(o_);
+        if (o_.damaged) {
+            forgetPages(o_);
+            o_.header.root = root_;
+            o_.header.freePage = free_;
+            o_.fileEnd = end_;
+            return;
+        }
+        noteChange(o_);
+    }
+
+private:
+    Order& o_;
+    uint32_t root_, free_;
+    uint64_t end_;
+};
+
+// A unique order's value whose key left with the record that held it.
+struct Vacancy {
+    Order* order;
+    std::vector<uint8_t> key;
+};
+
+// One order's part of GoCold; false when the lock was not had or the tree is damaged.
+bool maintainOrder(Area* area, Order& o, std::vector<Vacancy>* vacancies) {
+    DBFAREA* a = dbfArea(area);
+    const uint16_t kl = o.keyLength();
+    const uint32_t rec = a->currentRecord;
+    const bool passes = passesFor(area, o);
+    recordKey(area, o, o.workKey.data());
+    if (!acquireOrderLock(area, o)) return false;
+    TreeChange change(o);
+    // An appended record whose write failed comes back hot: its key is in the order already.
+    const bool fresh = a->appended && !o.hotKnown;
+    bool isNew = fresh || !o.oldPasses;
+    bool changed = false;
+    if (!isNew) {
+        changed = std::memcmp(o.workKey.data(), o.oldKey.data(), kl) != 0;
+        if (changed || !passes) {
+            o.path.clear();
+            if (findEntry(o, o.oldKey.data(), rec)) {
+                if (removeAtPath(o) && o.header.unique) vacancies->push_back({&o, o.oldKey});
+            } else if (!o.damaged) {
+                if (!o.header.unique && !o.hasFor && !o.header.limited()) {
+                    dbf::raise(area,
+                               {EG_CORRUPTION, kSubOldKeyMissing, EF_CANDEFAULT, 0, o.fileName, 1});
+                }
+                isNew = passes;
+            }
+        }
+    }
+    if (!passes) {
+        o.currentRecord = rec;
+        o.path.clear();
+    }
+    std::memcpy(o.currentKey.data(), o.workKey.data(), kl);
+    if ((isNew || changed) && passes && !o.damaged) {
+        o.currentRecord = rec;
+        o.path.clear();
+        if (!o.header.unique || !containsKey(o, o.workKey.data())) {
+            insertEntry(o, o.workKey.data(), rec);
+        }
+        o.path.clear();
+    }
+    change.finish();
+    releaseOrderLock(area, o);
+    if (reportDamage(area, o)) return false;
+    // Should the record not reach the file, it stays hot: the next GoCold starts from here.
+    std::memcpy(o.oldKey.data(), o.workKey.data(), kl);
+    o.oldPasses = passes;
+    o.hotKnown = true;
+    return true;
+}
+
+// The first record other than the one that left whose key is the vacant value takes it.
+bool fillVacancy(Area* area, const Vacancy& v, uint32_t left) {
+    Order& o = *v.order;
+    std::vector<uint8_t> key(o.keyLength());
+    const uint32_t heir = dbf::firstRecordWhere(area, left, [&] {
+        if (!passesFor(area, o)) return false;
+        recordKey(area, o, key.data());
+        return std::memcmp(key.data(), v.key.data(), key.size()) == 0;
+    });
+    if (heir == 0) return true;
+    if (!acquireOrderLock(area, o)) return false;
+    TreeChange change(o);
+    if (!containsKey(o, v.key.data())) insertEntry(o, v.key.data(), heir);
+    o.path.clear();
+    change.finish();
+    releaseOrderLock(area, o);
+    return !reportDamage(area, o);
+}
+
+}  // namespace
+
+Status __dtxGoHot(Area* area) {
+    const Status s = __dtxSuper.get<Slot::GoHot>()(area);
+    OrderList* list = ordersIfAny(area);
+    if (s != kSuccess || list == nullptr) return s;
+    for (auto& o : list->orders) {
+        o->oldPasses = passesFor(area, *o);
+        recordKey(area, *o, o->oldKey.data());
+        o->hotKnown = true;
+    }
+    return kSuccess;
+}
+
+// The record is written even when an order could not be kept up to date (the card must not
+// be lost); the failure is answered after it.
+Status __dtxGoCold(Area* area) {
+    DBFAREA* a = dbfArea(area);
+    OrderList* list = ordersIfAny(area);
+    bool ok = true;
+    std::vector<Vacancy> vacancies;
+    const uint32_t rec = a->currentRecord;
+    if (a->hot && list != nullptr) {
+        for (auto& o : list->orders) {
+            if (!maintainOrder(area, *o, &vacancies)) {
+                ok = false;
+                break;
+            }
+        }
+    }
+    const Status s = __dtxSuper.get<Slot::GoCold>()(area);
+    if (list != nullptr && !a->hot) {
+        for (auto& o : list->orders)
+            o->hotKnown = false;
+    }
+    for (const Vacancy& v : vacancies) {
+        if (s == kSuccess && !a->hot) ok = fillVacancy(area, v, rec) && ok;
+    }
+    return ok ? s : kFailure;
+}
+
+}  // namespace cf

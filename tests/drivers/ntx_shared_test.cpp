@@ -1,0 +1,109 @@
+// Shared use of an order: two work areas of one process and two processes change the same
+// order file under its lock; each sees the other's changes at its next operation through the
+// change counter, and the file stays sound.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/commands.h"
+#include "tests/drivers/ntx_fixture.h"
+
+namespace cf::test {
+namespace {
+
+class NtxSharedTest : public NtxTest {
+protected:
+    void SetUp() override {
+        NtxTest::SetUp();
+        ASSERT_TRUE(create("t", {{"NU", "N", 6}, {"TN", "C", 10}}));
+        for (int i = 1; i <= 200; ++i) {
+            ASSERT_TRUE(DBAPPEND());
+            ASSERT_TRUE(put("NU", Value::integer(i)));
+            ASSERT_TRUE(put("TN", Value::string("T" + std::to_string(1000 - i))));
+        }
+        ASSERT_TRUE(createOrder("tn", "TN"));
+        DBCLOSEAREA();
+    }
+
+    bool openShared(const char* alias) {
+        return use("t", true, false, Value::string(alias)) && addOrder("tn.ntx");
+    }
+
+    // Appends count records numbered from first, each under the append lock, and changes the
+    // key of every fifth one again under its record lock.
+    bool appendAndChange(int first, int count) {
+        for (int i = 0; i < count; ++i) {
+            if (!DBAPPEND()) return false;
+            const int n = first + i;
+            if (!put("NU", Value::integer(n)) || !put("TN", Value::string("N" + std::to_string(n))))
+                return false;
+            if (i % 5 == 0 && !put("TN", Value::string("M" + std::to_string(n)))) return false;
+            DBCOMMIT();
+            DBUNLOCK();
+        }
+        return true;
+    }
+};
+
+TEST_F(NtxSharedTest, TwoWorkAreasSeeEachOthersChanges) {
+    ASSERT_TRUE(openShared("A"));
+    const uint16_t counterBefore = u16At(bytesOf("tn.ntx"), 2);
+    ASSERT_TRUE(openShared("B"));
+    DBSELECTAREA(Value::string("A"));
+    DBGOTO(Value::integer(7));
+    ASSERT_TRUE(DBRLOCK(Value::integer(7)));
+    ASSERT_TRUE(put("TN", Value::string("AAA")));
+    DBCOMMIT();
+    DBUNLOCK();
+    EXPECT_GT(u16At(bytesOf("tn.ntx"), 2), counterBefore);
+    DBSELECTAREA(Value::string("B"));
+    DBGOTOP();
+    EXPECT_EQ(__RECNO().asInteger(), 7);
+    ASSERT_TRUE(appendAndChange(500, 30));
+    DBSELECTAREA(Value::string("A"));
+    DBSEEK(Value::string("M525"));
+    EXPECT_TRUE(__FOUND());
+    EXPECT_EQ(__RECNO().asInteger(), 226);
+    EXPECT_EQ(ORDKEYCOUNT().asInteger(), 230);
+    DBCLOSEALL();
+    ASSERT_TRUE(use("t"));
+    const ntx::CheckResult r = check("tn.ntx");
+    EXPECT_TRUE(r.ok()) << r.faults.front();
+    EXPECT_EQ(r.keyCount, 230u);
+    EXPECT_TRUE(takeRaised().empty());
+}
+
+TEST_F(NtxSharedTest, TwoProcessesAppendAtOnce) {
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::alarm(60);
+        const bool ok = openShared("C") && appendAndChange(2000, 150);
+        DBCLOSEALL();
+        ::_exit(ok ? 0 : 1);
+    }
+    ASSERT_TRUE(openShared("P"));
+    EXPECT_TRUE(appendAndChange(3000, 150));
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    // This work area sees the other process's keys at its next operation.
+    EXPECT_EQ(ORDKEYCOUNT().asInteger(), 500);
+    DBSEEK(Value::string("M2145"));
+    EXPECT_TRUE(__FOUND());
+    DBCLOSEALL();
+    ASSERT_TRUE(use("t"));
+    EXPECT_EQ(__LASTREC().asInteger(), 500);
+    const ntx::CheckResult r = check("tn.ntx");
+    EXPECT_TRUE(r.ok()) << r.faults.front();
+    EXPECT_EQ(r.keyCount, 500u);
+}
+
+}  // namespace
+}  // namespace cf::test

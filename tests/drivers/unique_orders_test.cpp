@@ -1,0 +1,143 @@
+// Unique orders of both index drivers under changes: whatever records change, append or
+// take each other's values, the order keeps exactly one key per distinct value among the
+// records, held by a record that has it, checked against a plain model after every step and
+// with the driver's checker.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "drivers/cdx/bag_check.h"
+#include "drivers/ntx/ntx_check.h"
+#include "engine/commands.h"
+#include "engine/workareas.h"
+#include "tests/drivers/dbf_fixture.h"
+
+namespace cf::test {
+namespace {
+
+struct UniqueCase {
+    const char* driver;
+    const char* forText;  // over NU; empty: none
+};
+
+class UniqueOrderTest : public DbfTest, public ::testing::WithParamInterface<UniqueCase> {
+protected:
+    void SetUp() override {
+        driver_ = GetParam().driver;
+        DbfTest::SetUp();
+    }
+
+    bool ntx() const { return driver_ == "DBFNTX"; }
+    bool passes(uint32_t rec) const {
+        return std::string(GetParam().forText).empty() || nu_[rec - 1] % 4 != 0;
+    }
+
+    void openOrder() {
+        ASSERT_TRUE(use("u"));
+        ASSERT_TRUE(ORDLISTADD(Value::string(path(ntx() ? "uq.ntx" : "u.cdx"))));
+    }
+
+    void createOrder() {
+        if (*GetParam().forText) {
+            Array conditions(1);
+            conditions[0] = Value::string(GetParam().forText);
+            ORDCONDSET(conditions);
+        }
+        ASSERT_TRUE(ORDCREATE(ntx() ? Value::string(path("uq")) : Value(), Value::string("UQ"),
+                              Value::string("K"), Value(), Value::logical(true)));
+    }
+
+    // The walk: strictly ascending values, one per distinct value of the records that pass,
+    // each visited record holding the value it stands for.
+    void expectModel(const std::string& when) {
+        std::set<std::string> values;
+        for (uint32_t rec = 1; rec <= k_.size(); ++rec)
+            if (passes(rec)) values.insert(k_[rec - 1]);
+        std::vector<std::string> seen;
+        DBGOTOP();
+        while (!__EOF() && seen.size() <= k_.size()) {
+            const auto rec = static_cast<uint32_t>(__RECNO().asInteger());
+            ASSERT_TRUE(passes(rec)) << when;
+            seen.push_back(k_[rec - 1]);
+            ASSERT_EQ(get("K").asString(), seen.back()) << when;
+            DBSKIP();
+        }
+        ASSERT_EQ(seen, std::vector<std::string>(values.begin(), values.end())) << when;
+    }
+
+    void expectChecked(const std::string& when) {
+        DBCLOSEAREA();
+        ASSERT_TRUE(use("u"));
+        Area* area = currentArea();
+        if (ntx()) {
+            const ntx::CheckResult r =
+                ntx::checkOrderFile(path("uq.ntx"), [area](const ntx::Header& h, auto* keys) {
+                    return ntx::tableKeysOf(area, h, keys);
+                });
+            ASSERT_TRUE(r.ok()) << when << ": " << r.faults.front();
+        } else {
+            const cdx::CheckResult r =
+                cdx::checkBagFile(path("u.cdx"), cdx::tableCheckOptions(area));
+            ASSERT_TRUE(r.ok()) << when << ": " << cdx::describe(r.faults.front());
+        }
+        DBCLOSEAREA();
+        openOrder();
+    }
+
+    std::vector<std::string> k_;
+    std::vector<int> nu_;
+};
+
+TEST_P(UniqueOrderTest, OneKeyPerDistinctValueThroughEveryChange) {
+    static const char* const kValues[] = {"A   ", "B   ", "C   ", "D   ", "E   "};
+    std::mt19937 rng(4242);
+    ASSERT_TRUE(create("u", {{"NU", "N", 4}, {"K", "C", 4}}));
+    for (int i = 0; i < 12; ++i) {
+        ASSERT_TRUE(DBAPPEND());
+        nu_.push_back(static_cast<int>(rng() % 50));
+        k_.push_back(kValues[rng() % 5]);
+        ASSERT_TRUE(put("NU", Value::integer(nu_.back())));
+        ASSERT_TRUE(put("K", Value::string(k_.back())));
+    }
+    createOrder();
+    expectModel("after the build");
+    for (int step = 0; step < 300 && !HasFatalFailure(); ++step) {
+        const std::string when = "step " + std::to_string(step);
+        const int op = static_cast<int>(rng() % 10);
+        if (op == 0) {
+            ASSERT_TRUE(DBAPPEND());
+            nu_.push_back(0);
+            k_.emplace_back();
+        } else {
+            DBGOTO(Value::integer(1 + rng() % k_.size()));
+        }
+        const auto rec = static_cast<uint32_t>(__RECNO().asInteger());
+        if (op < 8) {
+            k_[rec - 1] = kValues[rng() % 5];
+            ASSERT_TRUE(put("K", Value::string(k_[rec - 1])));
+        }
+        if (op == 0 || op >= 7) {
+            nu_[rec - 1] = static_cast<int>(rng() % 50);
+            ASSERT_TRUE(put("NU", Value::integer(nu_[rec - 1])));
+        }
+        ASSERT_TRUE(DBCOMMIT());
+        expectModel(when);
+        if (step % 25 == 24) expectChecked(when);
+    }
+    EXPECT_TRUE(takeRaised().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drivers, UniqueOrderTest,
+    ::testing::Values(UniqueCase{"DBFNTX", ""}, UniqueCase{"DBFNTX", "NU % 4 != 0"},
+                      UniqueCase{"DBFCDX", ""}, UniqueCase{"DBFCDX", "NU % 4 != 0"}),
+    [](const auto& info) {
+        return std::string(info.param.driver) + (*info.param.forText ? "For" : "");
+    });
+
+}  // namespace
+}  // namespace cf::test

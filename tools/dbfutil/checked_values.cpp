@@ -1,0 +1,128 @@
+#include "tools/dbfutil/checked_values.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "engine/commands.h"
+#include "engine/number_text.h"
+#include "engine/windows1252.h"
+
+namespace cf::dbfutil {
+namespace {
+
+// The byte that ends a value in a ".dbt" memo file: such a value cannot hold it.
+constexpr char kDbtValueEnd = 0x1A;
+
+bool refuse(std::string* reason, const std::string& text) {
+    *reason = text;
+    return false;
+}
+
+// The text converted to the table's bytes; false when a character has no byte and --replace
+// was not given.
+bool tableBytes(const std::string& utf8, const FieldShape& f, const Options& options,
+                std::string* bytes, std::string* reason) {
+    const size_t at = windows1252FromUtf8Exactly(utf8, bytes);
+    if (at == std::string::npos || options.replace) return true;
+    size_t end = at + 1;
+    while (end < utf8.size() && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80)
+        ++end;
+    return refuse(reason, "the value for " + f.label + " holds \"" + utf8.substr(at, end - at) +
+                              "\", which Windows-1252 cannot hold (--replace stores \"?\")");
+}
+
+// Character and memo bytes as the field can hold them.
+bool bytesFit(const TableSession& session, const FieldShape& f, const std::string& bytes,
+              std::string* reason) {
+    if (f.type == 'C' && bytes.size() > static_cast<size_t>(f.length))
+        return refuse(reason, "the value for " + f.label + " is " + std::to_string(bytes.size()) +
+                                  " bytes long; the field holds " + std::to_string(f.length));
+    if (f.type == 'M' && session.dbtMemo() && bytes.find(kDbtValueEnd) != std::string::npos)
+        return refuse(reason, "the value for " + f.label +
+                                  " holds the byte 0x1A, which ends a value in a .dbt memo file");
+    return true;
+}
+
+std::string readWholeFile(const std::string& path, const FieldShape& f) {
+    std::error_code error;
+    const auto status = std::filesystem::status(path, error);
+    if (error || !std::filesystem::exists(status)) fail("cannot read " + path + ": no such file");
+    if (!std::filesystem::is_regular_file(status))
+        fail("cannot store " + path + " in " + f.label + ": it is not a regular file");
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    if (!in || !(out << in.rdbuf()) || in.bad()) {
+        // An empty file gives no characters to copy, which is no failure.
+        if (std::filesystem::file_size(path, error) != 0 || error) fail("cannot read " + path);
+    }
+    return out.str();
+}
+
+std::string trimmed(const std::string& s) {
+    const size_t first = s.find_first_not_of(' ');
+    if (first == std::string::npos) return {};
+    return s.substr(first, s.find_last_not_of(' ') - first + 1);
+}
+
+}  // namespace
+
+std::optional<CheckedValue> checkedText(const TableSession& session, const FieldShape& f,
+                                        const std::string& utf8, bool appended,
+                                        const Options& options, std::string* reason) {
+    const bool blankable = f.type == 'N' || f.type == 'F' || f.type == 'D' || f.type == 'L';
+    if (blankable && appended && trimmed(utf8).empty()) return CheckedValue{&f, Value(), true};
+    if (f.type == 'C' || f.type == 'M') {
+        std::string bytes;
+        if (!tableBytes(utf8, f, options, &bytes, reason) || !bytesFit(session, f, bytes, reason))
+            return std::nullopt;
+        return CheckedValue{&f, valueOfBytes(bytes, f)};
+    }
+    if (!blankable) {
+        refuse(reason, "the field " + f.label + " is of a type that dbfutil cannot write");
+        return std::nullopt;
+    }
+    const auto value = valueOfText(utf8, f);
+    if (!value) {
+        const char* form = f.type == 'D'   ? " (a date is YYYYMMDD)"
+                           : f.type == 'L' ? " (a logical is T or F)"
+                                           : "";
+        refuse(reason, "\"" + utf8 + "\" is no value for " + f.label + form);
+        return std::nullopt;
+    }
+    if (value->isNumber() && !numberToText(value->asDouble(), f.length, f.decimals)) {
+        refuse(reason, utf8 + " does not fit " + f.label + " (" + std::to_string(f.length) +
+                           " wide with " + std::to_string(f.decimals) + " decimals)");
+        return std::nullopt;
+    }
+    return CheckedValue{&f, *value};
+}
+
+CheckedValue checkedAssignment(const TableSession& session, const std::string& assignment,
+                               bool appended, const Options& options) {
+    const size_t eq = assignment.find('=');
+    if (eq == std::string::npos || eq == 0) fail("expected NAME=VALUE, not " + assignment);
+    const std::string name = assignment.substr(0, eq);
+    const std::string text = assignment.substr(eq + 1);
+    const FieldShape* f = session.field(name);
+    if (!f) fail("no field " + name);
+    std::string reason;
+    if (!text.empty() && text[0] == '@') {
+        if (f->type != 'C' && f->type != 'M')
+            fail("@FILE gives bytes, for character and memo fields; " + f->label + " is neither");
+        const std::string bytes = readWholeFile(text.substr(1), *f);
+        if (!bytesFit(session, *f, bytes, &reason)) fail(reason);
+        return CheckedValue{f, valueOfBytes(bytes, *f)};
+    }
+    auto checked = checkedText(session, *f, text, appended, options, &reason);
+    if (!checked) fail(reason);
+    return *checked;
+}
+
+bool writeValues(const std::vector<CheckedValue>& values) {
+    for (const CheckedValue& v : values)
+        if (!v.leaveBlank && !FIELDPUT(Value::string(v.field->name), v.value)) return false;
+    return true;
+}
+
+}  // namespace cf::dbfutil

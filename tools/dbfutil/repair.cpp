@@ -1,0 +1,88 @@
+// repair: mends what check finds and can be mended without losing data, and says what it
+// changed. With --recount the header's record count becomes the number of whole records the
+// file holds (records written after a count that a crash kept from being updated); a bag
+// whose check fails is rebuilt from the table. Nothing is ever deleted: damage that repair
+// cannot mend is reported and left as it is.
+#include <cstdio>
+
+#include "drivers/dbf/table_format.h"
+#include "engine/commands.h"
+#include "platform/env.h"
+#include "tools/dbfutil/file_names.h"
+#include "tools/dbfutil/subcommands.h"
+
+namespace cf::dbfutil {
+namespace {
+
+// Writes the record count into the header, exclusively, and makes it durable.
+void writeRecordCount(const std::string& path, uint32_t count) {
+    platform::Env& env = platform::env();
+    const platform::Handle h =
+        env.open(path, platform::Access::ReadWrite, platform::Share::Exclusive);
+    if (h == platform::kInvalidHandle) fail("cannot open " + path + " to write its record count");
+    uint8_t bytes[4];
+    dbf::writeU32(bytes, count);
+    const bool written =
+        env.write(h, dbf::kRecordCountOffset, bytes, sizeof bytes) == 4 && env.commit(h);
+    env.close(h);
+    if (!written) fail("cannot write the record count of " + path);
+}
+
+}  // namespace
+
+int runRepair(const Options& options) {
+    if (options.positional.size() != 1) fail("repair needs a table");
+    const std::string& table = options.positional[0];
+    const std::string path = tableFileName(table);
+    TableFindings findings = checkTableFiles(path);
+    if (findings.headerReadable && findings.wholeRecords != findings.headerCount) {
+        if (!options.recount) {
+            std::fprintf(stderr,
+                         "dbfutil: %s: the header counts %u records, the file holds %llu whole "
+                         "ones; --recount takes the count from the file\n",
+                         path.c_str(), findings.headerCount,
+                         static_cast<unsigned long long>(findings.wholeRecords));
+        } else if (findings.wholeRecords > UINT32_MAX) {
+            fail(path + ": more whole records than a header can count");
+        } else {
+            writeRecordCount(path, static_cast<uint32_t>(findings.wholeRecords));
+            std::printf("%s: record count %u -> %llu\n", path.c_str(), findings.headerCount,
+                        static_cast<unsigned long long>(findings.wholeRecords));
+            findings = checkTableFiles(path);
+        }
+    }
+    if (!reportTableFindings(path, findings)) {
+        std::fprintf(stderr, "dbfutil: %s: left as it is; repair mends only the record count\n",
+                     path.c_str());
+        return 1;
+    }
+    const std::string bag = bagOf(table, options);
+    if (bag.empty()) return 0;
+    const cdx::CheckResult before = checkBagOf(table, bag, options);
+    if (before.ok()) {
+        std::printf("%s: no damage found\n", bagFileName(bag).c_str());
+        return 0;
+    }
+    // A rebuild takes each tag's key and condition from its header, found through the tag
+    // directory.
+    if (before.tags.empty()) {
+        reportBagFindings(bag, before);
+        fail(bagFileName(bag) + ": its tag directory is damaged, so its tags cannot be told; " +
+             "left as it is (move it away and create the tags again with index)");
+    }
+    {
+        TableSession session(table, options, Orders::Needed);
+        if (!ORDLISTREBUILD()) fail("cannot rebuild " + session.bag());
+    }
+    const cdx::CheckResult after = checkBagOf(table, bag, options);
+    if (!reportBagFindings(bag, after)) {
+        std::fprintf(stderr, "dbfutil: %s: still damaged after the rebuild\n",
+                     bagFileName(bag).c_str());
+        return 1;
+    }
+    std::printf("%s: rebuilt %zu tag%s from the table\n", bagFileName(bag).c_str(),
+                after.tags.size(), after.tags.size() == 1 ? "" : "s");
+    return 0;
+}
+
+}  // namespace cf::dbfutil
