@@ -40,7 +40,8 @@ bool makeTable(const std::string& path, int records) {
     for (int i = 1; i <= records; ++i) {
         cf::DBAPPEND();
         cf::FIELDPUT(Value::string("NU"), Value::integer((i * 7919) % 100003 - 500));
-        cf::FIELDPUT(Value::string("TN"), Value::string("T" + std::to_string(i * 37 % 1009)));
+        cf::FIELDPUT(Value::string("TN"),
+                     Value::string(std::string("T").append(std::to_string(i * 37 % 1009))));
         cf::FIELDPUT(Value::string("FE"), Value::date(2450000 + i % 9000));
         cf::FIELDPUT(Value::string("VI"), Value::logical(i % 3 == 0));
     }
@@ -71,7 +72,7 @@ int main(int argc, char** argv) {
     };
     int n = 0;
     for (const Seed& seed : seeds) {
-        const std::string table = (work / ("t" + std::to_string(n))).string();
+        const std::string table = (work / std::string("t").append(std::to_string(n))).string();
         if (!makeTable(table, seed.records)) return 1;
         Array conditions(11);
         if (*seed.forText) conditions[0] = Value::string(seed.forText);

@@ -155,8 +155,9 @@ TEST_F(CardPrintingTest, EmptyLinesKeepTheirPlaceAndLeadingSpacesGo) {
 TEST_F(CardPrintingTest, AParagraphWrapsAtWordsIntoLinesOfAtMost90ColumnsThatFitTheirRectangle) {
     std::string paragraph;
     for (int i = 0; paragraph.size() < 200; ++i)
-        paragraph +=
-            (i ? " " : "") + std::string(i % 3 ? "pelicula" : "argumento") + std::to_string(i);
+        paragraph.append(i ? " " : "")
+            .append(i % 3 ? "pelicula" : "argumento")
+            .append(std::to_string(i));
     paragraph.resize(200);
     while (paragraph.back() == ' ')
         paragraph.pop_back();

@@ -157,7 +157,7 @@ void appendAndChange(CdxNothingLostTest& t) {
         t.putField("NU", Value::integer(kRecords + i));
         t.putField("TN", Value::string(titleOf(kRecords + i)));
         DBGOTO(Value::integer(i * 3));
-        t.putField("TN", Value::string("Z" + titleOf(i)));
+        t.putField("TN", Value::string(std::string("Z").append(titleOf(i))));
     }
 }
 

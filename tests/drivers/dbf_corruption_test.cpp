@@ -69,7 +69,7 @@ TEST_F(DbfCorruptionTest, UnusableHeadersAndDescriptorsAreCorruption) {
     noTerminator.records = {" ab  1"};
     noTerminator.headerLength = 96;
     std::string terminatorOutside = noTerminator.bytes();
-    terminatorOutside.insert(96, "\x0D");
+    terminatorOutside.insert(terminatorOutside.begin() + 96, '\x0D');
     // A header length that takes the first descriptor bytes of a third field for records.
     std::string threeFields = validTable();
     threeFields.replace(96, 2, std::string("C\0", 2));

@@ -20,13 +20,14 @@ protected:
         for (int i = 1; i <= 600; ++i) {
             ASSERT_TRUE(DBAPPEND());
             ASSERT_TRUE(put("NU", Value::integer(i)));
-            ASSERT_TRUE(put("TN", Value::string("T" + std::to_string(i * 7919 % 1000))));
+            ASSERT_TRUE(
+                put("TN", Value::string(std::string("T").append(std::to_string(i * 7919 % 1000)))));
         }
         ASSERT_TRUE(createOrder("tn", "TN"));
         // Changes leave split pages behind, so that the rebuilt tree is smaller.
         for (int i = 1; i <= 600; i += 3) {
             DBGOTO(Value::integer(i));
-            ASSERT_TRUE(put("TN", Value::string("C" + std::to_string(i))));
+            ASSERT_TRUE(put("TN", Value::string(std::string("C").append(std::to_string(i)))));
         }
         DBCLOSEAREA();
     }
@@ -65,7 +66,7 @@ TEST_F(NtxFaultTest, AChangeWhosePageCannotBeWrittenLeavesASoundTree) {
         ASSERT_TRUE(use("t"));
         ASSERT_TRUE(addOrder("tn.ntx"));
         DBGOTO(Value::integer(static_cast<int64_t>(10 + n)));
-        ASSERT_TRUE(put("TN", Value::string("A" + std::to_string(n))));
+        ASSERT_TRUE(put("TN", Value::string(std::string("A").append(std::to_string(n)))));
         platform::FaultEnv faults;
         platform::setEnv(&faults);
         faults.failWriteAt(n);

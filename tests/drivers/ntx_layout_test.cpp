@@ -186,7 +186,7 @@ TEST_F(HandMadeOrderTest, ChangesReuseTheFreePageAndKeepTheFileSound) {
     // Enough keys after D to split the left leaf: the new page comes from the free list.
     for (int i = 0; i < 80; ++i) {
         ASSERT_TRUE(DBAPPEND());
-        ASSERT_TRUE(put("K", Value::string("E" + std::to_string(i))));
+        ASSERT_TRUE(put("K", Value::string(std::string("E").append(std::to_string(i)))));
     }
     ASSERT_TRUE(DBCOMMIT());
     const std::string b = bytesOf("hand.ntx");

@@ -126,11 +126,11 @@ TEST_F(NtxOrdersTest, PositionsCountsFocusAndQueries) {
 TEST_F(NtxOrdersTest, ASixteenthOrderIsRefusedAndTheFifteenStayUsable) {
     films({"B", "A"});
     for (int i = 1; i <= 16; ++i) {
-        ASSERT_TRUE(createOrder("o" + std::to_string(i), "TN"));
+        ASSERT_TRUE(createOrder(std::string("o").append(std::to_string(i)), "TN"));
     }
     ORDLISTCLEAR();
     for (int i = 1; i <= 15; ++i)
-        ASSERT_TRUE(addOrder("o" + std::to_string(i) + ".ntx"));
+        ASSERT_TRUE(addOrder(std::string("o").append(std::to_string(i)).append(".ntx")));
     EXPECT_FALSE(addOrder("o16.ntx"));
     EXPECT_EQ(takeRaised(), (std::vector<Raised>{{31, 1027}}));
     ORDSETFOCUS(Value::integer(15));
@@ -153,7 +153,7 @@ TEST_F(NtxOrdersTest, BuildEdgeCases) {
     // 51 keys with 50 to a page: the root holds one key between two leaves.
     std::vector<std::string> titles;
     for (int i = 0; i < 51; ++i)
-        titles.push_back("T" + std::to_string(100 + i));
+        titles.push_back(std::string("T").append(std::to_string(100 + i)));
     films(titles);
     ASSERT_TRUE(createOrder("t51", "TN"));
     const std::string b = bytesOf("t51.ntx");
