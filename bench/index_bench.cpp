@@ -201,6 +201,14 @@ int runIndexBench(int argc, char** argv, const BenchSetup& setup) {
         "r = %s's time / the side's (above 1: the side is faster); memory: peak resident "
         "MiB when the phase starts -> at its end\n",
         reference.name);
+    std::printf(
+        "every phase of every side runs in a process of its own: the program's caches start "
+        "empty, the system's file cache holds the files as the phase before left them\n"
+        "syncing: SQLite none (journal off, synchronous off, exclusive locking, its default "
+        "page cache); the drivers none but for each new order, made durable once when it is "
+        "created\n"
+        "each change reaches the file before the next one starts: an SQLite autocommit "
+        "statement, a driver's record and keys written when it moves on\n");
     if (repeat > 1)
         std::printf(
             "the fastest of %d runs of each side: the builds and the changes each from a copy "

@@ -43,6 +43,39 @@ bool push(Order& o, uint32_t page, uint16_t index, uint16_t count) {
     return true;
 }
 
+// The page at offset as the cache holds it, read and checked first when it is not there;
+// nullptr (and the order damaged) for a page that cannot be read or breaks the format. The
+// page stays where it is until the next sweep, which only the start of a search or a step
+// makes, so a search may hold the pages of its path.
+const Page* cachedPage(Order& o, uint32_t offset) {
+    if (auto it = o.cache.find(offset); it != o.cache.end()) return &it->second;
+    if (!validPageOffset(offset, o.fileEnd)) {
+        o.damaged = true;
+        return nullptr;
+    }
+    auto [it, added] = o.cache.try_emplace(offset);
+    (void)added;
+    Page& page = it->second;
+    if (platform::env().read(o.file, offset, page.bytes.data(), kBlockSize) != kBlockSize ||
+        !checkPage(o.geometry(), page)) {
+        o.cache.erase(it);
+        o.damaged = true;
+        return nullptr;
+    }
+    return &page;
+}
+
+// Drops the leaf pages of the cache once it holds kCachedLeaves more pages than the last
+// sweep left (a leaf's first child is 0; a free page, which names the next free page there,
+// is kept like an interior page); everything goes when too many interior pages are left.
+// Pages changed and not yet written are never dropped.
+void sweepLeaves(Order& o) {
+    if (o.cache.size() < o.cacheKept + kCachedLeaves || !o.dirty.empty()) return;
+    std::erase_if(o.cache, [](const auto& entry) { return entry.second.child(0) == 0; });
+    if (o.cache.size() > kCachedInterior) o.cache.clear();
+    o.cacheKept = o.cache.size();
+}
+
 // Takes the key of entry i of the page as the current key.
 uint32_t take(Order& o, const Page& p, size_t i) {
     std::memcpy(o.currentKey.data(), p.key(i), o.keyLength());
@@ -71,8 +104,9 @@ uint16_t firstIndex(const Order& o, const Page& p, const uint8_t* text, uint16_t
 // Exact and soft search below (and in) the page; with a record, a soft search for the pair.
 uint32_t searchFrom(Order& o, uint32_t offset, const uint8_t* text, uint16_t n, bool soft,
                     uint32_t record = 0) {
-    Page p;
-    if (!readPage(o, offset, &p)) return 0;
+    const Page* at = cachedPage(o, offset);
+    if (at == nullptr) return 0;
+    const Page& p = *at;
     const uint16_t count = p.count();
     const uint16_t lo = firstIndex(o, p, text, n, false, record);
     const bool equal = lo < count && cmp(o, p.key(lo), text, n) == 0;
@@ -95,8 +129,9 @@ constexpr uint32_t kEmptyPage = UINT32_MAX;
 // Down the first (or last) keys of the subtree at offset.
 uint32_t edgeFrom(Order& o, uint32_t offset, bool last) {
     for (;;) {
-        Page p;
-        if (!readPage(o, offset, &p)) return 0;
+        const Page* at = cachedPage(o, offset);
+        if (at == nullptr) return 0;
+        const Page& p = *at;
         const uint16_t count = p.count();
         const uint16_t index = last ? count : 0;
         const uint32_t child = p.child(index);
@@ -112,16 +147,17 @@ uint32_t edgeFrom(Order& o, uint32_t offset, bool last) {
 }
 
 uint32_t keyAtLevel(Order& o, const Level& l) {
-    Page p;
-    if (!readPage(o, l.page, &p) || l.index >= p.count()) return 0;
-    return take(o, p, l.index);
+    const Page* p = cachedPage(o, l.page);
+    if (p == nullptr || l.index >= p->count()) return 0;
+    return take(o, *p, l.index);
 }
 
 uint32_t stepNext(Order& o) {
     while (!o.path.empty() && !o.damaged) {
         Level& l = o.path.back();
-        Page p;
-        if (!readPage(o, l.page, &p)) return 0;
+        const Page* at = cachedPage(o, l.page);
+        if (at == nullptr) return 0;
+        const Page& p = *at;
         l.count = p.count();
         if (l.index < p.count()) {
             ++l.index;
@@ -143,8 +179,9 @@ uint32_t stepNext(Order& o) {
 uint32_t stepPrevious(Order& o) {
     while (!o.path.empty() && !o.damaged) {
         Level& l = o.path.back();
-        Page p;
-        if (!readPage(o, l.page, &p)) return 0;
+        const Page* at = cachedPage(o, l.page);
+        if (at == nullptr) return 0;
+        const Page& p = *at;
         l.count = p.count();
         if (l.index > p.count()) l.index = p.count();
         if (const uint32_t child = p.child(l.index); child != 0) {
@@ -241,30 +278,12 @@ void placeEntry(Order& o, Page* p, uint16_t index, const Entry& e, uint32_t righ
     if (right != 0) p->setChild(index + 1u, right);
 }
 
-// Drops the leaf pages of the cache (a leaf's first child is 0; a free page, which names the
-// next free page there, is kept like an interior page); everything goes when too many
-// interior pages are left.
-void sweepLeaves(Order& o) {
-    std::erase_if(o.cache, [](const auto& entry) { return entry.second.child(0) == 0; });
-    if (o.cache.size() > kCachedInterior) o.cache.clear();
-    o.cacheKept = o.cache.size();
-}
-
 }  // namespace
 
 bool readPage(Order& o, uint32_t offset, Page* page) {
-    if (auto it = o.cache.find(offset); it != o.cache.end()) {
-        *page = it->second;
-        return true;
-    }
-    if (!validPageOffset(offset, o.fileEnd) ||
-        platform::env().read(o.file, offset, page->bytes.data(), kBlockSize) != kBlockSize ||
-        !checkPage(o.geometry(), *page)) {
-        o.damaged = true;
-        return false;
-    }
-    if (o.cache.size() >= o.cacheKept + kCachedLeaves && o.dirty.empty()) sweepLeaves(o);
-    o.cache.emplace(offset, *page);
+    const Page* cached = cachedPage(o, offset);
+    if (cached == nullptr) return false;
+    *page = *cached;
     return true;
 }
 
@@ -330,6 +349,7 @@ void forgetPages(Order& o) {
 }
 
 uint32_t search(Order& o, Search kind, const uint8_t* text, uint16_t length) {
+    sweepLeaves(o);
     o.path.clear();
     switch (kind) {
         case Search::Exact:
@@ -346,8 +366,9 @@ uint32_t search(Order& o, Search kind, const uint8_t* text, uint16_t length) {
     }
     uint32_t offset = o.header.root;
     for (;;) {
-        Page p;
-        if (!readPage(o, offset, &p)) return 0;
+        const Page* at = cachedPage(o, offset);
+        if (at == nullptr) return 0;
+        const Page& p = *at;
         const uint16_t count = p.count();
         const uint16_t lo = firstIndex(o, p, text, length, true);
         if (!push(o, offset, lo, count)) return 0;
@@ -357,6 +378,7 @@ uint32_t search(Order& o, Search kind, const uint8_t* text, uint16_t length) {
 }
 
 uint32_t step(Order& o, int direction) {
+    sweepLeaves(o);
     return direction > 0 ? stepNext(o) : stepPrevious(o);
 }
 
@@ -371,11 +393,11 @@ uint32_t skip(Order& o, int64_t count) {
 
 bool keyAtPath(Order& o, uint8_t* out, uint32_t* record) {
     if (o.path.empty()) return false;
-    Page p;
     const Level& l = o.path.back();
-    if (!readPage(o, l.page, &p) || l.index >= p.count()) return false;
-    std::memcpy(out, p.key(l.index), o.keyLength());
-    *record = p.record(l.index);
+    const Page* p = cachedPage(o, l.page);
+    if (p == nullptr || l.index >= p->count()) return false;
+    std::memcpy(out, p->key(l.index), o.keyLength());
+    *record = p->record(l.index);
     return true;
 }
 
