@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <QString>
 
@@ -16,6 +17,7 @@
 namespace cf::ui {
 class Image;
 class Label;
+class StringGrid;
 class ToolBar;
 }  // namespace cf::ui
 
@@ -120,6 +122,11 @@ public:
                                const Value& notes);
     // The list window: kind 1 for viewing, 2 for printing.
     virtual void ListaImprimir(int kind);
+    // Replaces the grid's rows with every card in the order ("NU", "TN" or "TE").
+    void Listados(ui::StringGrid* grid, std::string_view order);
+    // Fills the grid in the order and prints the list of every card in it; kind 1 by code,
+    // 2 by title, 3 by theme.
+    void ImpriListados(ui::StringGrid* grid, std::string_view order, int kind);
     // The about window.
     void Copryng();
 };

@@ -1,29 +1,31 @@
 // Writes PNG pictures of the catalogue's windows for people to look at: the main window, each
 // timed message window, the close confirmation, the about window, the five search dialogs,
-// the card window in its five modes (over a stored card with a picture and values) and the
-// deletion warning. The windows are drawn offscreen, with the caption above each picture as a
-// title bar would show it.
+// the card window in its five modes (over a stored card with a picture and values), the
+// deletion warning, the list window filled in each order and the print preview of a card. The
+// windows are drawn offscreen, with the caption above each picture as a title bar would show
+// it.
 //
 //   cinefolio-screenshots <output folder>
 #include <cstdio>
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDialog>
 #include <QDir>
 #include <QMessageBox>
 #include <QPainter>
-#include <QTemporaryDir>
+#include <QPrintPreviewWidget>
 #include <QTest>
 
 #include "app/card_store.h"
 #include "app/principal.h"
+#include "app/review_run.h"
+#include "app/sample_catalogue.h"
 #include "app/timed_messages.h"
-#include "drivers/startup.h"
-#include "engine/default_error.h"
-#include "engine/engine.h"
 #include "ui/application.h"
 #include "ui/edit.h"
 #include "ui/message_dialog.h"
+#include "ui/push_button.h"
 #include "ui/testing.h"
 #include "ui/tool_bar.h"
 
@@ -53,12 +55,7 @@ QImage withTitleBar(QWidget* window, const QString& caption) {
 }
 
 bool save(const QImage& image, const QString& path) {
-    if (image.save(path, "PNG")) {
-        std::printf("%s\n", qPrintable(path));
-        return true;
-    }
-    std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-    return false;
+    return cf::app::ReviewRun::reportWritten(path, image.save(path, "PNG"));
 }
 
 // A poster for the stored card: a gradient with the film's title.
@@ -114,26 +111,11 @@ struct MessageShot {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
-        return 2;
-    }
-    // Pictures are drawn offscreen, on a screen with room for every window at its own size.
-    const cf::ui::testing::OffscreenScreen screen(QSize(1280, 1024));
-    QApplication qtApp(argc, argv);
-    const QString out = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
-    if (!QDir().mkpath(out)) {
-        std::fprintf(stderr, "cannot make %s\n", argv[1]);
-        return 1;
-    }
-    // An empty working folder: the film table is missing, as on a first run.
-    QTemporaryDir work;
-    QDir::setCurrent(work.path());
-
-    bool ok = true;
     // The table engine as the program starts it: the first show makes the film table.
-    cf::startTableEngine();
-    cf::ERRORSYS();
+    cf::app::ReviewRun run(argc, argv);
+    if (run.failure()) return run.failure();
+    const QString out = run.out();
+    bool ok = true;
     {
         cf::ui::Application app;
         app.setTitle(u"Cinefolio"_s);
@@ -196,7 +178,7 @@ int main(int argc, char** argv) {
             main->BuscarFicha(operation, operation == 1 ? 1 : 2);
         }
 
-        QFile posterFile(work.filePath(u"Ciudadano Kane.jpg"_s));
+        QFile posterFile(QDir(run.workFolder()).filePath(u"Ciudadano Kane.jpg"_s));
         ok = posterFile.open(QIODevice::WriteOnly) && posterFile.write(poster) && ok;
         posterFile.close();
         session.answerNextOpenFile(posterFile.fileName());
@@ -219,7 +201,35 @@ int main(int argc, char** argv) {
         }
         shootAs(u"borrar.png"_s);
         main->BorrarFichas(u"Casablanca"_s);
+
+        // The list window over a catalogue of 40 cards, filled in each of its orders.
+        if (!cf::app::fillSampleCatalogue(*main, 40)) return 1;
+        session.setModalHandler([&](cf::ui::Form& window) {
+            const struct {
+                QString button, file;
+            } lists[] = {{u"Listado por Codigo"_s, u"/lista-codigo.png"_s},
+                         {u"Listado por Alfabeto"_s, u"/lista-alfabeto.png"_s},
+                         {u"Listado por Temas"_s, u"/lista-temas.png"_s}};
+            const auto buttons = window.client()->findChildren<cf::ui::PushButton*>();
+            for (const auto& list : lists) {
+                for (cf::ui::PushButton* b : buttons)
+                    if (b->caption() == list.button) b->click();
+                ok = save(withTitleBar(&window, window.caption()), out + list.file) && ok;
+            }
+            window.close();
+        });
+        main->ListaImprimir(1);
+
+        // The print preview of a card; the picture is taken and the preview left.
+        session.setPreviewHandler([&](QDialog& preview) {
+            for (QPrintPreviewWidget* pages : preview.findChildren<QPrintPreviewWidget*>())
+                pages->updatePreview();
+            QCoreApplication::processEvents();
+            ok =
+                save(withTitleBar(&preview, preview.windowTitle()), out + u"/vista-previa.png"_s) &&
+                ok;
+        });
+        ok = cf::app::printSampleCard(*main, run.workFolder()) && ok;
     }
-    cf::engineStop();
     return ok ? 0 : 1;
 }

@@ -2,12 +2,22 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <memory>
+#include <optional>
+#include <tuple>
 
+#include <QBoxLayout>
+#include <QDialogButtonBox>
+#include <QGuiApplication>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrintDialog>
+#include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QProgressDialog>
+#include <QPushButton>
 
 #include "ui/font.h"
 #include "ui/testing.h"
@@ -15,29 +25,60 @@
 namespace cf::ui {
 namespace {
 
-constexpr double kMillimetresPerInch = 25.4;
+using namespace Qt::StringLiterals;
+
 constexpr double kShadowMm = 1.0;
-constexpr double kPenMm = 0.2;
+// The preview window's answer when the user chose to print from it with our own button.
+constexpr int kPreviewPrint = 2;
+// Documents of this many pages or more show the progress of their printing.
+constexpr size_t kPagesWorthAProgress = 20;
+
+QFont printFont(const PrintFont& font, double pixelsPerMm) {
+    QFont qfont(familiesFor(font.face).value(0));
+    qfont.setFamilies(familiesFor(font.face));
+    qfont.setStyleHint(QFont::SansSerif);
+    qfont.setPixelSize(
+        std::max(1, static_cast<int>(font.size / 72.0 * kMillimetresPerInch * pixelsPerMm + 0.5)));
+    qfont.setBold(font.bold);
+    return qfont;
+}
+
+// Fonts and their metrics at page-unit resolution, made once per face, size and boldness.
+const QFontMetricsF& unitMetrics(const PrintFont& font) {
+    static std::map<std::tuple<QString, int, bool>, QFontMetricsF> cache;
+    const auto key = std::make_tuple(font.face, font.size, font.bold);
+    auto it = cache.find(key);
+    if (it == cache.end())
+        it = cache
+                 .emplace(key,
+                          QFontMetricsF(printFont(font, kPageUnitsPerInch / kMillimetresPerInch)))
+                 .first;
+    return it->second;
+}
 
 // Paints recorded operations on a device, with millimetres scaled to its resolution.
 class PageRenderer {
 public:
-    PageRenderer(QPainter& painter) : painter_(painter) {
+    explicit PageRenderer(QPainter& painter) : painter_(painter) {
         const QPaintDevice* device = painter.device();
         sx_ = device->logicalDpiX() / kMillimetresPerInch;
         sy_ = device->logicalDpiY() / kMillimetresPerInch;
     }
 
     void render(const PrintOperation& op) {
-        painter_.save();
-        painter_.setPen(QPen(Qt::black, kPenMm * sx_));
         switch (op.kind) {
             case PrintOperation::Kind::Box:
-                painter_.setBrush(Qt::white);
+                painter_.setClipping(false);
+                painter_.setPen(pen(op.pen));
+                if (op.brush.clear)
+                    painter_.setBrush(Qt::NoBrush);
+                else
+                    painter_.setBrush(colourFromRef(op.brush.colour));
                 painter_.drawRect(toDevice(op.rect));
                 break;
             case PrintOperation::Kind::Shadow: {
                 const QRectF r = op.rect;
+                painter_.setClipping(false);
                 painter_.setPen(Qt::NoPen);
                 painter_.setBrush(Qt::black);
                 painter_.drawRect(
@@ -49,49 +90,94 @@ public:
                 break;
             }
             case PrintOperation::Kind::Line:
+                painter_.setClipping(false);
+                painter_.setPen(pen(op.pen));
                 painter_.drawLine(QLineF(op.line.x1() * sx_, op.line.y1() * sy_, op.line.x2() * sx_,
                                          op.line.y2() * sy_));
                 break;
             case PrintOperation::Kind::Bitmap:
+                painter_.setClipping(false);
                 painter_.drawImage(toDevice(op.rect), op.bitmap);
                 break;
             case PrintOperation::Kind::Text:
                 renderText(op);
                 break;
         }
-        painter_.restore();
     }
 
 private:
+    QPen pen(const PrintPen& pen) const {
+        QPen qpen(colourFromRef(pen.colour), pen.widthMm * sx_);
+        qpen.setCapStyle(Qt::FlatCap);
+        return qpen;
+    }
+
     QRectF toDevice(const QRectF& mm) const {
         return QRectF(mm.left() * sx_, mm.top() * sy_, mm.width() * sx_, mm.height() * sy_);
     }
 
+    // A long list prints thousands of texts in one font: the font is set only when it changes.
     void renderText(const PrintOperation& op) {
-        QFont font(familiesFor(op.font.face).value(0));
-        font.setFamilies(familiesFor(op.font.face));
-        font.setPixelSize(
-            std::max(1, static_cast<int>(op.font.size / 72.0 * kMillimetresPerInch * sy_ + 0.5)));
-        font.setBold(op.font.bold);
-        painter_.setFont(font);
+        if (!hasFont_ || !(op.font == currentFont_)) {
+            const QFont font = printFont(op.font, sy_);
+            painter_.setFont(font);
+            metrics_.emplace(font, painter_.device());
+            currentFont_ = op.font;
+            hasFont_ = true;
+        }
         const QRectF clip = toDevice(op.rect);
         painter_.setClipRect(clip);
-        const QFontMetricsF metrics(font, painter_.device());
-        const double advance = metrics.horizontalAdvance(op.text);
+        painter_.setPen(Qt::black);
         double x = clip.left();
-        if (op.alignment == 2)
-            x = clip.right() - advance;
-        else if (op.alignment != 0)
-            x = clip.left() + (clip.width() - advance) / 2;
-        painter_.drawText(QPointF(x, clip.top() + metrics.ascent()), op.text);
+        if (op.alignment != 0) {
+            const double advance = metrics_->horizontalAdvance(op.text);
+            x = op.alignment == 2 ? clip.right() - advance
+                                  : clip.left() + (clip.width() - advance) / 2;
+        }
+        painter_.drawText(QPointF(x, clip.top() + metrics_->ascent()), op.text);
     }
 
     QPainter& painter_;
     double sx_;
     double sy_;
+    bool hasFont_ = false;
+    PrintFont currentFont_;
+    std::optional<QFontMetricsF> metrics_;
 };
 
+void configurePage(QPagedPaintDevice& device, int orientation) {
+    device.setPageSize(QPageSize(QPageSize::A4));
+    device.setPageOrientation(orientation == kLandscape ? QPageLayout::Landscape
+                                                        : QPageLayout::Portrait);
+    device.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+}
+
+// The pages a print covers: all, or the range chosen in the print dialog (1-based).
+std::pair<size_t, size_t> chosenPages(const QPagedPaintDevice& device, size_t count) {
+    const auto* printer = dynamic_cast<const QPrinter*>(&device);
+    if (!printer || printer->printRange() != QPrinter::PageRange || printer->fromPage() <= 0)
+        return {0, count};
+    const size_t from = static_cast<size_t>(printer->fromPage()) - 1;
+    const size_t to = printer->toPage() > 0 ? static_cast<size_t>(printer->toPage()) : count;
+    return {std::min(from, count), std::min(to, count)};
+}
+
+// Copies the printer cannot make by itself are printed one after the other.
+int copiesToRender(const QPagedPaintDevice& device) {
+    const auto* printer = dynamic_cast<const QPrinter*>(&device);
+    if (!printer || printer->supportsMultipleCopies()) return 1;
+    return std::max(1, printer->copyCount());
+}
+
 }  // namespace
+
+double textHeightMm(const PrintFont& font) {
+    return unitMetrics(font).height() * kMillimetresPerInch / kPageUnitsPerInch;
+}
+
+double textWidthMm(const QString& text, const PrintFont& font) {
+    return unitMetrics(font).horizontalAdvance(text) * kMillimetresPerInch / kPageUnitsPerInch;
+}
 
 Printer& printer() {
     static Printer thePrinter;
@@ -121,21 +207,24 @@ void Printer::box(double left, double top, double right, double bottom) {
     PrintOperation op;
     op.kind = PrintOperation::Kind::Box;
     op.rect = QRectF(QPointF(left, top), QPointF(right, bottom));
-    currentPage()->operations.push_back(op);
+    op.pen = pen_;
+    op.brush = brush_;
+    currentPage()->operations.push_back(std::move(op));
 }
 
 void Printer::shadow(double left, double top, double right, double bottom) {
     PrintOperation op;
     op.kind = PrintOperation::Kind::Shadow;
     op.rect = QRectF(QPointF(left, top), QPointF(right, bottom));
-    currentPage()->operations.push_back(op);
+    currentPage()->operations.push_back(std::move(op));
 }
 
 void Printer::line(double x1, double y1, double x2, double y2) {
     PrintOperation op;
     op.kind = PrintOperation::Kind::Line;
     op.line = QLineF(x1, y1, x2, y2);
-    currentPage()->operations.push_back(op);
+    op.pen = pen_;
+    currentPage()->operations.push_back(std::move(op));
 }
 
 void Printer::bitmap(const QImage& image, double left, double top, double width, double height) {
@@ -144,7 +233,7 @@ void Printer::bitmap(const QImage& image, double left, double top, double width,
     op.kind = PrintOperation::Kind::Bitmap;
     op.rect = QRectF(left, top, width, height);
     op.bitmap = image;
-    currentPage()->operations.push_back(op);
+    currentPage()->operations.push_back(std::move(op));
 }
 
 void Printer::text(const QString& text, double left, double top, double right, double bottom,
@@ -156,7 +245,7 @@ void Printer::text(const QString& text, double left, double top, double right, d
     op.text = text;
     op.alignment = alignment;
     op.font = font_;
-    currentPage()->operations.push_back(op);
+    currentPage()->operations.push_back(std::move(op));
 }
 
 std::vector<int> Printer::millimetresToUnits(const std::vector<double>& millimetres) const {
@@ -184,39 +273,170 @@ void Printer::renderPage(QPainter& painter, int page) const {
         renderer.render(op);
 }
 
-bool Printer::renderDocument(QPagedPaintDevice& device) const {
+bool Printer::renderDocument(QPagedPaintDevice& device, const PageProgress& progress) const {
     if (pages_.empty()) return false;
-    device.setPageSize(QPageSize(QPageSize::A4));
-    device.setPageOrientation(orientation_ == kLandscape ? QPageLayout::Landscape
-                                                         : QPageLayout::Portrait);
-    device.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+    const auto [from, to] = chosenPages(device, pages_.size());
+    const int copies = copiesToRender(device);
+    const size_t total = (to - from) * static_cast<size_t>(copies);
     QPainter painter;
     if (!painter.begin(&device)) return false;
-    for (size_t i = 0; i < pages_.size(); ++i) {
-        if (i > 0) device.newPage();
-        renderPage(painter, static_cast<int>(i));
+    size_t done = 0;
+    for (int copy = copies; copy > 0; --copy) {
+        for (size_t i = from; i < to; ++i, ++done) {
+            if (progress && !progress(done, total)) {
+                painter.end();
+                return false;
+            }
+            if (done > 0 && !device.newPage()) {
+                painter.end();
+                return false;
+            }
+            renderPage(painter, static_cast<int>(i));
+        }
     }
     return painter.end();
 }
 
 bool Printer::printToPdf(const QString& path) const {
+    if (pages_.empty()) return false;
     QPdfWriter writer(path);
     writer.setResolution(static_cast<int>(kPageUnitsPerInch));
+    writer.setCreator(u"Cinefolio"_s);
+    configurePage(writer, orientation_);
     return renderDocument(writer);
 }
 
-bool Printer::print() {
-    if (testing::Session* session = testing::Session::active()) {
-        if (dialog_ && !session->takePrintAnswer()) return false;
-        return !pages_.empty();
-    }
-    QPrinter device(QPrinter::HighResolution);
+void Printer::preparePrinter(QPrinter& device) const {
     device.setFullPage(true);
+    configurePage(device, orientation_);
+    device.setDocName(u"Cinefolio"_s);
+}
+
+PrintOutcome Printer::fail(const QString& why) {
+    failure_ = why;
+    return PrintOutcome::Failed;
+}
+
+PrintOutcome Printer::printOn(QPrinter& device) {
+    failure_.clear();
+    // A long document shows how far it has gone, and the user may stop it.
+    std::unique_ptr<QProgressDialog> shown;
+    bool stopped = false;
+    const PageProgress progress = [&](size_t done, size_t total) {
+        if (testing::Session::active() || total < kPagesWorthAProgress) return true;
+        if (!shown) {
+            shown = std::make_unique<QProgressDialog>(u"Imprimiendo..."_s, u"Detener"_s, 0,
+                                                      static_cast<int>(total));
+            shown->setWindowTitle(u"IMPRIMIENDO"_s);
+            shown->setWindowModality(Qt::ApplicationModal);
+            shown->setMinimumDuration(500);
+        }
+        shown->setLabelText(u"Imprimiendo la página %1 de %2"_s.arg(done + 1).arg(total));
+        shown->setValue(static_cast<int>(done));
+        stopped = shown->wasCanceled();
+        return !stopped;
+    };
+    const bool rendered = renderDocument(device, progress);
+    if (stopped) {
+        device.abort();
+        return PrintOutcome::Cancelled;
+    }
+    if (rendered && device.printerState() != QPrinter::Error) return PrintOutcome::Printed;
+    if (device.outputFormat() == QPrinter::PdfFormat && device.outputFileName().isEmpty())
+        return fail(u"No hay ninguna impresora instalada: elija imprimir en un fichero PDF."_s);
+    if (device.outputFormat() == QPrinter::PdfFormat)
+        return fail(u"No se ha podido escribir el fichero \"%1\"."_s.arg(device.outputFileName()));
+    return fail(
+        u"La impresora \"%1\" no ha podido imprimir el documento."_s.arg(device.printerName()));
+}
+
+PrintOutcome Printer::printThroughDialog(QPrinter& device) {
+    // Without a printer installed the dialog still offers printing into a PDF file.
     if (dialog_) {
         QPrintDialog dialog(&device);
-        if (dialog.exec() != QDialog::Accepted) return false;
+        if (dialog.exec() != QDialog::Accepted) return PrintOutcome::Cancelled;
     }
-    return renderDocument(device);
+    return printOn(device);
+}
+
+PrintOutcome Printer::print() {
+    failure_.clear();
+    if (pages_.empty()) return PrintOutcome::NothingToPrint;
+    if (testing::Session* session = testing::Session::active()) {
+        testing::Session::PrintAnswer answer{true, {}, 1, 0, 0};
+        if (dialog_) {
+            answer = session->takePrintAnswer();
+            if (!answer.confirm) return PrintOutcome::Cancelled;
+        }
+        if (answer.pdfFile.isEmpty()) return PrintOutcome::Printed;
+        QPrinter device(QPrinter::HighResolution);
+        preparePrinter(device);
+        device.setOutputFormat(QPrinter::PdfFormat);
+        device.setOutputFileName(answer.pdfFile);
+        device.setCopyCount(answer.copies);
+        if (answer.fromPage > 0) {
+            device.setPrintRange(QPrinter::PageRange);
+            device.setFromTo(answer.fromPage, answer.toPage);
+        }
+        return printOn(device);
+    }
+    QPrinter device(QPrinter::HighResolution);
+    preparePrinter(device);
+    return printThroughDialog(device);
+}
+
+PrintOutcome Printer::showPreview() {
+    failure_.clear();
+    if (pages_.empty()) return PrintOutcome::NothingToPrint;
+    preview();
+    testing::Session* session = testing::Session::active();
+    if (session && !session->previewHandler())
+        return session->takePreviewAnswer() ? print() : PrintOutcome::Cancelled;
+
+    QPrinter device(QPrinter::HighResolution);
+    preparePrinter(device);
+    QPrintPreviewDialog dialog(&device);
+    dialog.setWindowTitle(u"VISTA PREVIA DE LA IMPRESIÓN"_s);
+    dialog.resize(900, 1000);
+    bool rendered = true;
+    // Laying out the pages of a long list takes a few seconds: the pointer says so meanwhile.
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, [&](QPrinter* target) {
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        rendered = renderDocument(*target);
+        QGuiApplication::restoreOverrideCursor();
+    });
+    // Our own two choices under the pages, beside the print button of the window's tool bar.
+    auto* buttons = new QDialogButtonBox(&dialog);
+    QPushButton* printButton = buttons->addButton(u"Imprimir..."_s, QDialogButtonBox::AcceptRole);
+    QPushButton* backButton = buttons->addButton(u"Volver"_s, QDialogButtonBox::RejectRole);
+    QObject::connect(printButton, &QPushButton::clicked, &dialog,
+                     [&dialog] { dialog.done(kPreviewPrint); });
+    QObject::connect(backButton, &QPushButton::clicked, &dialog, &QDialog::reject);
+    if (dialog.layout()) dialog.layout()->addWidget(buttons);
+
+    int result = QDialog::Rejected;
+    if (session) {
+        dialog.show();
+        session->previewHandler()(dialog);
+        const bool answer = session->takePreviewAnswer();
+        if (dialog.isVisible()) {
+            dialog.hide();
+            result = answer ? kPreviewPrint : QDialog::Rejected;
+        } else {
+            result = dialog.result();
+        }
+    } else {
+        result = dialog.exec();
+    }
+    // Printed on the preview's own printer, with what the user set up in the preview.
+    if (result == kPreviewPrint) return session ? print() : printThroughDialog(device);
+    // The print button of the window's tool bar printed through the print dialog itself.
+    if (result == QDialog::Accepted)
+        return rendered ? PrintOutcome::Printed
+                        : fail(u"No se ha podido imprimir el documento en \"%1\"."_s.arg(
+                              device.outputFormat() == QPrinter::PdfFormat ? device.outputFileName()
+                                                                           : device.printerName()));
+    return PrintOutcome::Cancelled;
 }
 
 }  // namespace cf::ui

@@ -1,7 +1,9 @@
 // The printer object: one for the whole program. A document is recorded page by page, each page
-// a list of drawing operations in millimetres from the page's top left corner; printing shows
-// the print dialog (when the dialog flag is on) and renders every recorded page on the chosen
-// printer. Each new document replaces the one recorded before.
+// a list of drawing operations in millimetres from the page's top left corner. The recorded
+// pages can be looked at in a print preview window, from which the user prints them or goes
+// back, or printed straight away; printing shows the print dialog (when the dialog flag is on;
+// it offers printing into a PDF file also when no printer is installed) and renders every
+// recorded page on the chosen printer. Each new document replaces the one recorded before.
 #pragma once
 
 #include <functional>
@@ -13,8 +15,12 @@
 #include <QRectF>
 #include <QString>
 
+#include "ui/colour.h"
+
+class QDialog;
 class QPainter;
 class QPagedPaintDevice;
+class QPrinter;
 
 namespace cf::ui {
 
@@ -25,12 +31,28 @@ inline constexpr double kPaperWidthMm = 210.0;
 inline constexpr double kPaperHeightMm = 297.0;
 // Page units: dots of a 600 dots-per-inch page, in both directions.
 inline constexpr double kPageUnitsPerInch = 600.0;
+inline constexpr double kMillimetresPerInch = 25.4;
 
 struct PrintFont {
     QString face = QStringLiteral("Arial");
     int size = 10;  // points
     bool bold = false;
     bool operator==(const PrintFont&) const = default;
+};
+
+// The pen outlines boxes and draws lines; a pen of width 0 draws the thinnest line the device
+// has.
+struct PrintPen {
+    ColourRef colour = kBlack;
+    double widthMm = 0.2;
+    bool operator==(const PrintPen&) const = default;
+};
+
+// The brush fills boxes; a clear brush leaves what lies under the box visible.
+struct PrintBrush {
+    ColourRef colour = kWhite;
+    bool clear = false;
+    bool operator==(const PrintBrush&) const = default;
 };
 
 struct PrintOperation {
@@ -41,12 +63,22 @@ struct PrintOperation {
     QString text;
     int alignment = 0;  // text: 0 left, 2 right, anything else centred
     PrintFont font;
+    PrintPen pen;      // box, line
+    PrintBrush brush;  // box
     QImage bitmap;
 };
 
 struct PrintedPage {
     std::vector<PrintOperation> operations;
 };
+
+// How a print ended. A failure comes with a text for the user.
+enum class PrintOutcome { Printed, Cancelled, Failed, NothingToPrint };
+
+// Height of a line of text in millimetres and the width of a text, in a font as the printed
+// page renders it.
+double textHeightMm(const PrintFont& font);
+double textWidthMm(const QString& text, const PrintFont& font);
 
 class Printer {
 public:
@@ -63,9 +95,13 @@ public:
     void setFontSize(int points) { font_.size = points; }
     void setFontBold(bool bold) { font_.bold = bold; }
     const PrintFont& font() const { return font_; }
+    void setPen(const PrintPen& pen) { pen_ = pen; }
+    const PrintPen& pen() const { return pen_; }
+    void setBrush(const PrintBrush& brush) { brush_ = brush; }
+    const PrintBrush& brush() const { return brush_; }
 
-    // Drawing on the current page, in millimetres. A box is filled with white and outlined,
-    // and covers what was drawn before inside it.
+    // Drawing on the current page, in millimetres. A box is outlined with the current pen and
+    // filled with the current brush, covering what was drawn before inside it.
     void box(double left, double top, double right, double bottom);
     // Two black bars 1 mm thick along the right and bottom edges, 1 mm to the right and down.
     void shadow(double left, double top, double right, double bottom);
@@ -86,12 +122,16 @@ public:
 
     void setDialog(bool on) { dialog_ = on; }
     bool dialog() const { return dialog_; }
-    // Runs the preview handler, when one is attached.
+    // Runs the handler attached for previews (the window is shown by showPreview()).
     void preview();
     void setOnPreview(std::function<void()> handler) { onPreview_ = std::move(handler); }
-    // Shows the print dialog when the dialog flag is on, then prints every recorded page;
-    // false when the dialog was cancelled or nothing was printed.
-    bool print();
+    // The recorded pages in a print preview window. From it the user prints them, through the
+    // print dialog, or goes back and nothing is printed.
+    PrintOutcome showPreview();
+    // Shows the print dialog when the dialog flag is on, then prints every recorded page.
+    PrintOutcome print();
+    // What went wrong in the last print that failed, for the user.
+    const QString& failure() const { return failure_; }
 
     // Renders one recorded page on a painter whose device is a page of paper.
     void renderPage(QPainter& painter, int page) const;
@@ -100,14 +140,23 @@ public:
 
 private:
     PrintedPage* currentPage();
-    bool renderDocument(QPagedPaintDevice& device) const;
+    // Told before each page (pages done, pages in all); false stops the rendering.
+    using PageProgress = std::function<bool(size_t done, size_t total)>;
+    bool renderDocument(QPagedPaintDevice& device, const PageProgress& progress = {}) const;
+    void preparePrinter(QPrinter& device) const;
+    PrintOutcome printOn(QPrinter& device);
+    PrintOutcome printThroughDialog(QPrinter& device);
+    PrintOutcome fail(const QString& why);
 
     int orientation_ = kPortrait;
     bool printing_ = false;
     std::vector<PrintedPage> pages_;
     PrintFont font_;
+    PrintPen pen_;
+    PrintBrush brush_;
     bool dialog_ = true;
     std::function<void()> onPreview_;
+    QString failure_;
 };
 
 Printer& printer();

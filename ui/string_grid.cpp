@@ -20,14 +20,81 @@ Qt::Alignment gridAlignment(int alignment) {
 
 }  // namespace
 
-StringGrid::StringGrid(QWidget* parent) : Control<QTableWidget>(parent) {
+void GridRows::addCell(QStringView cell) {
+    pending_.append(cell);
+    // Cells past 65535 characters of a row are cut there: a grid row shows far less.
+    bounds_.push_back(static_cast<uint16_t>(std::min<qsizetype>(pending_.size(), 0xFFFF)));
+}
+
+void GridRows::endRow() {
+    texts_.emplace_back(pending_.constData(), std::min<qsizetype>(pending_.size(), 0xFFFF));
+    pending_.resize(0);
+    firstBound_.push_back(static_cast<uint32_t>(bounds_.size()));
+}
+
+QStringView GridRows::cell(size_t row, size_t column) const {
+    const size_t first = firstBound_.at(row);
+    const size_t cells = firstBound_.at(row + 1) - first;
+    if (column >= cells) return {};
+    const qsizetype begin = column == 0 ? 0 : bounds_[first + column - 1];
+    return QStringView(texts_[row]).mid(begin, bounds_[first + column] - begin);
+}
+
+int GridModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+int GridModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(headers_.size());
+}
+
+QVariant GridModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid()) return {};
+    if (role == Qt::DisplayRole)
+        return rows_.cell(static_cast<size_t>(index.row()), static_cast<size_t>(index.column()))
+            .toString();
+    if (role == Qt::TextAlignmentRole)
+        return QVariant::fromValue(gridAlignment(alignment(index.column())));
+    return {};
+}
+
+QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || section < 0 || section >= headers_.size()) return {};
+    if (role == Qt::DisplayRole) return headers_[section];
+    if (role == Qt::TextAlignmentRole)
+        return QVariant::fromValue(gridAlignment(alignment(section)));
+    return {};
+}
+
+void GridModel::addColumn(const QString& header, int alignment) {
+    const int column = columnCount();
+    beginInsertColumns({}, column, column);
+    headers_.append(header);
+    alignments_.push_back(alignment);
+    endInsertColumns();
+}
+
+void GridModel::setRows(GridRows rows) {
+    beginResetModel();
+    rows_ = std::move(rows);
+    endResetModel();
+}
+
+StringGrid::StringGrid(QWidget* parent) : Control<QTableView>(parent) {
+    setModel(&model_);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     verticalHeader()->hide();
+    // Rows of one height: the view places any row without measuring the others.
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     horizontalHeader()->setHighlightSections(false);
+    setWordWrap(false);
+    // Texts padded to their field widths are cut at the cell edge, without an ellipsis.
+    setTextElideMode(Qt::ElideNone);
 }
 
 void StringGrid::setFontFace(const QString& face, std::optional<int> points) {
     setFont(screenFont(face, points));
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
 }
 
 void StringGrid::setHeaderBold(bool bold) {
@@ -45,35 +112,32 @@ void StringGrid::setAutoExpandColumns(bool on) {
 }
 
 void StringGrid::addColumn(const QString& header, int width, int alignment) {
-    const int column = columnCount();
-    setColumnCount(column + 1);
-    auto* item = new QTableWidgetItem(header);
-    item->setTextAlignment(gridAlignment(alignment));
-    setHorizontalHeaderItem(column, item);
-    setColumnWidth(column, width);
-    alignments_.push_back(alignment);
+    model_.addColumn(header, alignment);
+    setColumnWidth(model_.columnCount() - 1, width);
 }
 
-int StringGrid::columnAlignment(int column) const {
-    return alignments_.at(static_cast<size_t>(column));
+QString StringGrid::columnHeader(int column) const {
+    return model_.headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
 }
 
 void StringGrid::setRows(const std::vector<QStringList>& rows) {
-    clearContents();
-    setRowCount(static_cast<int>(rows.size()));
-    for (int r = 0; r < rowCount(); ++r) {
-        const QStringList& cells = rows[static_cast<size_t>(r)];
-        for (int c = 0; c < columnCount(); ++c) {
-            auto* item = new QTableWidgetItem(c < cells.size() ? cells[c] : QString());
-            item->setTextAlignment(gridAlignment(alignments_[static_cast<size_t>(c)]));
-            setItem(r, c, item);
-        }
+    GridRows built;
+    built.reserve(rows.size());
+    for (const QStringList& cells : rows) {
+        for (const QString& cell : cells)
+            built.addCell(cell);
+        built.endRow();
     }
+    setRows(std::move(built));
+}
+
+void StringGrid::setRows(GridRows rows) {
+    model_.setRows(std::move(rows));
 }
 
 QString StringGrid::cell(int row, int column) const {
-    const QTableWidgetItem* it = item(row, column);
-    return it ? it->text() : QString();
+    if (row < 0 || column < 0 || row >= rowCount()) return {};
+    return model_.rows().cell(static_cast<size_t>(row), static_cast<size_t>(column)).toString();
 }
 
 }  // namespace cf::ui

@@ -1,17 +1,67 @@
 // A grid of texts under a row of column headings. It only displays: cells cannot be edited.
+// The grid is a view over rows kept compactly (one text per row and the boundaries of its
+// cells), so that a grid of a hundred thousand rows fills quickly and scrolls at once: only
+// the rows on screen are ever laid out.
 #pragma once
 
 #include <optional>
 #include <vector>
 
+#include <QAbstractTableModel>
 #include <QStringList>
-#include <QTableWidget>
+#include <QStringView>
+#include <QTableView>
 
 #include "ui/control.h"
 
 namespace cf::ui {
 
-class StringGrid : public Control<QTableWidget> {
+// Rows built for a grid: cells are appended one after the other, each row ended by endRow().
+class GridRows {
+public:
+    void reserve(size_t rows) {
+        texts_.reserve(rows);
+        firstBound_.reserve(rows + 1);
+    }
+    void addCell(QStringView cell);
+    void endRow();
+    size_t size() const { return texts_.size(); }
+    bool empty() const { return texts_.empty(); }
+    // An empty text for a cell that the row does not have.
+    QStringView cell(size_t row, size_t column) const;
+
+private:
+    std::vector<QString> texts_;
+    // Where each cell ends in its row's text, row after row; a row's bounds start at
+    // firstBound_[row] and end where the next row's start.
+    std::vector<uint16_t> bounds_;
+    std::vector<uint32_t> firstBound_{0};
+    QString pending_;
+};
+
+class GridModel final : public QAbstractTableModel {
+    Q_OBJECT
+
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    void addColumn(const QString& header, int alignment);
+    int alignment(int column) const { return alignments_.at(static_cast<size_t>(column)); }
+    void setRows(GridRows rows);
+    const GridRows& rows() const { return rows_; }
+
+private:
+    QStringList headers_;
+    std::vector<int> alignments_;
+    GridRows rows_;
+};
+
+class StringGrid : public Control<QTableView> {
     Q_OBJECT
 
 public:
@@ -29,13 +79,17 @@ public:
 
     // alignment: 0 left, 1 right, 2 centred.
     void addColumn(const QString& header, int width, int alignment);
-    int columnAlignment(int column) const;
+    int columnAlignment(int column) const { return model_.alignment(column); }
+    QString columnHeader(int column) const;
+    int rowCount() const { return model_.rowCount(); }
+    int columnCount() const { return model_.columnCount(); }
     // Replaces every row; a row with fewer cells than columns leaves the rest empty.
     void setRows(const std::vector<QStringList>& rows);
+    void setRows(GridRows rows);
     QString cell(int row, int column) const;
 
 private:
-    std::vector<int> alignments_;
+    GridModel model_;
     bool footer_ = false;
 };
 

@@ -87,11 +87,19 @@ std::optional<QString> Session::takeOpenFileAnswer(OpenFileRecord record) {
     return record.answer;
 }
 
-bool Session::takePrintAnswer() {
+Session::PrintAnswer Session::takePrintAnswer() {
     ++printDialogs_;
-    if (printAnswers_.empty()) return false;
-    const bool answer = printAnswers_.front();
+    if (printAnswers_.empty()) return {};
+    PrintAnswer answer = printAnswers_.front();
     printAnswers_.pop_front();
+    return answer;
+}
+
+bool Session::takePreviewAnswer() {
+    ++previews_;
+    if (previewAnswers_.empty()) return false;
+    const bool answer = previewAnswers_.front();
+    previewAnswers_.pop_front();
     return answer;
 }
 

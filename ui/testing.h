@@ -18,6 +18,7 @@
 #include <QString>
 #include <QStringList>
 
+class QDialog;
 class QTemporaryFile;
 
 namespace cf::ui {
@@ -80,9 +81,27 @@ public:
     void answerNextOpenFile(std::optional<QString> path) { openAnswers_.push_back(path); }
     const std::vector<OpenFileRecord>& openFileDialogs() const { return openFiles_; }
 
-    // The next print dialog is confirmed or cancelled; without an answer it is cancelled.
-    void answerNextPrintDialog(bool confirm) { printAnswers_.push_back(confirm); }
+    // The next print dialog is confirmed or cancelled; without an answer it is cancelled. A
+    // confirmed dialog without a file prints on a printer that takes every page.
+    void answerNextPrintDialog(bool confirm) { printAnswers_.push_back({confirm, {}, 1, 0, 0}); }
+    // The next print dialog is confirmed with printing into this PDF file chosen, as the
+    // dialog offers, with the copies and the range of pages (1-based, 0 for all) chosen; a
+    // file that cannot be written makes the print fail.
+    void answerNextPrintDialogToFile(const QString& pdfPath, int copies = 1, int fromPage = 0,
+                                     int toPage = 0) {
+        printAnswers_.push_back({true, pdfPath, copies, fromPage, toPage});
+    }
     int printDialogsShown() const { return printDialogs_; }
+
+    // The next print preview window prints (true) or goes back (false); without an answer it
+    // goes back.
+    void answerNextPreview(bool print) { previewAnswers_.push_back(print); }
+    int previewsShown() const { return previews_; }
+    // Runs with each print preview window built and shown, before its answer is taken. Without
+    // a handler no preview window is built.
+    void setPreviewHandler(std::function<void(QDialog&)> handler) {
+        previewHandler_ = std::move(handler);
+    }
 
     // Used by the component layer.
     void runModal(Form& form);
@@ -91,7 +110,16 @@ public:
     std::optional<int> takeMessageAnswer();
     void recordMessage(MessageRecord record) { messages_.push_back(std::move(record)); }
     std::optional<QString> takeOpenFileAnswer(OpenFileRecord record);
-    bool takePrintAnswer();
+    struct PrintAnswer {
+        bool confirm = false;
+        QString pdfFile;
+        int copies = 1;
+        int fromPage = 0;
+        int toPage = 0;
+    };
+    PrintAnswer takePrintAnswer();
+    bool takePreviewAnswer();
+    const std::function<void(QDialog&)>& previewHandler() const { return previewHandler_; }
     void arm(Timer* timer, int interval);
     void disarm(Timer* timer);
 
@@ -113,8 +141,11 @@ private:
     std::vector<MessageRecord> messages_;
     std::deque<std::optional<QString>> openAnswers_;
     std::vector<OpenFileRecord> openFiles_;
-    std::deque<bool> printAnswers_;
+    std::deque<PrintAnswer> printAnswers_;
     int printDialogs_ = 0;
+    std::deque<bool> previewAnswers_;
+    int previews_ = 0;
+    std::function<void(QDialog&)> previewHandler_;
 };
 
 // The offscreen platform with one screen of the given size, for the Qt application made while

@@ -9,11 +9,17 @@ namespace cf::ui {
 // The table itself is the engine's: the files' bytes have one conversion.
 QString fromWindows1252(std::string_view bytes) {
     QString text;
-    text.reserve(static_cast<qsizetype>(bytes.size()));
-    for (char b : bytes)
-        text.append(
-            QChar(static_cast<char16_t>(unicodeFromWindows1252(static_cast<unsigned char>(b)))));
+    appendWindows1252(text, bytes);
     return text;
+}
+
+void appendWindows1252(QString& text, std::string_view bytes) {
+    const qsizetype start = text.size();
+    text.resize(start + static_cast<qsizetype>(bytes.size()));
+    QChar* out = text.data() + start;
+    for (char b : bytes)
+        *out++ =
+            QChar(static_cast<char16_t>(unicodeFromWindows1252(static_cast<unsigned char>(b))));
 }
 
 std::string toWindows1252(QStringView text) {

@@ -14,6 +14,8 @@ namespace cf::ui {
 // 0x8F, 0x90, 0x9D) become the control characters of the same number, as Windows converts
 // them, so that they come back unchanged.
 QString fromWindows1252(std::string_view bytes);
+// The same appended to a text, for callers that build long texts piece by piece.
+void appendWindows1252(QString& text, std::string_view bytes);
 
 // A character that Windows-1252 cannot hold becomes "?" (never 0x1A, which ends a ".dbt" memo).
 // A character outside the basic plane counts once.

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 
 #include "tests/app/catalogue_fixture.h"
+#include "ui/printer.h"
 
 namespace cf::app::test {
 namespace {
@@ -70,9 +71,15 @@ TEST_P(CardPictureTest, StoredWholeShownAndPrintedBackByteForByte) {
         EXPECT_TRUE(*print.pictureBytes == bytes);
         EXPECT_FALSE(QFileInfo::exists(print.pictureFile));
     }
-    // Until card printing exists the print says that it is not available.
-    ASSERT_FALSE(session.messages().empty());
-    EXPECT_TRUE(session.messages().back().text.contains(u"impresión"_s));
+    // The printed page holds the picture read from that file, and the print left nothing
+    // behind.
+    EXPECT_EQ(session.previewsShown(), 1);
+    ASSERT_EQ(ui::printer().pages().size(), 1u);
+    int bitmaps = 0;
+    for (const ui::PrintOperation& op : ui::printer().pages()[0].operations)
+        bitmaps += op.kind == ui::PrintOperation::Kind::Bitmap;
+    EXPECT_EQ(bitmaps, c.size == 0 ? 0 : 1);
+    EXPECT_TRUE(session.messages().empty());
     EXPECT_TRUE(temporaryFiles().isEmpty());
 }
 

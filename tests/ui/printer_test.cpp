@@ -4,8 +4,12 @@
 
 #include "tests/ui/qt_printers.h"
 
+#include <QDialog>
 #include <QFile>
 #include <QPainter>
+#include <QPrintPreviewWidget>
+#include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 #include "ui/testing.h"
@@ -135,12 +139,12 @@ TEST_F(PrinterTest, PrintShowsTheDialogWhenTheFlagIsOn) {
     p.line(0, 0, 10, 10);
     p.endDoc();
     session.answerNextPrintDialog(false);
-    EXPECT_FALSE(p.print());
+    EXPECT_EQ(p.print(), PrintOutcome::Cancelled);
     session.answerNextPrintDialog(true);
-    EXPECT_TRUE(p.print());
+    EXPECT_EQ(p.print(), PrintOutcome::Printed);
     EXPECT_EQ(session.printDialogsShown(), 2);
     p.setDialog(false);
-    EXPECT_TRUE(p.print());
+    EXPECT_EQ(p.print(), PrintOutcome::Printed);
     EXPECT_EQ(session.printDialogsShown(), 2);
 }
 
@@ -170,6 +174,151 @@ TEST_F(PrinterTest, RecordedPagesPrintToAPdfFile) {
     EXPECT_EQ(
         bytes.count("/Type /Page\n") + bytes.count("/Type /Page\r") + bytes.count("/Type /Page "),
         2);
+}
+
+TEST_F(PrinterTest, BoxesAreOutlinedWithThePenAndFilledWithTheBrush) {
+    p.beginDoc();
+    p.newPage();
+    p.setPen({kRed, 1.0});
+    p.setBrush({kYellow, false});
+    p.box(20, 20, 60, 60);
+    p.line(20, 100, 60, 100);
+    p.setBrush({kWhite, true});
+    p.box(100, 20, 140, 60);
+    p.endDoc();
+    const auto& ops = p.pages()[0].operations;
+    EXPECT_EQ(ops[0].pen, (PrintPen{kRed, 1.0}));
+    EXPECT_EQ(ops[0].brush, (PrintBrush{kYellow, false}));
+    EXPECT_EQ(ops[1].pen, (PrintPen{kRed, 1.0}));
+    const QImage page = render(0);
+    EXPECT_EQ(QColor(page.pixel(40 * kScale, 40 * kScale)), QColor(Qt::yellow));
+    EXPECT_EQ(QColor(page.pixel(20 * kScale, 40 * kScale)), QColor(Qt::red));
+    EXPECT_EQ(QColor(page.pixel(40 * kScale, 100 * kScale)), QColor(Qt::red));
+    // A clear brush leaves the paper as it was inside the outline.
+    EXPECT_EQ(QColor(page.pixel(120 * kScale, 40 * kScale)), QColor(Qt::white));
+    EXPECT_EQ(QColor(page.pixel(100 * kScale, 40 * kScale)), QColor(Qt::red));
+}
+
+TEST_F(PrinterTest, MeasuredTextWidthIsWhereTheRenderedTextEnds) {
+    const PrintFont font{QStringLiteral("Arial"), 16, false};
+    const QString text = QStringLiteral("Número de Ficha");
+    const double width = textWidthMm(text, font);
+    EXPECT_GT(width, 30);
+    EXPECT_LT(width, 60);
+    EXPECT_NEAR(textHeightMm(font), 16 / 72.0 * 25.4 * 1.15, 1.0);
+    p.beginDoc();
+    p.newPage();
+    p.setFontSize(16);
+    p.text(text, 20, 20, 200, 40, 0);
+    p.endDoc();
+    const QImage page = render(0);
+    EXPECT_TRUE(inkIn(page, QRect(static_cast<int>((20 + width - 3) * kScale), 20 * kScale,
+                                  2 * kScale, 8 * kScale)));
+    EXPECT_FALSE(inkIn(page, QRect(static_cast<int>((20 + width + 1) * kScale), 20 * kScale,
+                                   20 * kScale, 10 * kScale)));
+}
+
+class PrintPathTest : public PrinterTest {
+protected:
+    PrintPathTest() {
+        p.beginDoc();
+        p.newPage();
+        p.setFontSize(16);
+        p.text(QStringLiteral("Casablanca"), 20, 36, 150, 46, 0);
+        p.newPage();
+        p.text(QStringLiteral("Pagina Nº: 0000000002"), 23, 20, 190, 34, 0);
+        p.endDoc();
+    }
+    testing::Session session;
+    QTemporaryDir dir;
+};
+
+TEST_F(PrintPathTest, NothingRecordedShowsNoDialogAndPrintsNothing) {
+    p.beginDoc();
+    p.endDoc();
+    EXPECT_EQ(p.showPreview(), PrintOutcome::NothingToPrint);
+    EXPECT_EQ(p.print(), PrintOutcome::NothingToPrint);
+    EXPECT_EQ(session.previewsShown(), 0);
+    EXPECT_EQ(session.printDialogsShown(), 0);
+}
+
+TEST_F(PrintPathTest, GoingBackFromThePreviewPrintsNothing) {
+    session.answerNextPreview(false);
+    EXPECT_EQ(p.showPreview(), PrintOutcome::Cancelled);
+    EXPECT_EQ(session.previewsShown(), 1);
+    EXPECT_EQ(session.printDialogsShown(), 0);
+}
+
+TEST_F(PrintPathTest, PrintingFromThePreviewGoesThroughThePrintDialogIntoAPdfFile) {
+    const QString path = dir.filePath(QStringLiteral("lista.pdf"));
+    session.answerNextPreview(true);
+    session.answerNextPrintDialogToFile(path);
+    EXPECT_EQ(p.showPreview(), PrintOutcome::Printed);
+    EXPECT_EQ(session.printDialogsShown(), 1);
+    QFile pdf(path);
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(pdf.readAll().startsWith("%PDF"));
+    // Cancelling the print dialog after the preview prints nothing either.
+    session.answerNextPreview(true);
+    session.answerNextPrintDialog(false);
+    EXPECT_EQ(p.showPreview(), PrintOutcome::Cancelled);
+}
+
+TEST_F(PrintPathTest, AFileThatCannotBeWrittenIsAFailureWithItsName) {
+    const QString path = dir.filePath(QStringLiteral("no-such-folder/lista.pdf"));
+    session.answerNextPrintDialogToFile(path);
+    EXPECT_EQ(p.print(), PrintOutcome::Failed);
+    EXPECT_TRUE(p.failure().contains(path)) << p.failure().toStdString();
+    session.answerNextPrintDialog(true);
+    EXPECT_EQ(p.print(), PrintOutcome::Printed);
+    EXPECT_TRUE(p.failure().isEmpty());
+}
+
+TEST_F(PrintPathTest, TheCopiesAndPagesChosenInTheDialogArePrinted) {
+    p.beginDoc();
+    for (int page = 1; page <= 3; ++page) {
+        p.newPage();
+        p.text(QStringLiteral("Hoja %1").arg(page), 20, 20, 100, 30, 0);
+    }
+    p.endDoc();
+    const QString path = dir.filePath(QStringLiteral("copias.pdf"));
+    session.answerNextPrintDialogToFile(path, 2, 2, 3);
+    ASSERT_EQ(p.print(), PrintOutcome::Printed);
+    QProcess reader;
+    reader.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+    ASSERT_TRUE(reader.waitForFinished(60000));
+    const QStringList pages =
+        QString::fromUtf8(reader.readAllStandardOutput()).split(u'\f', Qt::SkipEmptyParts);
+    QStringList texts;
+    for (const QString& page : pages)
+        texts << page.trimmed();
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("Hoja 2"), QStringLiteral("Hoja 3"),
+                                  QStringLiteral("Hoja 2"), QStringLiteral("Hoja 3")}));
+}
+
+TEST_F(PrintPathTest, ThePreviewWindowShowsEveryPageAndItsButtonsChoose) {
+    int pagesShown = -1;
+    QString caption;
+    session.setPreviewHandler([&](QDialog& window) {
+        caption = window.windowTitle();
+        const auto previews = window.findChildren<QPrintPreviewWidget*>();
+        ASSERT_EQ(previews.size(), 1);
+        previews[0]->updatePreview();
+        pagesShown = previews[0]->pageCount();
+        for (QPushButton* button : window.findChildren<QPushButton*>())
+            if (button->text() == QStringLiteral("Volver")) button->click();
+    });
+    EXPECT_EQ(p.showPreview(), PrintOutcome::Cancelled);
+    EXPECT_EQ(pagesShown, 2);
+    EXPECT_EQ(caption, QStringLiteral("VISTA PREVIA DE LA IMPRESIÓN"));
+
+    session.setPreviewHandler([&](QDialog& window) {
+        for (QPushButton* button : window.findChildren<QPushButton*>())
+            if (button->text() == QStringLiteral("Imprimir...")) button->click();
+    });
+    session.answerNextPrintDialog(true);
+    EXPECT_EQ(p.showPreview(), PrintOutcome::Printed);
+    EXPECT_EQ(session.printDialogsShown(), 1);
 }
 
 }  // namespace

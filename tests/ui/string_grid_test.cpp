@@ -26,16 +26,19 @@ protected:
 
 TEST_F(StringGridTest, ColumnsHaveTheirHeadingsWidthsAndAlignments) {
     ASSERT_EQ(grid.columnCount(), 3);
-    EXPECT_EQ(grid.horizontalHeaderItem(2)->text(), QStringLiteral("Año"));
+    EXPECT_EQ(grid.columnHeader(2), QStringLiteral("Año"));
     EXPECT_EQ(grid.columnWidth(0), 82);
     EXPECT_EQ(grid.columnWidth(1), 230);
     EXPECT_TRUE(grid.horizontalHeader()->font().bold());
     EXPECT_FALSE(grid.font().bold());
     grid.setRows(
         {{QStringLiteral("0000000001"), QStringLiteral("Casablanca"), QStringLiteral("1942")}});
-    EXPECT_TRUE(grid.item(0, 0)->textAlignment() & Qt::AlignRight);
-    EXPECT_TRUE(grid.item(0, 1)->textAlignment() & Qt::AlignLeft);
-    EXPECT_TRUE(grid.item(0, 2)->textAlignment() & Qt::AlignHCenter);
+    const auto alignment = [&](int column) {
+        return grid.model()->index(0, column).data(Qt::TextAlignmentRole).value<Qt::Alignment>();
+    };
+    EXPECT_TRUE(alignment(0) & Qt::AlignRight);
+    EXPECT_TRUE(alignment(1) & Qt::AlignLeft);
+    EXPECT_TRUE(alignment(2) & Qt::AlignHCenter);
 }
 
 TEST_F(StringGridTest, SettingRowsReplacesEveryRow) {
@@ -49,15 +52,39 @@ TEST_F(StringGridTest, SettingRowsReplacesEveryRow) {
     grid.setRows({{QStringLiteral("7")}});
     EXPECT_EQ(grid.cell(0, 0), QStringLiteral("7"));
     EXPECT_EQ(grid.cell(0, 2), QString());
-    grid.setRows({});
+    grid.setRows(std::vector<QStringList>{});
     EXPECT_EQ(grid.rowCount(), 0);
+}
+
+TEST_F(StringGridTest, EmptyCellsKeepTheirPlaceAndTheViewShowsEveryCell) {
+    GridRows rows;
+    for (const QStringList& cells :
+         {QStringList{QString(), QStringLiteral("Bé"), QString()}, QStringList{QStringLiteral("x")},
+          QStringList{QStringLiteral("1"), QString(), QStringLiteral("2000")}}) {
+        for (const QString& cell : cells)
+            rows.addCell(cell);
+        rows.endRow();
+    }
+    grid.setRows(std::move(rows));
+    ASSERT_EQ(grid.rowCount(), 3);
+    const QStringList expected[] = {{QString(), QStringLiteral("Bé"), QString()},
+                                    {QStringLiteral("x"), QString(), QString()},
+                                    {QStringLiteral("1"), QString(), QStringLiteral("2000")}};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_EQ(grid.cell(r, c), expected[r][c]) << r << "," << c;
+            EXPECT_EQ(grid.model()->index(r, c).data().toString(), expected[r][c]);
+        }
+    EXPECT_EQ(grid.cell(3, 0), QString());
+    EXPECT_EQ(grid.model()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(),
+              QStringLiteral("Titulo"));
 }
 
 TEST_F(StringGridTest, CellsCannotBeEditedAndSelectionTakesTheRow) {
     grid.setRows({{QStringLiteral("1"), QStringLiteral("A"), QStringLiteral("x")}});
     EXPECT_EQ(grid.editTriggers(), QAbstractItemView::NoEditTriggers);
-    grid.setCurrentCell(0, 1);
-    EXPECT_EQ(grid.selectedItems().size(), 3);
+    grid.setCurrentIndex(grid.model()->index(0, 1));
+    EXPECT_EQ(grid.selectionModel()->selectedIndexes().size(), 3);
 }
 
 }  // namespace
