@@ -263,10 +263,8 @@ int runIndexBench(int argc, char** argv, const BenchSetup& setup) {
         reference.name);
     std::printf(
         "every phase of every side runs in a process of its own: the program's caches start "
-        "empty, the system's file cache holds the files as the phase before left them\n"
-        "syncing: SQLite none (journal off, synchronous off, exclusive locking, its default "
-        "page cache); the drivers none but for each new order, made durable once when it is "
-        "created\n"
+        "empty (SQLite's page cache at its default size, exclusive locking), the system's "
+        "file cache holds the files as the phase before left them\n"
         "each change reaches the file before the next one starts: an SQLite autocommit "
         "statement, a driver's record and keys written when it moves on\n");
     if (repeat > 1)
