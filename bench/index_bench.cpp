@@ -261,6 +261,12 @@ int runIndexBench(int argc, char** argv, const BenchSetup& setup) {
         "r = %s's time / the side's (above 1: the side is faster); memory: peak resident "
         "MiB when the phase starts -> at its end\n",
         reference.name);
+    std::printf(
+        "every phase of every side runs in a process of its own: the program's caches start "
+        "empty (SQLite's page cache at its default size, exclusive locking), the system's "
+        "file cache holds the files as the phase before left them\n"
+        "each change reaches the file before the next one starts: an SQLite autocommit "
+        "statement, a driver's record and keys written when it moves on\n");
     if (repeat > 1)
         std::printf(
             "%d runs of each timed phase per side, the sides taking turns: the fastest run and "

@@ -64,7 +64,10 @@ public:
     bool ok() const { return ok_; }
 
 private:
-    static constexpr size_t kRun = 256 * kBlockSize;
+    // Runs of 16 pages: far fewer writes than pages, while the system's file cache keeps the
+    // file in small units, which later one-page writes of key changes find cheaper to update
+    // than the large units that very large writes leave.
+    static constexpr size_t kRun = 16 * kBlockSize;
     Order& o_;
     std::vector<uint8_t> pending_;
     uint64_t start_ = 0;

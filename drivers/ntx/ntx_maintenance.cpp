@@ -37,7 +37,7 @@ public:
             o_.fileEnd = end_;
             return;
         }
-        noteChange(o_);
+        noteChange(o_, o_.header.root != root_ || o_.header.freePage != free_);
     }
 
 private:

@@ -103,13 +103,15 @@ void releaseOrderLock(Area* area, Order& o) {
     if (!done) raiseLock(area, o, kSubUnlockFailed, kSubUnlockNoCode, 0, 0);
 }
 
-void noteChange(Order& o) {
-    if (!o.shared) return;
-    o.header.counter = static_cast<uint16_t>(o.header.counter + 1);
+void noteChange(Order& o, bool stateMoved) {
+    if (!o.shared && !stateMoved) return;
+    if (o.shared) o.header.counter = static_cast<uint16_t>(o.header.counter + 1);
     uint8_t state[kHeaderStateSize];
     putHeaderState(state, o.header);
+    putHeaderState(o.headerBytes.data(), o.header);
     platform::env().write(o.file, 0, state, sizeof state);
-    o.changed = false;
+    // In exclusive use the counter still becomes 1 at the close.
+    if (o.shared) o.changed = false;
 }
 
 void rewriteHeaderIfChanged(Order& o) {

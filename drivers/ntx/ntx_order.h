@@ -88,10 +88,12 @@ struct Order {
     uint16_t writeError = 0;
     // Pages read lately, valid while the change counter stays as it is.
     std::unordered_map<uint32_t, Page> cache;
+    size_t cacheKept = 0;  // pages left in the cache by its last sweep
     // Pages of the cache changed and not yet written; written at the end of every change of
     // the tree (writePages).
     std::vector<uint32_t> dirty;
-    std::vector<uint32_t> taken;  // pages the change took from the free list or the file end
+    std::vector<uint32_t> taken;    // pages the change took from the free list or the file end
+    std::vector<uint8_t> writeRun;  // neighbouring dirty pages gathered for one write
 
     const Geometry& geometry() const { return header.geometry; }
     uint16_t keyLength() const { return header.geometry.keyLength; }
@@ -123,8 +125,10 @@ std::string orderNameOf(const std::string& headerName, const std::string& fileNa
 // while the handler answers retry; false when the lock was not had.
 bool acquireOrderLock(Area* area, Order& order);
 void releaseOrderLock(Area* area, Order& order);
-// After a change of the tree: in shared use the raised counter and the state are written.
-void noteChange(Order& order);
+// After a change of the tree: in shared use the raised counter and the state are written; in
+// exclusive use the state when the root or the free list moved (stateMoved), so that a tree
+// changed by a command that has returned is whole in the file even if the program then dies.
+void noteChange(Order& order, bool stateMoved);
 // In exclusive use, the header's first 548 bytes with counter 1 when the tree changed.
 void rewriteHeaderIfChanged(Order& order);
 

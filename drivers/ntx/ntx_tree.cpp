@@ -10,8 +10,11 @@
 namespace cf::ntx {
 namespace {
 
-// Pages kept per order before the cache starts again.
-constexpr size_t kCachedPages = 8192;
+// Leaf pages kept per order between sweeps; the pages above the leaves, a small part of the
+// tree that every search goes through, stay until the order holds more than kCachedInterior
+// of them.
+constexpr size_t kCachedLeaves = 8192;
+constexpr size_t kCachedInterior = 65536;
 
 struct Entry {
     std::vector<uint8_t> key;
@@ -40,6 +43,39 @@ bool push(Order& o, uint32_t page, uint16_t index, uint16_t count) {
     return true;
 }
 
+// The page at offset as the cache holds it, read and checked first when it is not there;
+// nullptr (and the order damaged) for a page that cannot be read or breaks the format. The
+// page stays where it is until the next sweep, which only the start of a search or a step
+// makes, so a search may hold the pages of its path.
+const Page* cachedPage(Order& o, uint32_t offset) {
+    if (auto it = o.cache.find(offset); it != o.cache.end()) return &it->second;
+    if (!validPageOffset(offset, o.fileEnd)) {
+        o.damaged = true;
+        return nullptr;
+    }
+    auto [it, added] = o.cache.try_emplace(offset);
+    (void)added;
+    Page& page = it->second;
+    if (platform::env().read(o.file, offset, page.bytes.data(), kBlockSize) != kBlockSize ||
+        !checkPage(o.geometry(), page)) {
+        o.cache.erase(it);
+        o.damaged = true;
+        return nullptr;
+    }
+    return &page;
+}
+
+// Drops the leaf pages of the cache once it holds kCachedLeaves more pages than the last
+// sweep left (a leaf's first child is 0; a free page, which names the next free page there,
+// is kept like an interior page); everything goes when too many interior pages are left.
+// Pages changed and not yet written are never dropped.
+void sweepLeaves(Order& o) {
+    if (o.cache.size() < o.cacheKept + kCachedLeaves || !o.dirty.empty()) return;
+    std::erase_if(o.cache, [](const auto& entry) { return entry.second.child(0) == 0; });
+    if (o.cache.size() > kCachedInterior) o.cache.clear();
+    o.cacheKept = o.cache.size();
+}
+
 // Takes the key of entry i of the page as the current key.
 uint32_t take(Order& o, const Page& p, size_t i) {
     std::memcpy(o.currentKey.data(), p.key(i), o.keyLength());
@@ -47,12 +83,15 @@ uint32_t take(Order& o, const Page& p, size_t i) {
     return o.currentRecord;
 }
 
-// The index of the page's first key not smaller than the text (after: greater than it).
-uint16_t firstIndex(const Order& o, const Page& p, const uint8_t* text, uint16_t n, bool after) {
+// The index of the page's first key not smaller than the text (after: greater than it). With
+// a record (not 0), keys equal to the text are ordered by record number, smaller first.
+uint16_t firstIndex(const Order& o, const Page& p, const uint8_t* text, uint16_t n, bool after,
+                    uint32_t record = 0) {
     uint16_t lo = 0, hi = p.count();
     while (lo < hi) {
         const uint16_t mid = static_cast<uint16_t>((lo + hi) / 2);
-        const int c = cmp(o, p.key(mid), text, n);
+        int c = cmp(o, p.key(mid), text, n);
+        if (c == 0 && record != 0) c = p.record(mid) < record ? -1 : p.record(mid) > record;
         if (after ? c <= 0 : c < 0) {
             lo = static_cast<uint16_t>(mid + 1);
         } else {
@@ -62,17 +101,19 @@ uint16_t firstIndex(const Order& o, const Page& p, const uint8_t* text, uint16_t
     return lo;
 }
 
-// Exact and soft search below (and in) the page.
-uint32_t searchFrom(Order& o, uint32_t offset, const uint8_t* text, uint16_t n, bool soft) {
-    Page p;
-    if (!readPage(o, offset, &p)) return 0;
+// Exact and soft search below (and in) the page; with a record, a soft search for the pair.
+uint32_t searchFrom(Order& o, uint32_t offset, const uint8_t* text, uint16_t n, bool soft,
+                    uint32_t record = 0) {
+    const Page* at = cachedPage(o, offset);
+    if (at == nullptr) return 0;
+    const Page& p = *at;
     const uint16_t count = p.count();
-    const uint16_t lo = firstIndex(o, p, text, n, false);
+    const uint16_t lo = firstIndex(o, p, text, n, false, record);
     const bool equal = lo < count && cmp(o, p.key(lo), text, n) == 0;
     if (!push(o, offset, lo, count)) return 0;
     const size_t depth = o.path.size();
     if (const uint32_t child = p.child(lo); child != 0) {
-        const uint32_t below = searchFrom(o, child, text, n, soft);
+        const uint32_t below = searchFrom(o, child, text, n, soft, record);
         if (below != 0 || o.damaged) return below;
         if (!equal && !soft) return 0;
         o.path.resize(depth);
@@ -88,8 +129,9 @@ constexpr uint32_t kEmptyPage = UINT32_MAX;
 // Down the first (or last) keys of the subtree at offset.
 uint32_t edgeFrom(Order& o, uint32_t offset, bool last) {
     for (;;) {
-        Page p;
-        if (!readPage(o, offset, &p)) return 0;
+        const Page* at = cachedPage(o, offset);
+        if (at == nullptr) return 0;
+        const Page& p = *at;
         const uint16_t count = p.count();
         const uint16_t index = last ? count : 0;
         const uint32_t child = p.child(index);
@@ -105,16 +147,17 @@ uint32_t edgeFrom(Order& o, uint32_t offset, bool last) {
 }
 
 uint32_t keyAtLevel(Order& o, const Level& l) {
-    Page p;
-    if (!readPage(o, l.page, &p) || l.index >= p.count()) return 0;
-    return take(o, p, l.index);
+    const Page* p = cachedPage(o, l.page);
+    if (p == nullptr || l.index >= p->count()) return 0;
+    return take(o, *p, l.index);
 }
 
 uint32_t stepNext(Order& o) {
     while (!o.path.empty() && !o.damaged) {
         Level& l = o.path.back();
-        Page p;
-        if (!readPage(o, l.page, &p)) return 0;
+        const Page* at = cachedPage(o, l.page);
+        if (at == nullptr) return 0;
+        const Page& p = *at;
         l.count = p.count();
         if (l.index < p.count()) {
             ++l.index;
@@ -136,8 +179,9 @@ uint32_t stepNext(Order& o) {
 uint32_t stepPrevious(Order& o) {
     while (!o.path.empty() && !o.damaged) {
         Level& l = o.path.back();
-        Page p;
-        if (!readPage(o, l.page, &p)) return 0;
+        const Page* at = cachedPage(o, l.page);
+        if (at == nullptr) return 0;
+        const Page& p = *at;
         l.count = p.count();
         if (l.index > p.count()) l.index = p.count();
         if (const uint32_t child = p.child(l.index); child != 0) {
@@ -237,18 +281,9 @@ void placeEntry(Order& o, Page* p, uint16_t index, const Entry& e, uint32_t righ
 }  // namespace
 
 bool readPage(Order& o, uint32_t offset, Page* page) {
-    if (auto it = o.cache.find(offset); it != o.cache.end()) {
-        *page = it->second;
-        return true;
-    }
-    if (!validPageOffset(offset, o.fileEnd) ||
-        platform::env().read(o.file, offset, page->bytes.data(), kBlockSize) != kBlockSize ||
-        !checkPage(o.geometry(), *page)) {
-        o.damaged = true;
-        return false;
-    }
-    if (o.cache.size() >= kCachedPages && o.dirty.empty()) o.cache.clear();
-    o.cache.emplace(offset, *page);
+    const Page* cached = cachedPage(o, offset);
+    if (cached == nullptr) return false;
+    *page = *cached;
     return true;
 }
 
@@ -268,23 +303,38 @@ bool writePages(Order& o) {
     // they changed (a page before its parent): a write that fails part-way leaves pages no
     // one points to yet, or keys missing from a tree that is still whole, never a page that
     // points into the void.
-    std::stable_partition(o.dirty.begin(), o.dirty.end(), [&](uint32_t page) {
+    // The taken pages, which nothing reaches yet, go in file order, so that the pages a split
+    // adds at the file's end leave in one write; neighbouring pages go out together.
+    const auto firstOld = std::stable_partition(o.dirty.begin(), o.dirty.end(), [&](uint32_t page) {
         return std::find(o.taken.begin(), o.taken.end(), page) != o.taken.end();
     });
+    std::sort(o.dirty.begin(), firstOld);
     bool ok = true;
-    for (const uint32_t page : o.dirty) {
-        const Page& p = o.cache.at(page);
-        if (platform::env().write(o.file, page, p.bytes.data(), kBlockSize) != kBlockSize) {
+    for (size_t i = 0; ok && i < o.dirty.size();) {
+        size_t end = i + 1;
+        while (end < o.dirty.size() && o.dirty[end] == o.dirty[end - 1] + kBlockSize)
+            ++end;
+        const uint8_t* bytes = o.cache.at(o.dirty[i]).bytes.data();
+        const size_t size = (end - i) * kBlockSize;
+        if (end - i > 1) {
+            o.writeRun.resize(size);
+            for (size_t k = i; k < end; ++k)
+                std::memcpy(o.writeRun.data() + (k - i) * kBlockSize,
+                            o.cache.at(o.dirty[k]).bytes.data(), kBlockSize);
+            bytes = o.writeRun.data();
+        }
+        if (platform::env().write(o.file, o.dirty[i], bytes, size) != static_cast<int64_t>(size)) {
             o.writeError = platform::env().lastError();
             ok = false;
-            break;
         }
+        i = end;
     }
     o.dirty.clear();
     o.taken.clear();
     if (!ok) {
         // What the file holds is unknown: pages are read again from it.
         o.cache.clear();
+        o.cacheKept = 0;
         o.damaged = true;
         o.writeFailed = true;
     }
@@ -295,9 +345,11 @@ void forgetPages(Order& o) {
     o.dirty.clear();
     o.taken.clear();
     o.cache.clear();
+    o.cacheKept = 0;
 }
 
 uint32_t search(Order& o, Search kind, const uint8_t* text, uint16_t length) {
+    sweepLeaves(o);
     o.path.clear();
     switch (kind) {
         case Search::Exact:
@@ -314,8 +366,9 @@ uint32_t search(Order& o, Search kind, const uint8_t* text, uint16_t length) {
     }
     uint32_t offset = o.header.root;
     for (;;) {
-        Page p;
-        if (!readPage(o, offset, &p)) return 0;
+        const Page* at = cachedPage(o, offset);
+        if (at == nullptr) return 0;
+        const Page& p = *at;
         const uint16_t count = p.count();
         const uint16_t lo = firstIndex(o, p, text, length, true);
         if (!push(o, offset, lo, count)) return 0;
@@ -325,6 +378,7 @@ uint32_t search(Order& o, Search kind, const uint8_t* text, uint16_t length) {
 }
 
 uint32_t step(Order& o, int direction) {
+    sweepLeaves(o);
     return direction > 0 ? stepNext(o) : stepPrevious(o);
 }
 
@@ -339,16 +393,25 @@ uint32_t skip(Order& o, int64_t count) {
 
 bool keyAtPath(Order& o, uint8_t* out, uint32_t* record) {
     if (o.path.empty()) return false;
-    Page p;
     const Level& l = o.path.back();
-    if (!readPage(o, l.page, &p) || l.index >= p.count()) return false;
-    std::memcpy(out, p.key(l.index), o.keyLength());
-    *record = p.record(l.index);
+    const Page* p = cachedPage(o, l.page);
+    if (p == nullptr || l.index >= p->count()) return false;
+    std::memcpy(out, p->key(l.index), o.keyLength());
+    *record = p->record(l.index);
     return true;
 }
 
 bool findEntry(Order& o, const uint8_t* key, uint32_t record) {
     const uint16_t kl = o.keyLength();
+    // Equal keys stand in record order where a build placed them: the pair is sought that way
+    // first, and the equal keys are walked one by one only when it is not where that order
+    // puts it (keys added later go after their equals whatever their record).
+    o.path.clear();
+    if (record != 0 && searchFrom(o, o.header.root, key, kl, true, record) == record &&
+        cmp(o, o.currentKey.data(), key, kl) == 0) {
+        return true;
+    }
+    if (o.damaged) return false;
     for (uint32_t rec = search(o, Search::Exact, key, kl); rec != 0; rec = step(o, 1)) {
         if (cmp(o, o.currentKey.data(), key, kl) != 0) return false;
         if (rec == record) return true;

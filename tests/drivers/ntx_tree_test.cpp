@@ -188,6 +188,39 @@ const Shape kShapes[] = {
     {"C256unique", {"K", "C", 256}, 40, 200, true, false, ""},
 };
 
+// A changed record's key is found among many equal keys whether they stand in record order (as
+// the build left them) or not (a key that came back goes after its equals).
+TEST_F(NtxTest, AChangedKeyIsFoundAmongEqualKeysInAnyOrder) {
+    ASSERT_TRUE(create("t", {{"NU", "N", 6}, {"K", "C", 10}}));
+    for (int i = 1; i <= 120; ++i) {
+        ASSERT_TRUE(DBAPPEND());
+        ASSERT_TRUE(put("NU", Value::integer(i)));
+        ASSERT_TRUE(put("K", Value::string(i % 40 == 0 ? "B" : "A")));
+    }
+    ASSERT_TRUE(createOrder("k.ntx", "K"));
+    const auto retitle = [&](int rec, const char* key) {
+        ASSERT_TRUE(DBGOTO(Value::integer(rec)));
+        ASSERT_TRUE(put("K", Value::string(key)));
+        ASSERT_TRUE(DBGOTO(Value::integer(1)));
+    };
+    retitle(10, "C");
+    retitle(10, "A");  // now after every other A
+    retitle(70, "C");
+    retitle(10, "C");
+    retitle(71, "C");
+    retitle(1, "A");  // unchanged
+    std::vector<uint32_t> expected;
+    for (uint32_t i = 1; i <= 120; ++i)
+        if (i % 40 != 0 && i != 10 && i != 70 && i != 71) expected.push_back(i);
+    for (const uint32_t i : {40, 80, 120, 70, 10, 71})
+        expected.push_back(i);
+    EXPECT_EQ(walk(), expected);
+    const ntx::CheckResult r = check("k.ntx");
+    EXPECT_TRUE(r.ok()) << r.faults.front();
+    EXPECT_EQ(r.keyCount, 120u);
+    EXPECT_TRUE(takeRaised().empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Shapes, NtxTreeTest, ::testing::ValuesIn(kShapes),
                          [](const auto& info) { return std::string(info.param.what); });
 
