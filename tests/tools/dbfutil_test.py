@@ -346,6 +346,36 @@ class CarefulTest(DbfutilTest):
                     self.assertEqual(keys(), [b"3", b"2", b"4", b"1"])
                 checked()
 
+    def test_records_the_table_cannot_hold_take_their_keys_back(self):
+        # The order files have room; the table's records fill 8 KiB after 31 of them. The
+        # import fails with the table as it was, and no order keeps a key of a record that
+        # the table gave up.
+        def small_files():
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (8192, 8192))
+        for driver, bag in [("DBFCDX", []), ("DBFNTX", ["--bag", "n.ntx"])]:
+            with self.subTest(driver=driver):
+                for name in os.listdir(WORKDIR):
+                    os.remove(os.path.join(WORKDIR, name))
+                self.write("rows.csv",
+                           b"NU,TN\n" + b"".join(b"%d,x\n" % n for n in range(2, 60)))
+                self.run_tool("create", "--driver", "DBF", "n", "NU:N:6", "TN:C:250")
+                self.out("append", "--driver", "DBF", "n", "NU=1")
+                self.run_tool("index", "--driver", driver, "n", *(["--bag", "n"] if bag else []),
+                              "--tag", "NU", "--key", "NU")
+                before = self.files("n.dbf")["n.dbf"]
+                result = subprocess.run([DBFUTIL, "import", "--driver", driver, *bag, "n",
+                                         "rows.csv"], cwd=WORKDIR, capture_output=True,
+                                        preexec_fn=small_files)
+                self.assertEqual(result.returncode, 1)
+                self.assertIn(b"1011", result.stderr)
+                after = self.files("n.dbf")["n.dbf"]
+                self.assertEqual(after[:1] + after[4:], before[:1] + before[4:])
+                self.assertEqual(self.run_tool("check", "--driver", driver, *bag, "n").stderr,
+                                 b"")
+                self.assertEqual(self.out("keys", "--driver", driver, *bag, "--tag", "NU", "n"),
+                                 b"1\n")
+
     def test_binary_memos_round_trip_through_python_csv(self):
         self.run_tool("create", "--driver", "FXDBF", "pics", "NU:N:4", "PIC:M:10", "TN:C:10")
         every = bytes(range(256))
