@@ -12,6 +12,7 @@
 #include "drivers/startup.h"
 #include "engine/commands.h"
 #include "platform/env.h"
+#include "platform/fault_env.h"
 
 namespace cf::bench {
 namespace {
@@ -101,10 +102,48 @@ Outcome load(const BenchPlan& plan) {
     return o;
 }
 
+// Walks the order reading each record's field of the order's name: the order's key must be
+// that field (where the driver answers ORDKEYVAL), and the fields must not decrease along
+// the walk (byte order is the collated order for the rows made here).
+uint64_t checkOrderKeys(const BenchPlan& plan, const std::string& name, Outcome& o) {
+    const Value field = Value::string(name);
+    ORDSETFOCUS(field);
+    OrderWalkCheck check(plan, name.c_str(), o);
+    Value previous;
+    for (DBGOTOP(); !__EOF(); DBSKIP()) {
+        const Value key = ORDKEYVAL();
+        Value value = FIELDGET(field);
+        const bool number = value.isNumber();
+        // A driver that gives no key value (nil) has only the order and the records checked.
+        const bool matches =
+            key.isNil() || (number ? key.isNumber() && key.asDouble() == value.asDouble()
+                                   : key.isString() && key.asString() == value.asString());
+        const bool inOrder = previous.isNil() || (number ? previous.asDouble() <= value.asDouble()
+                                                         : previous.asString() <= value.asString());
+        check.visit(static_cast<uint64_t>(__RECNO().asInteger()), inOrder, matches);
+        previous = std::move(value);
+    }
+    return check.finish();
+}
+
+// Adds up the time spent committing files to the disk; no fault is ever armed.
+class SyncTimingEnv final : public platform::FaultEnv {
+public:
+    bool commit(platform::Handle h) override {
+        const Stopwatch watch;
+        const bool ok = FaultEnv::commit(h);
+        seconds += watch.seconds();
+        return ok;
+    }
+    double seconds = 0;
+};
+
 // CrearBaseDatos: the table opened shared, then each order created with the start record as
 // the only condition and a key evaluator that reads the field of the order's name.
 Outcome build(const BenchPlan& plan) {
     Outcome o;
+    SyncTimingEnv syncing;
+    platform::setEnv(&syncing);
     const Value table = Value::string(plan.tablePath());
     if (!DBUSEAREA(Value::logical(true), driverName(), table, Value(), Value::logical(true))) {
         o.fault("the table could not be opened shared");
@@ -130,14 +169,18 @@ Outcome build(const BenchPlan& plan) {
     DBCLOSEAREA();
     o.seconds = watch.seconds();
     o.rssPeakKb = peakRssKb();
+    o.syncSeconds = syncing.seconds;
+    platform::setEnv(nullptr);
     if (!openFilms(plan, "NU")) {
         o.fault("the index could not be opened");
         return o;
     }
-    for (const std::string& name : plan.orders) {
+    for (size_t i = 0; i < plan.orders.size(); ++i) {
+        const std::string& name = plan.orders[i];
         const int64_t keys = ORDKEYCOUNT(Value::string(name)).asInteger();
         if (keys != static_cast<int64_t>(plan.records))
             o.fault({"order ", name, " holds ", std::to_string(keys), " keys"});
+        if (plan.checkKeys) o.orderChecksums[i] = checkOrderKeys(plan, name, o);
     }
     o.count = plan.records;
     DBCLOSEAREA();

@@ -1,7 +1,8 @@
 // Memo values through the FXDBF driver against plain sequential transfers of the same bytes on
 // the same disk, in the same run: 10,000 values of 200 bytes and 1,000 values of 1 MB, each
 // written into its own record of a fresh table (a placement at the end of the memo file) and
-// read back. Both sides commit to the disk once at the end of a write.
+// read back. Both sides commit to the disk once at the end of a write. The values read back are
+// also read plainly, region by region, from the memo file itself.
 //
 // The counter header_bytes_read shows what a placement reads besides the value itself: the 8
 // bytes of the memo file's header per value, nothing more.
@@ -10,11 +11,13 @@
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
+#include <sys/resource.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "drivers/fxdbf/fpt_format.h"
 #include "drivers/startup.h"
 #include "engine/commands.h"
 #include "engine/engine.h"
@@ -41,6 +44,14 @@ std::string value(size_t size, int seed) {
     for (size_t i = 0; i < size; ++i)
         v[i] = static_cast<char>((i * 131 + static_cast<size_t>(seed)) & 0xFF);
     return v;
+}
+
+// The process's peak resident size so far, in MiB, shown beside each benchmark (it only
+// grows: the figure is the peak up to the benchmark's end).
+void showPeakMemory(benchmark::State& state) {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
 // The benchmark's directory, made at start and removed at the end.
@@ -95,6 +106,7 @@ void BM_WriteMemos(benchmark::State& state) {
         headerBytes += counting.bytesRead;
         state.ResumeTiming();
     }
+    showPeakMemory(state);
     state.SetBytesProcessed(state.iterations() * count * static_cast<int64_t>(size));
     state.counters["header_bytes_read"] =
         benchmark::Counter(double(headerBytes) / double(state.iterations() * count));
@@ -113,6 +125,7 @@ void BM_ReadMemos(benchmark::State& state) {
         }
     }
     cf::DBCLOSEALL();
+    showPeakMemory(state);
     state.SetBytesProcessed(state.iterations() * count * static_cast<int64_t>(size));
 }
 
@@ -130,6 +143,7 @@ void BM_PlainWrite(benchmark::State& state) {
         env.commit(h);
         env.close(h);
     }
+    showPeakMemory(state);
     state.SetBytesProcessed(state.iterations() * count * static_cast<int64_t>(size));
 }
 
@@ -150,6 +164,44 @@ void BM_PlainRead(benchmark::State& state) {
         env.close(h);
     }
     env.remove(path);
+    showPeakMemory(state);
+    state.SetBytesProcessed(state.iterations() * count * static_cast<int64_t>(size));
+}
+
+// The data regions of the values ReadMemos reads, read plainly from the memo file itself
+// into one buffer: the same bytes at the same file offsets, without the table.
+void BM_PlainReadOfMemoRegions(benchmark::State& state) {
+    const auto size = static_cast<size_t>(state.range(0));
+    const int64_t count = state.range(1);
+    freshTable(count);
+    writeAll(count, {value(size, 1), value(size, 2)});
+    cf::DBCLOSEALL();
+    platform::Env& env = platform::posixEnv();
+    const platform::Handle h = env.open(file("memos") + cf::fpt::kExtension,
+                                        platform::Access::ReadOnly, platform::Share::Shared);
+    uint8_t fields[cf::fpt::kHeaderFieldsSize];
+    env.read(h, 0, fields, sizeof fields);
+    const uint16_t blockSize = cf::fpt::blockSizeOf(cf::fpt::parseFileHeader(fields));
+    // The values lie one after the other from the end of the new file's header on, each
+    // from the start of a block.
+    std::vector<std::pair<uint64_t, uint32_t>> regions;
+    uint64_t offset = cf::fpt::kCreatedHeaderSize;
+    for (int64_t n = 0; n < count && blockSize > 0; ++n) {
+        uint8_t header[cf::fpt::kValueHeaderSize];
+        if (env.read(h, offset, header, sizeof header) != sizeof header) break;
+        const uint32_t length = cf::fpt::parseValueHeader(header).length;
+        regions.emplace_back(offset + cf::fpt::kValueHeaderSize, length);
+        const uint64_t end = offset + cf::fpt::kValueHeaderSize + length;
+        offset = (end + blockSize - 1) / blockSize * blockSize;
+    }
+    if (regions.size() != static_cast<size_t>(count)) state.SkipWithError("values not found");
+    std::string buffer(size, ' ');
+    for (auto _ : state) {
+        for (const auto& [at, length] : regions)
+            env.read(h, at, buffer.data(), length);
+    }
+    env.close(h);
+    showPeakMemory(state);
     state.SetBytesProcessed(state.iterations() * count * static_cast<int64_t>(size));
 }
 
@@ -161,6 +213,7 @@ void sizes(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_PlainWrite)->Apply(sizes);
 BENCHMARK(BM_WriteMemos)->Apply(sizes);
 BENCHMARK(BM_PlainRead)->Apply(sizes);
+BENCHMARK(BM_PlainReadOfMemoRegions)->Apply(sizes);
 BENCHMARK(BM_ReadMemos)->Apply(sizes);
 
 }  // namespace

@@ -6,14 +6,15 @@
 //   --keep leaves the files behind; --only runs one phase of the first side in this process
 //   on files kept before (load, build, seek, prefix, walk, change, verify), for a profiler,
 //   and the phase's checks then answer for the kept files; --repeat runs every timed phase N
-//   times, the sides taking turns, and shows each side's fastest run, for a machine whose
-//   timings wander (the build and the changes start each run from a copy of the files as the
-//   phase found them).
+//   times, the sides taking turns, and shows each side's fastest run and the median of its
+//   runs, for a machine whose timings wander (the build and the changes start each run from a
+//   copy of the files as the phase found them).
 #include "bench/index_bench.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -138,10 +139,50 @@ void removeCopies(const std::vector<std::string>& files) {
     }
 }
 
-// The faster of two runs of one side (each run checks its own answers).
-Outcome faster(const Outcome& a, const Outcome& b) {
-    return b.seconds < a.seconds ? b : a;
-}
+// The runs of one phase of one side: each run checks its own answers, and a fault of any run
+// is the phase's fault.
+class Runs {
+public:
+    void add(const Outcome& o) {
+        if (o.faults != 0 && faults_ == 0) firstFault_ = o;
+        faults_ += o.faults;
+        runs_.push_back(o);
+    }
+    // The fastest run, carrying the faults of every run.
+    Outcome best() const {
+        Outcome b = *std::min_element(runs_.begin(), runs_.end(), [](const auto& x, const auto& y) {
+            return x.seconds < y.seconds;
+        });
+        if (faults_ != 0) std::memcpy(b.message, firstFault_.message, sizeof b.message);
+        b.faults = faults_;
+        return b;
+    }
+    // The median of the runs' times (of an even number, the mean of the middle two).
+    double median() const {
+        return medianOf([](const Outcome& o) { return o.seconds; });
+    }
+    double medianOrder(size_t k) const {
+        return medianOf([k](const Outcome& o) { return o.orderSeconds[k]; });
+    }
+    double medianSync() const {
+        return medianOf([](const Outcome& o) { return o.syncSeconds; });
+    }
+    const Outcome& first() const { return runs_.front(); }
+
+private:
+    template <class Time>
+    double medianOf(Time time) const {
+        std::vector<double> t;
+        for (const Outcome& o : runs_)
+            t.push_back(time(o));
+        std::sort(t.begin(), t.end());
+        const size_t n = t.size();
+        return n % 2 == 1 ? t[n / 2] : (t[n / 2 - 1] + t[n / 2]) / 2;
+    }
+    std::vector<Outcome> runs_;
+    Outcome firstFault_;
+    uint64_t faults_ = 0;
+};
 
 Outcome runSide(Phase phase, const BenchPlan& plan, const BenchSide& side) {
     const BenchPlan p = planOf(plan, side);
@@ -149,12 +190,31 @@ Outcome runSide(Phase phase, const BenchPlan& plan, const BenchSide& side) {
                       [&] { return side.phase(phase, p); });
 }
 
+// What each side commits to the disk, for the reader of the figures.
+void describeSyncing(const BenchSetup& setup) {
+    for (size_t i = 0; i + 1 < setup.sides.size(); ++i) {
+        std::printf(
+            "syncing: %s commits the table to the disk once at the end of the load; the build "
+            "(the table opened shared, as the catalogue builds) commits each order's file "
+            "after the order and the table header once; seeks, walk and changes commit nothing "
+            "while timed (the changes reach the files, unsynced, as each record is left)\n",
+            setup.sides[i].name);
+    }
+    std::printf("syncing: %s runs with journal_mode=OFF and synchronous=OFF: it never syncs\n",
+                setup.sides.back().name);
+}
+
 void printHeader(const BenchSetup& setup) {
-    std::printf("%-32s", "phase");
+    std::printf("%-32s", "");
     for (const BenchSide& side : setup.sides)
-        std::printf(" %10s", (std::string(side.name) + " s").c_str());
+        std::printf(" %17s", (std::string(side.name) + " s").c_str());
     for (size_t i = 0; i + 1 < setup.sides.size(); ++i)
-        std::printf(" %7s", (std::string("r ") + setup.sides[i].name).substr(0, 7).c_str());
+        std::printf(" %13s", (std::string("r ") + setup.sides[i].name).c_str());
+    std::printf("\n%-32s", "phase");
+    for (size_t i = 0; i < setup.sides.size(); ++i)
+        std::printf(" %8s %8s", "best", "median");
+    for (size_t i = 0; i + 1 < setup.sides.size(); ++i)
+        std::printf(" %6s %6s", "best", "median");
     for (const BenchSide& side : setup.sides)
         std::printf(" %17s", (std::string(side.name) + " MiB").c_str());
     std::printf("  same records\n");
@@ -203,9 +263,14 @@ int runIndexBench(int argc, char** argv, const BenchSetup& setup) {
         reference.name);
     if (repeat > 1)
         std::printf(
-            "the fastest of %d runs of each side: the builds and the changes each from a copy "
-            "of the files as the phase found them\n",
+            "%d runs of each timed phase per side, the sides taking turns: the fastest run and "
+            "the median (memory: of the fastest run); the builds and the changes each from a "
+            "copy of the files as the phase found them\n",
             repeat);
+    describeSyncing(setup);
+    std::printf(
+        "the build's orders are walked afterwards (untimed) on every side, each key checked "
+        "against its record; same records: all walks met the records in the same order\n");
     std::printf("\n");
     printHeader(setup);
     std::fflush(stdout);
@@ -216,15 +281,21 @@ int runIndexBench(int argc, char** argv, const BenchSetup& setup) {
     for (const Phase phase : kPhases) {
         const bool fromCopy = repeatsFromCopy(phase) && repeat > 1;
         if (fromCopy) copyFiles(files, true);
-        std::vector<Outcome> outcomes;
-        for (const BenchSide& side : setup.sides)
-            outcomes.push_back(runSide(phase, plan, side));
-        for (int run = 1; (readsOnly(phase) || fromCopy) && run < repeat; ++run) {
-            if (fromCopy) copyFiles(files, false);
+        std::vector<Runs> runs(n);
+        const int times = readsOnly(phase) || fromCopy ? repeat : 1;
+        for (int run = 0; run < times; ++run) {
+            if (run > 0 && fromCopy) copyFiles(files, false);
+            // The build's keys are checked after its first run (untimed); the runs after it
+            // make the same orders from the same copy.
+            BenchPlan runPlan = plan;
+            runPlan.checkKeys = run == 0;
             for (size_t i = 0; i < n; ++i)
-                outcomes[i] = faster(outcomes[i], runSide(phase, plan, setup.sides[i]));
+                runs[i].add(runSide(phase, runPlan, setup.sides[i]));
         }
         if (fromCopy) removeCopies(files);
+        std::vector<Outcome> outcomes;
+        for (const Runs& r : runs)
+            outcomes.push_back(r.best());
         const char* same = "";
         if (comparable(phase)) {
             bool equal = true;
@@ -238,24 +309,42 @@ int runIndexBench(int argc, char** argv, const BenchSetup& setup) {
             same = equal ? "yes" : "NO";
             failed = failed || !equal;
         }
+        if (phase == Phase::Build) {
+            // Every side's walk of every order met the records in the same order.
+            bool equal = true;
+            for (size_t i = 0; i < n; ++i) {
+                for (size_t k = 0; k < plan.orders.size(); ++k)
+                    equal = equal && runs[i].first().orderChecksums[k] ==
+                                         runs.back().first().orderChecksums[k];
+            }
+            same = equal ? "yes" : "NO";
+            failed = failed || !equal;
+        }
         std::printf("%-32s", label(phase, plan).c_str());
-        for (const Outcome& o : outcomes)
-            std::printf(" %10.3f", o.seconds);
+        for (size_t i = 0; i < n; ++i)
+            std::printf(" %8.3f %8.3f", outcomes[i].seconds, runs[i].median());
         for (size_t i = 0; i + 1 < n; ++i)
-            std::printf(" %7.2f", ratio(outcomes.back().seconds, outcomes[i].seconds));
+            std::printf(" %6.2f %6.2f", ratio(outcomes.back().seconds, outcomes[i].seconds),
+                        ratio(runs.back().median(), runs[i].median()));
         for (const Outcome& o : outcomes)
             std::printf(" %7.1f -> %6.1f", mib(o.rssReadyKb), mib(o.rssPeakKb));
         std::printf("  %s\n", same);
         if (phase == Phase::Build) {
             for (size_t k = 0; k < plan.orders.size(); ++k) {
                 std::printf("  %-30s", plan.orders[k].c_str());
-                for (const Outcome& o : outcomes)
-                    std::printf(" %10.3f", o.orderSeconds[k]);
+                for (size_t i = 0; i < n; ++i)
+                    std::printf(" %8.3f %8.3f", outcomes[i].orderSeconds[k],
+                                runs[i].medianOrder(k));
                 for (size_t i = 0; i + 1 < n; ++i)
-                    std::printf(" %7.2f", ratio(outcomes.back().orderSeconds[k],
-                                                outcomes[i].orderSeconds[k]));
+                    std::printf(" %6.2f %6.2f",
+                                ratio(outcomes.back().orderSeconds[k], outcomes[i].orderSeconds[k]),
+                                ratio(runs.back().medianOrder(k), runs[i].medianOrder(k)));
                 std::printf("\n");
             }
+            std::printf("  %-30s", "of which syncing");
+            for (size_t i = 0; i < n; ++i)
+                std::printf(" %8.3f %8.3f", outcomes[i].syncSeconds, runs[i].medianSync());
+            std::printf("\n");
         }
         if (phase == Phase::Verify) {
             for (size_t i = 0; i + 1 < n; ++i) {

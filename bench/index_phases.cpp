@@ -132,4 +132,27 @@ void expectEveryRecordWalked(const BenchPlan& plan, Outcome& o) {
     if (o.count != plan.records) o.fault({"the walk visited ", std::to_string(o.count)});
 }
 
+OrderWalkCheck::OrderWalkCheck(const BenchPlan& plan, const char* order, Outcome& o)
+    : plan_(plan), order_(order), o_(o), seen_(plan.records + 1) {}
+
+void OrderWalkCheck::visit(uint64_t recNo, bool inOrder, bool keyMatches) {
+    ++count_;
+    sum_.add(recNo);
+    if (recNo == 0 || recNo > plan_.records || seen_[recNo]) {
+        o_.fault({"order ", order_, ": record ", std::to_string(recNo), " out of place"});
+        return;
+    }
+    seen_[recNo] = true;
+    if (!inOrder) o_.fault({"order ", order_, ": record ", std::to_string(recNo), " out of order"});
+    if (!keyMatches)
+        o_.fault(
+            {"order ", order_, ": the key of record ", std::to_string(recNo), " is not its field"});
+}
+
+uint64_t OrderWalkCheck::finish() {
+    if (count_ != plan_.records)
+        o_.fault({"order ", order_, ": the walk visited ", std::to_string(count_)});
+    return sum_.value();
+}
+
 }  // namespace cf::bench

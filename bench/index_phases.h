@@ -36,6 +36,8 @@ struct BenchPlan {
     std::vector<std::string> orders{std::begin(kOrderNames), std::end(kOrderNames)};
 
     std::string tableName = "bench_films";  // each engine side keeps a table of its own
+    // The build walks every order afterwards, untimed, checking its keys against the records.
+    bool checkKeys = true;
 
     std::string tablePath() const { return directory + tableName; }
     std::string sqlitePath() const { return directory + "bench_films.sqlite"; }
@@ -43,15 +45,17 @@ struct BenchPlan {
 
 // What a phase reports. Plain data: it crosses from the phase's process to the parent.
 struct Outcome {
-    double seconds = 0;                     // the measured work
-    double orderSeconds[kOrderCount] = {};  // the build, order by order of the plan
-    long rssReadyKb = 0;                    // peak resident size when the work starts
-    long rssPeakKb = 0;                     // peak resident size at the end
-    uint64_t count = 0;                     // records reached or visited
-    uint64_t checksum = 0;                  // over the record numbers reached, in order
-    uint64_t faults = 0;                    // wrong answers found by the phase's checks
-    uint32_t levels[kOrderCount] = {};      // an index driver after the changes: tree depths
-    char message[240] = {};                 // the first fault, or why the phase failed
+    double seconds = 0;                         // the measured work
+    double orderSeconds[kOrderCount] = {};      // the build, order by order of the plan
+    double syncSeconds = 0;                     // of the measured work, the commits to the disk
+    long rssReadyKb = 0;                        // peak resident size when the work starts
+    long rssPeakKb = 0;                         // peak resident size at the end
+    uint64_t count = 0;                         // records reached or visited
+    uint64_t checksum = 0;                      // over the record numbers reached, in order
+    uint64_t faults = 0;                        // wrong answers found by the phase's checks
+    uint32_t levels[kOrderCount] = {};          // an index driver after the changes: tree depths
+    uint64_t orderChecksums[kOrderCount] = {};  // the build's check: each order's walk
+    char message[240] = {};                     // the first fault, or why the phase failed
 
     // Counts a fault; the first one's text, the parts joined, is kept.
     void fault(std::initializer_list<std::string_view> parts);
@@ -70,6 +74,26 @@ private:
 
 // A walk through an order must visit every record once: a fault otherwise.
 void expectEveryRecordWalked(const BenchPlan& plan, Outcome& o);
+
+// The check of one order's walk after the build: every record once, in the order's key
+// order (each side compares its own keys), the record numbers folded in walk order.
+class OrderWalkCheck {
+public:
+    OrderWalkCheck(const BenchPlan& plan, const char* order, Outcome& o);
+    // The next record of the walk; `inOrder` tells whether its key is not below the one
+    // before, `keyMatches` whether the order's key is the record's field.
+    void visit(uint64_t recNo, bool inOrder, bool keyMatches);
+    // Answers the walk's checksum; a fault when a record was missed.
+    uint64_t finish();
+
+private:
+    const BenchPlan& plan_;
+    const char* order_;
+    Outcome& o_;
+    std::vector<bool> seen_;
+    uint64_t count_ = 0;
+    Checksum sum_;
+};
 
 // The work of the seek and change phases.
 struct SeekTarget {

@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench/film_rows.h"
@@ -162,6 +163,39 @@ std::string indexName(const char* order) {
     return name;
 }
 
+// Walks the index of the order in (column, row id) order, as the other sides walk their
+// orders: every row once, the column never decreasing.
+uint64_t checkOrderKeys(Database& db, const BenchPlan& plan, const char* order, Outcome& o) {
+    const std::string column = std::string("\"") + order + '"';
+    const std::string sql = "SELECT rowid, " + column + " FROM films INDEXED BY " +
+                            indexName(order) + " ORDER BY " + column + ", rowid";
+    OrderWalkCheck check(plan, order, o);
+    sqlite3_stmt* query = db.prepare(sql);
+    if (query == nullptr) {
+        o.fault({"the walk of ", indexName(order), ": ", db.error()});
+        return 0;
+    }
+    const bool number = order == std::string_view("NU");
+    int64_t previousNumber = 0;
+    std::string previousText;
+    bool first = true;
+    while (sqlite3_step(query) == SQLITE_ROW) {
+        bool inOrder = true;
+        if (number) {
+            const int64_t value = sqlite3_column_int64(query, 1);
+            inOrder = first || previousNumber <= value;
+            previousNumber = value;
+        } else {
+            std::string value = text(query, 1);
+            inOrder = first || previousText <= value;
+            previousText = std::move(value);
+        }
+        first = false;
+        check.visit(static_cast<uint64_t>(sqlite3_column_int64(query, 0)), inOrder, true);
+    }
+    return check.finish();
+}
+
 Outcome build(const BenchPlan& plan) {
     Outcome o;
     Database db(plan.sqlitePath());
@@ -177,11 +211,12 @@ Outcome build(const BenchPlan& plan) {
     }
     o.seconds = watch.seconds();
     o.rssPeakKb = peakRssKb();
-    for (const std::string& name : plan.orders) {
-        const char* order = name.c_str();
+    for (size_t i = 0; i < plan.orders.size(); ++i) {
+        const char* order = plan.orders[i].c_str();
         const int64_t keys = db.number("SELECT count(*) FROM films INDEXED BY " + indexName(order));
         if (keys != static_cast<int64_t>(plan.records))
             o.fault({indexName(order), " holds ", std::to_string(keys), " rows"});
+        if (plan.checkKeys) o.orderChecksums[i] = checkOrderKeys(db, plan, order, o);
     }
     o.count = plan.records;
     return o;

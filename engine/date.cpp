@@ -1,5 +1,6 @@
 #include "engine/date.h"
 
+#include <cstring>
 #include <ctime>
 
 namespace cf {
@@ -64,14 +65,26 @@ int32_t today() {
     return julianFromCivil(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
 }
 
+void dateToDigits(int32_t julian, char* out) {
+    const CivilDate c = julian > 0 ? civilFromJulian(julian) : CivilDate{0, 0, 0};
+    if (c.year < 1 || c.year > 9999) {
+        std::memset(out, ' ', kDateDigits);
+        return;
+    }
+    const int parts[] = {c.year, c.month, c.day};
+    const int widths[] = {4, 2, 2};
+    char* end = out;
+    for (int i = 0; i < 3; ++i) {
+        end += widths[i];
+        int v = parts[i];
+        for (char* p = end; p != end - widths[i]; v /= 10)
+            *--p = static_cast<char>('0' + v % 10);
+    }
+}
+
 std::string dateToDigits(int32_t julian) {
-    if (julian <= 0) return std::string(8, ' ');
-    const CivilDate c = civilFromJulian(julian);
-    if (c.year < 1 || c.year > 9999) return std::string(8, ' ');
-    std::string out;
-    put(out, c.year, 4);
-    put(out, c.month, 2);
-    put(out, c.day, 2);
+    std::string out(kDateDigits, ' ');
+    dateToDigits(julian, out.data());
     return out;
 }
 

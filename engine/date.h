@@ -1,6 +1,7 @@
 // Dates as day numbers (the Julian day number; 0 is the empty date), and their texts.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -18,8 +19,11 @@ int32_t julianFromCivil(int year, int month, int day);
 CivilDate civilFromJulian(int32_t julian);
 int32_t today();
 
-// "YYYYMMDD", or 8 blanks for the empty date.
+// "YYYYMMDD", or 8 blanks for the empty date (and for a year outside 1 to 9999).
+inline constexpr size_t kDateDigits = 8;
 std::string dateToDigits(int32_t julian);
+// The same into out[0 .. 8), without allocating.
+void dateToDigits(int32_t julian, char* out);
 // Reads "YYYYMMDD"; blanks, or a text that is not a date, give the empty date.
 int32_t dateFromDigits(std::string_view digits);
 // In a picture such as "dd/mm/yyyy" or "mm/dd/yy" (the date format setting).

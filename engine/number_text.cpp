@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace cf {
@@ -51,16 +52,158 @@ std::string roundedDigits(double value, int decimals) {
 
 }  // namespace
 
-std::optional<std::string> numberToText(double value, int width, int decimals) {
-    if (width <= 0 || decimals < 0 || !std::isfinite(value)) return std::nullopt;
-    if (decimals > 250 || std::fabs(value) >= 1e300) return std::nullopt;
+namespace {
+
+using u128 = unsigned __int128;
+
+constexpr uint64_t kPowersOfTen[] = {1ULL,
+                                     10ULL,
+                                     100ULL,
+                                     1000ULL,
+                                     10000ULL,
+                                     100000ULL,
+                                     1000000ULL,
+                                     10000000ULL,
+                                     100000000ULL,
+                                     1000000000ULL,
+                                     10000000000ULL,
+                                     100000000000ULL,
+                                     1000000000000ULL,
+                                     10000000000000ULL,
+                                     100000000000000ULL,
+                                     1000000000000000ULL,
+                                     10000000000000000ULL,
+                                     100000000000000000ULL,
+                                     1000000000000000000ULL,
+                                     10000000000000000000ULL};
+
+// |value| x 10^places as the nearest integer, ties to even, computed exactly from the
+// double's bits: the decimal digits a correctly rounding "%.*f" shows, without the point.
+// False when the product needs more than 128 bits or places is above 19.
+bool scaledDigits(double value, int places, u128* out) {
+    if (places < 0 || places > 19) return false;
+    const double magnitude = std::fabs(value);
+    // Whole numbers below 2^53 (record numbers, counts, years) need no rounding at all.
+    if (magnitude < 9007199254740992.0 && magnitude == std::floor(magnitude)) {
+        *out = u128{static_cast<uint64_t>(magnitude)} * kPowersOfTen[places];
+        return true;
+    }
+    int exponent = 0;
+    const double fraction = std::frexp(magnitude, &exponent);  // [0.5, 1) x 2^exponent
+    if (fraction == 0.0) {
+        *out = 0;
+        return true;
+    }
+    // value = mantissa x 2^shift with a 53-bit integer mantissa.
+    const auto mantissa = static_cast<uint64_t>(std::ldexp(fraction, 53));
+    const int shift = exponent - 53;
+    const u128 scaled = u128{mantissa} * kPowersOfTen[places];  // below 2^117
+    if (shift >= 0) {
+        if (shift > 10) return false;  // 117 + shift bits must stay within 128
+        *out = scaled << shift;
+        return true;
+    }
+    const int down = -shift;
+    // The product is below 2^117: from 2^118 on the quotient rounds to 0.
+    if (down >= 118) {
+        *out = 0;
+        return true;
+    }
+    u128 q = scaled >> down;
+    const u128 rest = scaled - (q << down);
+    const u128 half = u128{1} << (down - 1);
+    if (rest > half || (rest == half && (q & 1) != 0)) ++q;
+    *out = q;
+    return true;
+}
+
+// The decimal digits of n, at least `minimum` of them (leading zeros), written backwards
+// from end; answers where they start.
+char* putDigits(u128 n, size_t minimum, char* end) {
+    char* p = end;
+    if (n <= UINT64_MAX) {
+        for (auto v = static_cast<uint64_t>(n); v != 0; v /= 10)
+            *--p = static_cast<char>('0' + v % 10);
+        while (static_cast<size_t>(end - p) < minimum)
+            *--p = '0';
+        return p;
+    }
+    while (n >= 10000000000000000000ULL) {
+        // Nineteen digits at a time through a 64-bit remainder.
+        const uint64_t low = static_cast<uint64_t>(n % 10000000000000000000ULL);
+        n /= 10000000000000000000ULL;
+        uint64_t v = low;
+        for (int i = 0; i < 19; ++i, v /= 10)
+            *--p = static_cast<char>('0' + v % 10);
+    }
+    for (uint64_t v = static_cast<uint64_t>(n); v != 0; v /= 10)
+        *--p = static_cast<char>('0' + v % 10);
+    while (static_cast<size_t>(end - p) < minimum)
+        *--p = '0';
+    return p;
+}
+
+// The text, sign included, from the C library's output, for numbers beyond what the exact
+// integer path holds.
+std::string textByPrintf(double value, int decimals) {
     std::string text = roundedDigits(value, decimals);
     bool zero = true;
     for (char c : text)
         if (c >= '1' && c <= '9') zero = false;
     if (value < 0 && !zero) text.insert(0, 1, '-');
-    if (static_cast<int>(text.size()) > width) return std::nullopt;
-    return std::string(static_cast<size_t>(width) - text.size(), ' ') + text;
+    return text;
+}
+
+}  // namespace
+
+bool numberToChars(double value, int width, int decimals, char* out) {
+    if (width <= 0 || decimals < 0 || !std::isfinite(value)) return false;
+    if (decimals > 250 || std::fabs(value) >= 1e300) return false;
+    // Three places more than kept: the first of them decides the rounding, halves away from
+    // zero, so that 2.675 (2.67499999... in binary, "2.67500" in three more places) gives
+    // 2.68.
+    u128 scaled = 0;
+    if (!scaledDigits(value, decimals + 3, &scaled)) {
+        const std::string text = textByPrintf(value, decimals);
+        if (static_cast<int>(text.size()) > width) return false;
+        const size_t blanks = static_cast<size_t>(width) - text.size();
+        std::memset(out, ' ', blanks);
+        std::memcpy(out + blanks, text.data(), text.size());
+        return true;
+    }
+    u128 kept = 0;
+    if (scaled <= UINT64_MAX) {
+        // The usual case, in 64-bit arithmetic.
+        const auto small = static_cast<uint64_t>(scaled);
+        kept = small / 1000 + ((small / 100) % 10 >= 5 ? 1 : 0);
+    } else {
+        kept = scaled / 1000 + ((scaled / 100) % 10 >= 5 ? 1 : 0);
+    }
+    // Digits of a 128-bit number (39 at most) with the point and the sign.
+    char buffer[48];
+    char* end = buffer + sizeof buffer;
+    char* p = putDigits(kept, static_cast<size_t>(decimals) + 1, end);
+    const size_t digits = static_cast<size_t>(end - p);
+    const size_t length = digits + (decimals > 0 ? 1 : 0) + (value < 0 && kept != 0 ? 1 : 0);
+    if (length > static_cast<size_t>(width)) return false;
+    char* o = out + (static_cast<size_t>(width) - length);
+    std::memset(out, ' ', static_cast<size_t>(o - out));
+    if (value < 0 && kept != 0) *o++ = '-';
+    const size_t integerDigits = digits - static_cast<size_t>(decimals);
+    std::memcpy(o, p, integerDigits);
+    o += integerDigits;
+    if (decimals > 0) {
+        *o++ = '.';
+        std::memcpy(o, p + integerDigits, static_cast<size_t>(decimals));
+    }
+    return true;
+}
+
+std::optional<std::string> numberToText(double value, int width, int decimals) {
+    if (width <= 0) return std::nullopt;
+    std::string text(static_cast<size_t>(width), ' ');
+    if (!numberToChars(value, width, decimals, text.data())) return std::nullopt;
+    return text;
 }
 
 std::string numberToTextOrStars(double value, int width, int decimals) {

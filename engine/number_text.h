@@ -12,6 +12,9 @@ namespace cf {
 
 // The text in exactly `width` characters, or nullopt when it does not fit.
 std::optional<std::string> numberToText(double value, int width, int decimals);
+// The same into out[0 .. width), nothing written when it does not fit (false). Allocates
+// nothing for the numbers a field holds (up to about 10^20 with up to 16 decimals).
+bool numberToChars(double value, int width, int decimals, char* out);
 // As above, filling the width with "*" when the text does not fit.
 std::string numberToTextOrStars(double value, int width, int decimals);
 

@@ -63,6 +63,11 @@ void Value::setString(std::string_view bytes) {
     bytes_.assign(bytes);
 }
 
+std::span<char> Value::bytesToFill() {
+    if (!isString()) return {};
+    return {bytes_.data(), bytes_.size()};
+}
+
 Value Value::memo(size_t count, char fill) {
     Value v = string(count, fill);
     v.type_ = ValueType::Memo;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,6 +51,10 @@ public:
     // Makes this a character value of the bytes, reusing the storage it already has (a field
     // read fills the blank value prepared for it).
     void setString(std::string_view bytes);
+    // The bytes of a character or memo value, for a driver to fill in place: the value keeps
+    // the length it was prepared with (a memo read goes straight into the value prepared for
+    // it). Empty for values of other types.
+    std::span<char> bytesToFill();
     static Value array(Array items = {});
     static Value evaluator(std::shared_ptr<Evaluator> e);
 

@@ -1,7 +1,7 @@
 // Reads each input as an order bag: the checker walks its directory, every tag and the
 // free-page list, and every page is decoded as a leaf and as an interior page at the key
-// lengths the format knows. Bags come from other programs: no input may crash, hang or read
-// outside a page.
+// lengths the format knows, and has a key edited into it and out of it in place. Bags come from
+// other programs: no input may crash, hang or read outside a page.
 #include <unistd.h>
 
 #include <cstddef>
@@ -11,6 +11,7 @@
 
 #include "drivers/cdx/bag.h"
 #include "drivers/cdx/checker.h"
+#include "drivers/cdx/leaf_edit.h"
 #include "drivers/cdx/page_cache.h"
 #include "drivers/cdx/page_codec.h"
 
@@ -48,6 +49,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (uint16_t keyLength : {1, 8, 10, 45, 240}) {
             cf::cdx::decodeLeaf(page, keyLength, cf::cdx::kPadSpace, &leaf);
             cf::cdx::decodeInterior(page, keyLength, &interior);
+            // A key edited into the page in place, and one removed, at a place the page's
+            // own count and the bytes at hand suggest.
+            const size_t place = (at / cf::cdx::kPageSize + keyLength) % 64;
+            const cf::cdx::LeafEditor editor(page, keyLength, cf::cdx::kPadSpace, place);
+            uint8_t edited[cf::cdx::kPageSize];
+            editor.insert(page + cf::cdx::kPageSize - keyLength, place + 1u, edited);
+            editor.erase(edited);
         }
     }
     bracket.end();

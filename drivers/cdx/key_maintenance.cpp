@@ -1,9 +1,14 @@
 // Inserting and deleting single keys: leaf widening, splits up to a new root, page release
-// and root shrinking. Pages that become under-full are neither merged nor rebalanced.
+// and root shrinking. Pages that become under-full are neither merged nor rebalanced. A key
+// that goes into or out of a leaf that keeps fitting in its page is edited into the page
+// in place; everything else decodes the leaf.
 #include <algorithm>
+#include <cstring>
 
+#include "drivers/cdx/leaf_edit.h"
 #include "drivers/cdx/leaf_split.h"
 #include "drivers/cdx/page_alloc.h"
+#include "drivers/cdx/page_cache.h"
 #include "drivers/cdx/tag_tree.h"
 
 namespace cf::cdx {
@@ -22,6 +27,51 @@ size_t insertionSplit(size_t n, size_t p) {
     return kept + (p + 1 <= kept ? 1 : 0);
 }
 
+// How an edit of the leaf page in place went.
+enum class InPlace : uint8_t { Done, Failed, TooFull, Unusable };
+
+// The key inserted at 0-based place p of the leaf at the cursor's leaf level by editing the
+// page itself; the page is the same as the whole leaf encoded again would be (leaf_edit.h).
+InPlace insertInPlace(TagTree& t, uint32_t offset, size_t p, const uint8_t* key, uint32_t recNo) {
+    const uint8_t* raw = viewPage(*t.bag, offset);
+    if (raw == nullptr) return InPlace::Unusable;  // the decoding path reports the failure
+    const LeafEditor editor(raw, t.shape.keyLength, t.shape.pad, p);
+    uint8_t page[kPageSize];
+    switch (editor.insert(key, recNo, page)) {
+        case LeafEditResult::Done:
+            break;
+        case LeafEditResult::TooFull:
+            return InPlace::TooFull;
+        case LeafEditResult::Unusable:
+            return InPlace::Unusable;
+    }
+    t.params = editor.params();
+    const bool greatest = p == editor.count();
+    const bool root = (editor.attributes() & kAttrRoot) != 0;
+    if (!writePage(*t.bag, offset, page)) return InPlace::Failed;
+    const size_t level = t.cursor.stack.size() - 1;
+    return !greatest || root || carryUp(t, level, key, recNo) ? InPlace::Done : InPlace::Failed;
+}
+
+// The key at 0-based place p of the leaf at the cursor's leaf level removed by editing the
+// page itself, when the leaf keeps other keys and the result fits.
+InPlace deleteInPlace(TagTree& t, uint32_t offset, size_t p) {
+    const uint8_t* raw = viewPage(*t.bag, offset);
+    if (raw == nullptr) return InPlace::Unusable;
+    const LeafEditor editor(raw, t.shape.keyLength, t.shape.pad, p);
+    uint8_t page[kPageSize];
+    if (editor.erase(page) != LeafEditResult::Done) return InPlace::Unusable;
+    const bool greatest = p + 1 == editor.count();
+    const bool root = (editor.attributes() & kAttrRoot) != 0;
+    // The key before the removed one, kept before the page changes.
+    uint8_t before[kMaxKeyLength];
+    std::memcpy(before, editor.keyBefore(), t.shape.keyLength);
+    if (!writePage(*t.bag, offset, page)) return InPlace::Failed;
+    const size_t level = t.cursor.stack.size() - 1;
+    return !greatest || root || carryUp(t, level, before, editor.recordBefore()) ? InPlace::Done
+                                                                                 : InPlace::Failed;
+}
+
 }  // namespace
 
 bool insertKey(TagTree& t, const uint8_t* key, uint32_t recNo) {
@@ -38,6 +88,12 @@ bool insertKey(TagTree& t, const uint8_t* key, uint32_t recNo) {
         const size_t level = t.cursor.stack.size() - 1;
         const uint32_t offset = t.cursor.stack[level].page;
         const size_t p = t.cursor.stack[level].index;
+        const InPlace edit =
+            attempt == 0 ? insertInPlace(t, offset, p, key, recNo) : InPlace::Unusable;
+        if (edit == InPlace::Done || edit == InPlace::Failed) {
+            t.invalidate();
+            return edit == InPlace::Done;
+        }
         Leaf* taken = takeLeaf(t, offset);
         if (taken == nullptr) return false;
         Leaf& leaf = *taken;
@@ -57,7 +113,10 @@ bool insertKey(TagTree& t, const uint8_t* key, uint32_t recNo) {
         const size_t n = leaf.count();
         leaf.insert(p, key, recNo);
         bool done = false;
-        switch (storeLeafIfFits(t, offset, leaf)) {
+        // The edit in place found the leaf too full already: no encoding to try.
+        const LeafStore stored =
+            edit == InPlace::TooFull ? LeafStore::TooFull : storeLeafIfFits(t, offset, leaf);
+        switch (stored) {
             case LeafStore::Stored:
                 done = p + 1 != leaf.count() || isRootPage(leaf) || carryUp(t, level, key, recNo);
                 break;
@@ -111,6 +170,11 @@ bool deleteKey(TagTree& t) {
     const size_t level = t.cursor.stack.size() - 1;
     const uint32_t offset = t.cursor.stack[level].page;
     const size_t p = t.cursor.stack[level].index;
+    const InPlace edit = deleteInPlace(t, offset, p);
+    if (edit == InPlace::Done || edit == InPlace::Failed) {
+        t.invalidate();
+        return edit == InPlace::Done;
+    }
     Leaf* taken = takeLeaf(t, offset);
     if (taken == nullptr || p >= taken->count()) return false;
     Leaf& leaf = *taken;

@@ -88,17 +88,18 @@ void encodeCharacter(std::span<uint8_t> bytes, std::string_view text) {
 }
 
 bool encodeNumber(std::span<uint8_t> bytes, uint16_t decimals, double number) {
-    const auto text = numberToText(number, static_cast<int>(bytes.size()), decimals);
-    if (!text) {
-        fill(bytes, '*');
-        return false;
+    if (numberToChars(number, static_cast<int>(bytes.size()), decimals,
+                      reinterpret_cast<char*>(bytes.data()))) {
+        return true;
     }
-    copyText(bytes, *text);
-    return true;
+    fill(bytes, '*');
+    return false;
 }
 
 void encodeDate(std::span<uint8_t> bytes, int32_t julian) {
-    copyText(bytes, dateToDigits(julian));
+    char digits[kDateDigits];
+    dateToDigits(julian, digits);
+    copyText(bytes, std::string_view(digits, kDateDigits));
 }
 
 void encodeLogical(std::span<uint8_t> bytes, bool flag) {

@@ -6,6 +6,7 @@
 // new pointer reaches the table file when the work area goes cold. A value that cannot be
 // stored is reported as a write failure (GENCODE 24, SUBCODE 1011, the memo file's name) and
 // the field keeps its old pointer, so the old value stays readable.
+#include <algorithm>
 #include <span>
 #include <string>
 
@@ -90,19 +91,24 @@ Status __fptGetValue(Area* area, uint16_t fieldIndex, Value* value) {
         *value = Value::memo("");
         return kSuccess;
     }
-    // The caller prepared a value of the length that GetVarLen gave.
-    std::string bytes;
-    if (value->isString()) {
-        bytes = value->asString();
-    } else {
+    // The caller prepared a memo value of the length that GetVarLen gave, which the data is
+    // read straight into; a value of another kind is prepared here.
+    if (!value->isMemo()) {
         uint32_t length = 0;
-        if (reportUnlessOk(a, fpt::valueLength(fpt::memoFileOf(a), pointer, &length)) != kSuccess)
+        if (value->isString()) {
+            length = static_cast<uint32_t>(value->asString().size());
+        } else if (reportUnlessOk(a, fpt::valueLength(fpt::memoFileOf(a), pointer, &length)) !=
+                   kSuccess) {
             return kFailure;
-        bytes.assign(length, ' ');
+        }
+        *value = Value::memo(length, ' ');
     }
-    if (reportUnlessOk(a, fpt::readValue(fpt::memoFileOf(a), pointer, bytes)) != kSuccess)
+    const std::span<char> bytes = value->bytesToFill();
+    if (reportUnlessOk(a, fpt::readValue(fpt::memoFileOf(a), pointer, bytes)) != kSuccess) {
+        // A value read only in part is not handed on: the prepared blanks come back.
+        std::fill(bytes.begin(), bytes.end(), ' ');
         return kFailure;
-    *value = Value::memo(bytes);
+    }
     return kSuccess;
 }
 

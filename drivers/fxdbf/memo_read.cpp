@@ -67,15 +67,14 @@ Result readValue(const MemoFile& memo, uint64_t pointer, std::span<char> buffer)
     const size_t head = std::min(wanted, asked - kValueHeaderSize);
     if (static_cast<size_t>(n) < kValueHeaderSize + head) return Result::Corrupt;
     std::copy_n(first + kValueHeaderSize, head, buffer.data());
-    for (size_t done = head; done < wanted;) {
-        const size_t piece = std::min(kTransferPiece, wanted - done);
-        const int64_t got =
-            env().read(memo.handle, offset + kValueHeaderSize + done, buffer.data() + done, piece);
-        if (got < 0) return Result::ReadFailed;
-        if (got != static_cast<int64_t>(piece)) return Result::Corrupt;
-        done += piece;
-    }
-    return Result::Ok;
+    // The rest goes straight into the buffer, in one read: the buffer has room for all of it,
+    // and a read of a file region is the same whatever pieces it is asked in.
+    if (head == wanted) return Result::Ok;
+    const size_t rest = wanted - head;
+    const int64_t got =
+        env().read(memo.handle, offset + kValueHeaderSize + head, buffer.data() + head, rest);
+    if (got < 0) return Result::ReadFailed;
+    return got == static_cast<int64_t>(rest) ? Result::Ok : Result::Corrupt;
 }
 
 }  // namespace cf::fpt

@@ -58,6 +58,27 @@ protected:
         const CheckResult r = checkBag(file_->bag(), optionsFor({def_}));
         ASSERT_TRUE(r.ok()) << when << "\n" << faultsText(r);
     }
+    // Every leaf of the tree, from the first along the right links, is byte for byte what
+    // the encoder makes of its keys: the edits in place leave no page another way.
+    void expectLeavesAsEncoded(const char* when) {
+        CacheBracket bracket(file_->bag());
+        descend(tree_, nullptr, 0, Descend::First);
+        ASSERT_TRUE(tree_.cursor.valid) << when;
+        uint32_t page = tree_.cursor.stack.back().page;
+        for (size_t n = 0; page != kNoPage; ++n) {
+            ASSERT_LT(n, bagFileSize(file_->bag()) / kPageSize) << when;
+            const uint8_t* raw = viewPage(file_->bag(), page);
+            ASSERT_NE(raw, nullptr) << when;
+            Leaf leaf;
+            ASSERT_EQ(decodeLeaf(raw, tree_.shape.keyLength, tree_.shape.pad, &leaf),
+                      PageFault::None);
+            uint8_t encoded[kPageSize];
+            ASSERT_TRUE(encodeLeaf(leaf, tree_.shape.pad, encoded));
+            ASSERT_EQ(0, std::memcmp(raw, encoded, kPageSize)) << when << ", leaf at " << page;
+            page = leaf.right;
+        }
+        tree_.invalidate();
+    }
     std::string padded(std::string key) const {
         key.resize(tree_.shape.keyLength, static_cast<char>(tree_.shape.pad));
         return key;
@@ -112,6 +133,7 @@ TEST_P(CdxMaintenance, RandomChangesKeepTheTreeEqualToTheModel) {
     const auto step = [&](const char* what) {
         if (++steps % 1500 == 0) {
             expectHealthy(what);
+            expectLeavesAsEncoded(what);
             maxDepth = std::max(maxDepth, checkBag(file_->bag()).tags.at(0).depth);
         }
     };

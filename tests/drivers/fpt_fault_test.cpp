@@ -119,5 +119,33 @@ TEST_F(FptFaultTest, DataThatStopsShortIsCorruption) {
     EXPECT_TRUE(get("ME").asString() == old_);
 }
 
+// A value longer than the first read: its length, then the header with the first piece of
+// the data, then the rest in one read straight into the value. A rest that fails or comes up
+// short is reported, and no part of the value is handed on.
+TEST_F(FptFaultTest, TheRestOfALongValueThatDoesNotArrive) {
+    platform::setEnv(nullptr);
+    ASSERT_TRUE(put("ME", Value::memo(larger_)));
+    ASSERT_TRUE(DBCOMMIT());
+    get("NU");
+    struct Case {
+        bool fail;
+        Raised expected;
+    } cases[] = {{true, {23, 1010}}, {false, {32, 1012}}};
+    for (const Case& c : cases) {
+        platform::setEnv(&faults_);
+        if (c.fail) {
+            faults_.failReadAt(3, platform::kOsAccessDenied);
+        } else {
+            faults_.shortReadAt(3);
+        }
+        const Value v = get("ME");
+        EXPECT_EQ(takeRaised(), (std::vector<Raised>{c.expected}));
+        EXPECT_TRUE(v.asString() == std::string(larger_.size(), ' '));
+        faults_.disarm();
+        EXPECT_TRUE(get("ME").asString() == larger_) << "read again";
+        platform::setEnv(nullptr);
+    }
+}
+
 }  // namespace
 }  // namespace cf

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace cf {
 namespace {
@@ -108,6 +111,72 @@ TEST(NumberText, ReadsEveryDigitCountAsTheLibraryConversionDoes) {
                 EXPECT_EQ(read, negative ? -expected : expected) << text;
                 EXPECT_EQ(std::signbit(read), negative) << text;
             }
+        }
+    }
+}
+
+// The digits of |value| in `decimals` places as the C library shows them in three places
+// more, the first of those three rounding half away from zero; the sign when a digit is not
+// zero. The text a numeric field must hold, right-aligned.
+std::string libraryText(double value, int width, int decimals) {
+    char buffer[512];
+    std::snprintf(buffer, sizeof buffer, "%.*f", decimals + 3, std::fabs(value));
+    std::string digits(buffer);
+    const size_t point = digits.find('.');
+    digits.erase(point, 1);
+    const size_t keep = point + static_cast<size_t>(decimals);
+    const bool up = digits[keep] >= '5';
+    digits.resize(keep);
+    for (size_t i = digits.size(); up;) {
+        if (i == 0) {
+            digits.insert(digits.begin(), '1');
+            break;
+        }
+        --i;
+        if (digits[i] == '9') {
+            digits[i] = '0';
+        } else {
+            ++digits[i];
+            break;
+        }
+    }
+    std::string integer = digits.substr(0, digits.size() - static_cast<size_t>(decimals));
+    integer.erase(0, std::min(integer.find_first_not_of('0'), integer.size() - 1));
+    if (integer.empty()) integer = "0";
+    std::string text = integer;
+    if (decimals > 0) text += "." + digits.substr(digits.size() - static_cast<size_t>(decimals));
+    if (value < 0 && text.find_first_of("123456789") != std::string::npos) text.insert(0, "-");
+    return std::string(static_cast<size_t>(std::max(0, width - static_cast<int>(text.size()))),
+                       ' ') +
+           text;
+}
+
+// Numbers of every magnitude a field holds and beyond, integers, values a hair away from a
+// half, and exact halves in binary, against the C library's digits.
+TEST(NumberText, WritesTheDigitsTheLibraryConversionShows) {
+    std::mt19937_64 random(5);
+    std::vector<double> values = {0.0,    -0.0,    0.125, 2.675,       1.005,  0.045,
+                                  2.5e-4, 0.49995, 1e15,  123456789.5, 1e-30,  -1e-30,
+                                  1e19,   1e20,    1e22,  1.5e25,      -7.125, 4503599627370495.5};
+    for (int round = 0; round < 6000; ++round) {
+        const int magnitude = static_cast<int>(random() % 46) - 22;  // 10^-22 to 10^23
+        const double unit = std::uniform_real_distribution<double>(0.1, 1.0)(random);
+        double v = unit * std::pow(10.0, magnitude);
+        if (round % 5 == 0) v = std::round(v * 1000) / 1000 + 0.0005;  // near a half
+        if (round % 7 == 0) v = std::floor(v);
+        values.push_back(round % 2 ? v : -v);
+    }
+    for (const double v : values) {
+        for (const int decimals : {0, 1, 2, 3, 4, 7, 12, 16, 20}) {
+            const std::string expected = libraryText(v, 60, decimals);
+            if (expected.size() > 60) continue;
+            const auto text = numberToText(v, 60, decimals);
+            ASSERT_TRUE(text.has_value()) << v << " with " << decimals;
+            ASSERT_EQ(*text, expected) << v << " with " << decimals;
+            // One character less than the text needs does not fit.
+            const int length = static_cast<int>(expected.size() - expected.find_first_not_of(' '));
+            EXPECT_FALSE(numberToText(v, length - 1, decimals).has_value()) << v;
+            EXPECT_TRUE(numberToText(v, length, decimals).has_value()) << v;
         }
     }
 }
