@@ -1,4 +1,4 @@
-// Appending a blank record, and marking a record deleted or live.
+// Appending a blank record, taking it back, and marking a record deleted or live.
 #include <cstring>
 
 #include "drivers/dbf/dbf_internal.h"
@@ -77,6 +77,20 @@ Status __dbfAppend(Area* area, bool releaseLocks) {
     }
     fireTableEvent(a->events, kEventAppended);
     return s;
+}
+
+Status __dbfDropAppended(Area* area) {
+    DBFAREA* a = dbfArea(area);
+    if (refuseUnlessExclusiveWritable(area) != kSuccess) return kFailure;
+    if (!a->hot || !a->appended || a->currentRecord != a->recordCount) {
+        raiseSimple(area, EG_UNSUPPORTED, 0);
+        return kFailure;
+    }
+    // The header-update mark stays: the next flush or close writes the lower count before it
+    // cuts whatever of the record reached the file, so that the count never covers bytes
+    // that are not a whole record.
+    giveUpHotRecord(a);
+    return call<Slot::Goto>(area, uint32_t{0});
 }
 
 Status __dbfDelete(Area* area) {

@@ -48,6 +48,8 @@ void raiseSimple(Area* area, uint16_t genCode, uint16_t subCode, uint16_t flags 
 void raiseReadFailure(DBFAREA* area);
 void raiseWriteFailure(DBFAREA* area, const std::string& fileName = {});
 void raiseCorruption(DBFAREA* area, bool withFileName);
+// Operations that need the table to themselves: in shared use GENCODE 37, read-only 39.
+Status refuseUnlessExclusiveWritable(Area* area);
 
 // Opens or creates a file of the table, raising GENCODE 21 (opening) or 20 (creating) with
 // the sub-code while the handler answers retry. kInvalidHandle when the handler gave up.
@@ -88,6 +90,9 @@ Status settleAppends(DBFAREA* area, bool countInHeaderToo = true);
 // Gives up the records of the run (the table is closing and they cannot be written): they
 // are no longer counted.
 void abandonAppends(DBFAREA* area);
+// Gives up the change of the hot record (it could not be written, or it is taken back): an
+// appended record of exclusive use is no longer counted, nor kept in the append run.
+void giveUpHotRecord(DBFAREA* area);
 // The work area on no existing record: record count + 1, blanks, BOF and EOF.
 void setEmptyRecord(DBFAREA* area);
 // The record count taken from the file size (shared use: others may have appended).

@@ -46,6 +46,14 @@ Status __dbfGoHot(Area* area);
 
 // Changing the set of records.
 Status __dbfAppend(Area* area, bool releaseLocks);
+// Takes back the record that Append just made while it is still hot (a value of it could not
+// be written), in exclusive use only: the table keeps the records it had, and the work area
+// goes to the empty record. Refused in shared use (other programs may see the record
+// already; GENCODE 37), on a read-only table (39) and on any other record (30). Orders that
+// gave the record keys withdraw them when the table is flushed or closed. No slot calls it:
+// a program that must leave a table as it was calls it on the work area, whose driver
+// inherits from DBF.
+Status __dbfDropAppended(Area* area);
 Status __dbfDelete(Area* area);
 Status __dbfRecAll(Area* area);
 Status __dbfPack(Area* area);

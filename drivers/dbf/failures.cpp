@@ -34,6 +34,19 @@ void raiseCorruption(DBFAREA* area, bool withFileName) {
                  withFileName && area->tablePath ? *area->tablePath : std::string(), 0});
 }
 
+Status refuseUnlessExclusiveWritable(Area* area) {
+    const DBFAREA* a = dbfArea(area);
+    if (a->shared) {
+        raiseSimple(area, EG_SHARED, kSubExclusive);
+        return kFailure;
+    }
+    if (a->readOnly) {
+        raiseSimple(area, EG_READONLY, kSubReadOnly);
+        return kFailure;
+    }
+    return kSuccess;
+}
+
 namespace {
 
 template <class Attempt>

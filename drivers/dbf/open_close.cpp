@@ -111,8 +111,7 @@ Status __dbfClose(Area* area) {
             // The failure was raised; the change is given up. A record appended in exclusive
             // use that never reached the file must not be counted, or the header would
             // promise a record that is not there.
-            if (a->appended && !a->shared && a->recordCount > 0) --a->recordCount;
-            a->hot = a->appended = false;
+            giveUpHotRecord(a);
         }
         call<Slot::Unlock>(area, uint32_t{0});
         if (settleAppends(a) != kSuccess) abandonAppends(a);

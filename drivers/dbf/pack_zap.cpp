@@ -19,19 +19,6 @@ using namespace dbf;
 
 namespace {
 
-Status refuseUnlessExclusiveWritable(Area* area) {
-    const DBFAREA* a = dbfArea(area);
-    if (a->shared) {
-        raiseSimple(area, EG_SHARED, kSubExclusive);
-        return kFailure;
-    }
-    if (a->readOnly) {
-        raiseSimple(area, EG_READONLY, kSubReadOnly);
-        return kFailure;
-    }
-    return kSuccess;
-}
-
 // Whole-file rewrite of a pack: the live records are written to a new file beside the table,
 // which is made durable and then renamed over the table, and the directory is committed.
 // Every reader of the file, this program's after a crash and every other program's, sees

@@ -81,6 +81,21 @@ void abandonAppends(DBFAREA* a) {
     run->bytes.clear();
 }
 
+void giveUpHotRecord(DBFAREA* a) {
+    if (a->appended && !a->shared && a->recordCount > 0) {
+        // A GoCold whose run could not be written leaves the record both hot and at the end
+        // of the run: it leaves the run too, or settling would write it past the count.
+        AppendRun* run = a->appendRun;
+        if (run && run->records > 0 && run->firstRecord + run->records - 1 == a->recordCount) {
+            --run->records;
+            run->bytes.resize(size_t{run->records} * a->recordLength);
+        }
+        dropHeldRecords(a, a->recordCount, 1);
+        --a->recordCount;
+    }
+    a->hot = a->appended = false;
+}
+
 namespace {
 
 // Keeps an appended record in the run; answers false when it must be written on its own.

@@ -192,18 +192,26 @@ Status __dtxOrderListRebuild(Area* area) {
     return ok ? s : kFailure;
 }
 
-Status __dtxPack(Area* area) {
-    const Status s = __dtxSuper.get<Slot::Pack>()(area);
+namespace {
+
+// After the table's pack or emptying: every order is rebuilt from the records left, so none
+// holds a key past the count.
+Status rebuildAfter(Area* area, Status s) {
     OrderList* list = ordersIfAny(area);
-    return s != kSuccess || list == nullptr || list->orders.empty() ? s
-                                                                    : __dtxOrderListRebuild(area);
+    if (s != kSuccess || list == nullptr || list->orders.empty()) return s;
+    const Status rebuilt = __dtxOrderListRebuild(area);
+    if (rebuilt == kSuccess) list->highestKeyed = dbfArea(area)->recordCount;
+    return rebuilt;
+}
+
+}  // namespace
+
+Status __dtxPack(Area* area) {
+    return rebuildAfter(area, __dtxSuper.get<Slot::Pack>()(area));
 }
 
 Status __dtxZap(Area* area) {
-    const Status s = __dtxSuper.get<Slot::Zap>()(area);
-    OrderList* list = ordersIfAny(area);
-    return s != kSuccess || list == nullptr || list->orders.empty() ? s
-                                                                    : __dtxOrderListRebuild(area);
+    return rebuildAfter(area, __dtxSuper.get<Slot::Zap>()(area));
 }
 
 }  // namespace cf

@@ -5,6 +5,7 @@
 // A unique order keeps exactly one key per distinct value: a new value's key goes in when no
 // equal key is there, and when the record that holds a value's key takes another value, the
 // first other record that still has the value takes its place.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -90,6 +91,8 @@ bool maintainOrder(Area* area, Order& o, std::vector<Vacancy>* vacancies) {
         o.path.clear();
         if (!o.header.unique || !containsKey(o, o.workKey.data())) {
             insertEntry(o, o.workKey.data(), rec);
+            OrderList& list = ordersOf(area);
+            list.highestKeyed = std::max(list.highestKeyed, rec);
         }
         o.path.clear();
     }
@@ -123,6 +126,38 @@ bool fillVacancy(Area* area, const Vacancy& v, uint32_t left) {
 }
 
 }  // namespace
+
+namespace ntx {
+
+void withdrawKeysPast(Area* area, uint32_t count) {
+    OrderList& list = ordersOf(area);
+    for (auto& order : list.orders) {
+        Order& o = *order;
+        const uint16_t kl = o.keyLength();
+        std::vector<uint8_t> keys;
+        std::vector<uint32_t> records;
+        if (!acquireOrderLock(area, o)) continue;
+        TreeChange change(o);
+        walkKeys(o, [&](const uint8_t* key, uint32_t rec) {
+            if (rec > count) {
+                keys.insert(keys.end(), key, key + kl);
+                records.push_back(rec);
+            }
+            return true;
+        });
+        for (size_t i = 0; !o.damaged && i < records.size(); ++i) {
+            o.path.clear();
+            if (findEntry(o, keys.data() + i * kl, records[i])) removeAtPath(o);
+        }
+        o.path.clear();
+        change.finish();
+        releaseOrderLock(area, o);
+        reportDamage(area, o);
+    }
+    list.highestKeyed = count;
+}
+
+}  // namespace ntx
 
 Status __dtxGoHot(Area* area) {
     const Status s = __dtxSuper.get<Slot::GoHot>()(area);

@@ -103,7 +103,14 @@ struct Order {
 struct OrderList {
     std::vector<std::unique_ptr<Order>> orders;
     size_t controlling = 0;  // 1-based; 0: record-number order
+    // The highest record number that key maintenance gave keys to: a record the table then
+    // gives up (a write that failed, an append taken back) must not keep them.
+    uint32_t highestKeyed = 0;
 };
+
+// Removes from every order the keys of records past `count`: records whose keys went in but
+// which the table no longer counts. Runs also once the table is closed: it evaluates nothing.
+void withdrawKeysPast(Area* area, uint32_t count);
 
 OrderList& ordersOf(Area* area);
 // nullptr when the work area has made no list yet.

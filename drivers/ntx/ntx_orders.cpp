@@ -211,17 +211,23 @@ Status __dtxClose(Area* area) {
     DBFAREA* a = dbfArea(area);
     // The orders close even when the pending record cannot be written.
     const Status cold = a->descendantPart ? call<Slot::GoCold>(area) : kSuccess;
+    // The table first: records it could not write take their keys with them.
+    const Status closed = __dtxSuper.get<Slot::Close>()(area);
+    OrderList* list = ordersIfAny(area);
+    if (list != nullptr && list->highestKeyed > a->recordCount)
+        withdrawKeysPast(area, a->recordCount);
     closeAllOrders(area);
-    delete ordersIfAny(area);
+    delete list;
     a->descendantPart = nullptr;
     if (areasInUse > 0) --areasInUse;
-    const Status closed = __dtxSuper.get<Slot::Close>()(area);
     return cold != kSuccess ? cold : closed;
 }
 
 Status __dtxFlush(Area* area) {
     const Status s = __dtxSuper.get<Slot::Flush>()(area);
+    DBFAREA* a = dbfArea(area);
     if (OrderList* list = ordersIfAny(area)) {
+        if (list->highestKeyed > a->recordCount) withdrawKeysPast(area, a->recordCount);
         for (auto& o : list->orders) {
             rewriteHeaderIfChanged(*o);
             platform::env().commit(o->file);

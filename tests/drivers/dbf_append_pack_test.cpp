@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "drivers/dbf/dbf_module.h"
 #include "engine/commands.h"
 #include "engine/workareas.h"
 #include "tests/drivers/dbf_fixture.h"
@@ -41,6 +42,64 @@ TEST_F(DbfAppendPackTest, AnExclusiveAppendReachesTheFileWhenTheAreaGoesCold) {
     ASSERT_EQ(b.size(), kHeaderLength + kRecordLength + 1);
     EXPECT_EQ(b.substr(kHeaderLength, kRecordLength), "    1" + std::string(13, ' '));
     EXPECT_EQ(test::u32At(b, 4), 1u);
+}
+
+// The date of the last update (bytes 1 to 3) aside, the file as it was.
+std::string withoutDate(const std::string& table) {
+    return table.substr(0, 1) + table.substr(4);
+}
+
+// A record taken back leaves the table with the records it had: whether the records before
+// it reached the file (committed) or still wait to be written (appended just before it).
+TEST_F(DbfAppendPackTest, ATakenBackAppendLeavesTheRecordsThereWere) {
+    appendNumbered(2);
+    ASSERT_TRUE(DBCOMMIT());
+    const std::string before = bytesOf("t.dbf");
+    ASSERT_TRUE(DBAPPEND());
+    ASSERT_TRUE(put("NU", Value::integer(3)));
+    ASSERT_TRUE(put("M", Value::string("given up")));
+    ASSERT_EQ(__dbfDropAppended(currentArea()), kSuccess);
+    EXPECT_EQ(__LASTREC().asInteger(), 2);
+    EXPECT_TRUE(__EOF());
+    EXPECT_EQ(__RECNO().asInteger(), 3);
+    ASSERT_TRUE(DBCOMMIT());
+    EXPECT_EQ(withoutDate(bytesOf("t.dbf")), withoutDate(before));
+    // The next append takes the number again.
+    appendNumbered(2);
+    ASSERT_TRUE(DBAPPEND());
+    ASSERT_TRUE(put("NU", Value::integer(9)));
+    ASSERT_EQ(__dbfDropAppended(currentArea()), kSuccess);
+    DBCLOSEAREA();
+    const std::string b = bytesOf("t.dbf");
+    EXPECT_EQ(test::u32At(b, 4), 4u);
+    EXPECT_EQ(b.size(), kHeaderLength + 4 * kRecordLength + 1);
+    EXPECT_EQ(b.back(), '\x1A');
+    ASSERT_TRUE(use("t"));
+    EXPECT_EQ(numbers(), (std::vector<int64_t>{1, 2, 1, 2}));
+    EXPECT_TRUE(takeRaised().empty());
+}
+
+// Only the record that the append just made is taken back, and only in exclusive use: in
+// shared use other programs may see it already.
+TEST_F(DbfAppendPackTest, TakingBackIsRefusedOnAnyOtherRecordAndInSharedUse) {
+    appendNumbered(2);
+    ASSERT_TRUE(DBCOMMIT());
+    ASSERT_NE(__dbfDropAppended(currentArea()), kSuccess);  // appended, but no longer hot
+    ASSERT_TRUE(DBGOTO(Value::integer(1)));
+    ASSERT_TRUE(put("NU", Value::integer(7)));
+    ASSERT_NE(__dbfDropAppended(currentArea()), kSuccess);  // hot, but no new record
+    EXPECT_EQ(takeRaised(), (std::vector<test::Raised>{{30, 0}, {30, 0}}));
+    DBCLOSEAREA();
+    ASSERT_TRUE(use("t", true));
+    ASSERT_TRUE(DBAPPEND());
+    ASSERT_NE(__dbfDropAppended(currentArea()), kSuccess);
+    EXPECT_EQ(takeRaised(), (std::vector<test::Raised>{{37, 1023}}));
+    EXPECT_EQ(__LASTREC().asInteger(), 3);
+    DBCLOSEAREA();
+    ASSERT_TRUE(use("t", false, true));
+    ASSERT_NE(__dbfDropAppended(currentArea()), kSuccess);
+    EXPECT_EQ(takeRaised(), (std::vector<test::Raised>{{39, 1025}}));
+    EXPECT_EQ(numbers(), (std::vector<int64_t>{7, 2, 0}));
 }
 
 TEST_F(DbfAppendPackTest, PackKeepsTheLiveRecordsInOrder) {

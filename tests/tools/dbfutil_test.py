@@ -254,12 +254,127 @@ class CarefulTest(DbfutilTest):
         self.assertIn(b"the record is left as it was", result.stderr)
         self.assertEqual(self.dump("t", "--deleted"),
                          [{"_recno": "1", "_deleted": "F", "NU": "1", "TN": "uno", "ME": "corta"}])
-        result = tool("append", "t", "NU=2", "ME=@big.bin")
-        self.assertEqual(result.returncode, 1)
-        self.assertIn(b"the appended record 2 is marked deleted", result.stderr)
-        self.assertEqual([(r["NU"], r["_deleted"]) for r in self.dump("t", "--deleted")],
-                         [("1", "F"), ("2", "T")])
         self.assertEqual(self.run_tool("check", "t").stderr, b"")
+
+    def test_a_failed_write_leaves_the_table_and_its_orders_as_they_were(self):
+        # Without the byte 0x1A, which a .dbt value cannot hold.
+        self.write("big.bin", bytes(range(32, 127)) * 220)
+        self.write("rows.csv", b"NU,ME\n7,corta\n8," + b"m" * 9000 + b"\n")
+
+        def small_files():
+            # Writes past 8 KiB fail (EFBIG) instead of ending the process.
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (8192, 8192))
+
+        def failing(*args):
+            result = subprocess.run([DBFUTIL, *args], cwd=WORKDIR, capture_output=True,
+                                    preexec_fn=small_files)
+            self.assertEqual(result.returncode, 1, result.stderr)
+            return result.stderr
+
+        # The table of records NU=1 and NU=3, and an order on -NU whose keys give the
+        # records in the reverse order of their numbers.
+        for name, table_driver, driver, orders in [
+            ("plain", "FXDBF", ["--driver", "FXDBF"], []),
+            ("bag", "FXDBF", [], ["--tag", "NU"]),
+            ("single", "DBF", ["--driver", "DBFNTX"], ["--bag", "single.ntx", "--tag", "NU"]),
+        ]:
+            self.run_tool("create", "--driver", table_driver, name, "NU:N:4", "ME:M:10")
+            for n in (1, 3):
+                self.out("append", "--driver", table_driver, name, f"NU={n}", "ME=corta")
+            if orders:
+                self.run_tool("index", *driver, name, *orders, "--key", "-NU")
+            table = name + ".dbf"
+            memo = name + (".dbt" if table_driver == "DBF" else ".fpt")
+
+            def keys():
+                return self.out("keys", *driver, name, *orders).split() if orders else None
+
+            def numbers():
+                return [(r["NU"], r["_deleted"]) for r in self.dump(*driver, name, "--deleted")]
+
+            def checked():
+                self.assertEqual(self.run_tool("check", *driver, *orders, name).stderr, b"")
+
+            with self.subTest(name=name, command="put"):
+                before, memo_before = self.files(table, memo).values()
+                keys_before = keys()
+                message = failing("put", *driver, *orders, name, "1", "NU=5", "ME=@big.bin")
+                # One line: the closing writes run as usual, the key of the record too.
+                self.assertRegex(message, rb"^dbfutil: [^\n]*; the record is left as it was\n$")
+                after = self.files(table)[table]
+                self.assertEqual(after[:1] + after[4:], before[:1] + before[4:])
+                self.assertEqual(keys(), keys_before)
+                checked()
+                self.write(memo, memo_before)
+            with self.subTest(name=name, command="append"):
+                before, memo_before = self.files(table, memo).values()
+                keys_before = keys()
+                message = failing("append", *driver, *orders, name, "NU=2", "ME=@big.bin")
+                self.assertRegex(message, rb"^dbfutil: [^\n]*; the appended record 3 is taken back\n$")
+                after = self.files(table)[table]
+                # The same bytes but for the header's date (bytes 1 to 3).
+                self.assertEqual(after[:1] + after[4:], before[:1] + before[4:])
+                self.assertEqual(numbers(), [("1", "F"), ("3", "F")])
+                self.assertEqual(keys(), keys_before)
+                checked()
+                # The part of the value that reached the memo file before it was full is
+                # unreachable; the memo file is put back so that the next values fit.
+                self.write(memo, memo_before)
+            with self.subTest(name=name, command="import"):
+                # The rows before the failing one stay; its own record is taken back.
+                message = failing("import", *driver, *orders, name, "rows.csv")
+                self.assertIn(b"the appended record 4 is taken back", message)
+                after = self.files(table)[table]
+                record_length = struct.unpack_from("<H", before, 10)[0]
+                self.assertEqual(struct.unpack_from("<I", after, 4)[0], 3)
+                self.assertEqual(len(after), len(before) + record_length)
+                self.assertEqual(after[8:len(before) - 1], before[8:-1])
+                self.assertEqual(after[-1:], b"\x1a")
+                self.assertEqual(numbers(), [("1", "F"), ("3", "F"), ("7", "F")])
+                if orders:
+                    self.assertEqual(keys(), [b"3", b"2", b"1"])
+                checked()
+            with self.subTest(name=name, command="shared append"):
+                # Other programs may see the record already: it is marked deleted instead.
+                message = failing("append", "--shared", *driver, *orders, name, "NU=2",
+                                  "ME=@big.bin")
+                self.assertRegex(message,
+                                 rb"^dbfutil: [^\n]*; the appended record 4 is marked deleted\n$")
+                self.assertEqual(numbers(), [("1", "F"), ("3", "F"), ("7", "F"), ("2", "T")])
+                if orders:
+                    self.assertEqual(keys(), [b"3", b"2", b"4", b"1"])
+                checked()
+
+    def test_records_the_table_cannot_hold_take_their_keys_back(self):
+        # The order files have room; the table's records fill 8 KiB after 31 of them. The
+        # import fails with the table as it was, and no order keeps a key of a record that
+        # the table gave up.
+        def small_files():
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (8192, 8192))
+        for driver, bag in [("DBFCDX", []), ("DBFNTX", ["--bag", "n.ntx"])]:
+            with self.subTest(driver=driver):
+                for name in os.listdir(WORKDIR):
+                    os.remove(os.path.join(WORKDIR, name))
+                self.write("rows.csv",
+                           b"NU,TN\n" + b"".join(b"%d,x\n" % n for n in range(2, 60)))
+                self.run_tool("create", "--driver", "DBF", "n", "NU:N:6", "TN:C:250")
+                self.out("append", "--driver", "DBF", "n", "NU=1")
+                self.run_tool("index", "--driver", driver, "n", *(["--bag", "n"] if bag else []),
+                              "--tag", "NU", "--key", "NU")
+                before = self.files("n.dbf")["n.dbf"]
+                result = subprocess.run([DBFUTIL, "import", "--driver", driver, *bag, "n",
+                                         "rows.csv"], cwd=WORKDIR, capture_output=True,
+                                        preexec_fn=small_files)
+                self.assertEqual(result.returncode, 1)
+                self.assertIn(b"1011", result.stderr)
+                after = self.files("n.dbf")["n.dbf"]
+                self.assertEqual(after[:1] + after[4:], before[:1] + before[4:])
+                self.assertEqual(self.run_tool("check", "--driver", driver, *bag, "n").stderr,
+                                 b"")
+                self.assertEqual(self.out("keys", "--driver", driver, *bag, "--tag", "NU", "n"),
+                                 b"1\n")
 
     def test_binary_memos_round_trip_through_python_csv(self):
         self.run_tool("create", "--driver", "FXDBF", "pics", "NU:N:4", "PIC:M:10", "TN:C:10")

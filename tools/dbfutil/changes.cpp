@@ -27,16 +27,24 @@ void appendRecord(const TableSession&) {
     if (!DBAPPEND()) fail("cannot append: the table is locked by another program");
 }
 
-// Writes checked values into the record just appended. Checked values fail only on the files;
-// the record is then marked deleted, so that no half-written record stays live, and the
-// program ends with the engine's message.
-void writeAppended(const std::vector<CheckedValue>& values) {
-    CaughtFailures caught;
-    if (writeValues(values)) return;
-    const long long recNo = static_cast<long long>(__RECNO().asInteger());
-    DBDELETE();
-    fail(caught.message() + "; the appended record " + std::to_string(recNo) +
-         " is marked deleted");
+// Writes checked values into the record just appended. Checked values fail only on the files
+// (a full disk); the program then ends with the engine's message. In exclusive use the record
+// is taken back, so that the table keeps the records it had; in shared use other programs
+// may see the record already, so it is marked deleted instead, and no half-written record
+// stays live.
+void writeAppended(const TableSession& session, const std::vector<CheckedValue>& values) {
+    std::string message;
+    {
+        // Ended before the program ends, as in put.
+        CaughtFailures caught;
+        if (writeValues(values)) return;
+        const std::string recNo = std::to_string(__RECNO().asInteger());
+        const bool takenBack = session.takeBackAppended();
+        if (!takenBack) DBDELETE();
+        message = caught.message() + "; the appended record " + recNo +
+                  (takenBack ? " is taken back" : " is marked deleted");
+    }
+    fail(message);
 }
 
 // Changes one existing record under its lock.
@@ -66,7 +74,7 @@ int runAppend(const Options& options) {
     for (size_t i = 1; i < options.positional.size(); ++i)
         values.push_back(checkedAssignment(session, options.positional[i], true, options));
     appendRecord(session);
-    writeAppended(values);
+    writeAppended(session, values);
     DBCOMMIT();
     std::printf("%lld\n", static_cast<long long>(__RECNO().asInteger()));
     return 0;
@@ -112,7 +120,7 @@ int runImport(const Options& options) {
         if (isBlankLine(*row)) continue;
         const std::vector<CheckedValue> values = rowValues(*row, count + 1);
         appendRecord(session);
-        writeAppended(values);
+        writeAppended(session, values);
         ++count;
         const auto now = std::chrono::steady_clock::now();
         if (now - lastReport >= std::chrono::seconds(1)) {
@@ -134,11 +142,18 @@ int runPut(const Options& options) {
         // The record's bytes as they were, to put back when a write fails (a memo field then
         // points to its old value again).
         const std::string before = session.recordBytes();
-        CaughtFailures caught;
-        if (writeValues(values)) return;
-        const bool restored = session.putRecordBytes(before);
-        fail(caught.message() + (restored ? "; the record is left as it was"
-                                          : "; the record could not be put back as it was"));
+        std::string message;
+        {
+            // Ended before the program ends: the closing writes must not run as caught ones
+            // (a key taken then would find the caught failure's break still pending).
+            CaughtFailures caught;
+            if (writeValues(values)) return;
+            const bool restored = session.putRecordBytes(before);
+            message =
+                caught.message() + (restored ? "; the record is left as it was"
+                                             : "; the record could not be put back as it was");
+        }
+        fail(message);
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "drivers/dbf/dbf_module.h"
 #include "engine/commands.h"
 #include "engine/error_launch.h"
 #include "engine/method_table.h"
@@ -111,6 +112,11 @@ bool TableSession::putRecordBytes(const std::string& bytes) const {
         return false;
     return call<Slot::PutRec>(currentArea(), reinterpret_cast<const uint8_t*>(bytes.data())) ==
            kSuccess;
+}
+
+bool TableSession::takeBackAppended() const {
+    // Every driver that dbfutil opens inherits from DBF.
+    return !shared_ && __dbfDropAppended(currentArea()) == kSuccess;
 }
 
 bool TableSession::holdsNoValue(const FieldShape& f) const {

@@ -68,6 +68,9 @@ public:
     // The current record's bytes (empty when they cannot be read), and the same put back.
     std::string recordBytes() const;
     bool putRecordBytes(const std::string& bytes) const;
+    // Takes back the record just appended, which is still hot (exclusive use only); false
+    // when the driver refused.
+    bool takeBackAppended() const;
     // The bag opened, as it was named to ORDLISTADD; empty when none.
     const std::string& bag() const { return bag_; }
     // Positions on a record that exists, or ends the program with a message.
