@@ -9,7 +9,6 @@
 #include <cstdio>
 
 #include <QApplication>
-#include <QBuffer>
 #include <QDialog>
 #include <QDir>
 #include <QMessageBox>
@@ -56,31 +55,6 @@ QImage withTitleBar(QWidget* window, const QString& caption) {
 
 bool save(const QImage& image, const QString& path) {
     return cf::app::ReviewRun::reportWritten(path, image.save(path, "PNG"));
-}
-
-// A poster for the stored card: a gradient with the film's title.
-QByteArray posterJpeg() {
-    QImage poster(300, 434, QImage::Format_RGB32);
-    QPainter p(&poster);
-    QLinearGradient sky(0, 0, 0, 434);
-    sky.setColorAt(0, QColor(20, 24, 60));
-    sky.setColorAt(1, QColor(190, 120, 60));
-    p.fillRect(poster.rect(), sky);
-    p.setPen(QColor(250, 235, 200));
-    QFont font = QApplication::font();
-    font.setPixelSize(38);
-    font.setBold(true);
-    p.setFont(font);
-    p.drawText(QRect(0, 40, 300, 60), Qt::AlignCenter, u"CASABLANCA"_s);
-    font.setPixelSize(18);
-    p.setFont(font);
-    p.drawText(QRect(0, 360, 300, 40), Qt::AlignCenter, u"Bogart  ·  Bergman"_s);
-    p.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    poster.save(&buffer, "JPG", 90);
-    return bytes;
 }
 
 // The card that the card windows show.
@@ -164,7 +138,7 @@ int main(int argc, char** argv) {
 
         // The catalogue holds one card with a poster; the windows are shot and closed by
         // their frame, which starts nothing.
-        const QByteArray poster = posterJpeg();
+        const QByteArray poster = cf::app::samplePoster(u"Casablanca"_s);
         ok = cf::app::appendCard(storedCard(poster)) == cf::app::CardOutcome::Done && ok;
         auto shootAs = [&](const QString& name) {
             session.setModalHandler([&, name](cf::ui::Form& window) {

@@ -21,17 +21,7 @@ QImage picture79x20() {
 
 class ToolBarTest : public ::testing::Test {
 protected:
-    ToolBarTest() {
-        form.setBounds(0, 0, 1024, 736);
-        bar = new ToolBar(&form);
-        bar->setHeight(60);
-        bar->setColour(kRed);
-        bar->setIndent(78);
-        bar->setFlat(true);
-        bar->setEdgeBorders(kEdgeBottom);
-        bar->setEdgeInner(kEdgeRaised);
-        bar->setEdgeOuter(kEdgeNone);
-    }
+    ToolBarTest() { bar = test::mainWindowToolBar(form); }
     Form form;
     ToolBar* bar;
 };

@@ -40,15 +40,7 @@ double contrast(QColor a, QColor b) {
 class ToolButtonStatesTest : public ::testing::Test {
 protected:
     ToolButtonStatesTest() {
-        form.setBounds(0, 0, 1024, 736);
-        bar = new ToolBar(&form);
-        bar->setHeight(60);
-        bar->setColour(kRed);
-        bar->setIndent(78);
-        bar->setFlat(true);
-        bar->setEdgeBorders(kEdgeBottom);
-        bar->setEdgeInner(kEdgeRaised);
-        bar->setEdgeOuter(kEdgeNone);
+        bar = test::mainWindowToolBar(form);
         for (const char* name : kPictures) {
             bar->addButton(kToolButtonStyleSeparator);
             ToolButton* button = bar->addButton();
