@@ -11,14 +11,11 @@ import csv
 import io
 import os
 import random
-import shutil
 import struct
 import subprocess
-import sys
 import unittest
 
-DBFUTIL = sys.argv.pop(1)
-WORKDIR = sys.argv.pop(1)
+from dbfutil_case import DBFUTIL, WORKDIR, DbfutilCase
 
 TN_LENGTH = 8
 FIELDS = ["NU:N:6", f"TN:C:{TN_LENGTH}", "FE:D:8", "OK:L:1"]
@@ -89,23 +86,13 @@ def in_scope(key, top, bottom):
             (bottom is None or leading(key, bottom) <= bottom))
 
 
-class DbfutilIndexTest(unittest.TestCase):
+class DbfutilIndexTest(DbfutilCase):
     def setUp(self):
-        shutil.rmtree(WORKDIR, ignore_errors=True)
-        os.makedirs(WORKDIR)
+        super().setUp()
         self.records = make_records(40, seed=11)
 
     def path(self, name):
         return os.path.join(WORKDIR, name)
-
-    def run_tool(self, *args, expect=0):
-        result = subprocess.run([DBFUTIL, *args], cwd=WORKDIR, capture_output=True)
-        self.assertEqual(result.returncode, expect,
-                         f"dbfutil {' '.join(args)}: {result.stderr.decode(errors='replace')}")
-        return result
-
-    def lines(self, *args):
-        return self.run_tool(*args).stdout.decode().splitlines()
 
     def make_table(self):
         self.run_tool("create", "films", *FIELDS)

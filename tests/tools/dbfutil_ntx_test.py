@@ -11,13 +11,10 @@ Run by CTest as: python3 dbfutil_ntx_test.py DBFUTIL WORKDIR
 """
 import os
 import random
-import shutil
 import subprocess
-import sys
 import unittest
 
-DBFUTIL = sys.argv.pop(1)
-WORKDIR = sys.argv.pop(1)
+from dbfutil_case import DBFUTIL, WORKDIR, DbfutilCase
 
 FIELDS = ["NU:N:6", "TN:C:8", "FE:D:8"]
 NTX = ["--driver", "DBFNTX"]
@@ -40,10 +37,9 @@ def bags(*names):
     return args
 
 
-class DbfutilNtxTest(unittest.TestCase):
+class DbfutilNtxTest(DbfutilCase):
     def setUp(self):
-        shutil.rmtree(WORKDIR, ignore_errors=True)
-        os.makedirs(WORKDIR)
+        super().setUp()
         self.rng = random.Random(16)
         self.records = [self.random_record() for _ in range(60)]
 
@@ -52,15 +48,6 @@ class DbfutilNtxTest(unittest.TestCase):
         return {"NU": rng.randint(-30, 60),
                 "TN": "".join(rng.choice("ABCD12") for _ in range(rng.randint(1, 4))),
                 "FE": f"{rng.randint(1998, 2003)}{rng.randint(1, 12):02}{rng.randint(1, 28):02}"}
-
-    def run_tool(self, *args, expect=0):
-        result = subprocess.run([DBFUTIL, *args], cwd=WORKDIR, capture_output=True)
-        self.assertEqual(result.returncode, expect,
-                         f"dbfutil {' '.join(args)}: {result.stderr.decode(errors='replace')}")
-        return result
-
-    def lines(self, *args):
-        return self.run_tool(*args).stdout.decode().splitlines()
 
     def make(self):
         self.run_tool("create", "films", *FIELDS)

@@ -7,29 +7,19 @@ import hashlib
 import io
 import os
 import resource
-import shutil
 import signal
 import subprocess
-import sys
 import struct
 import unittest
 
+from dbfutil_case import DBFUTIL, WORKDIR, DbfutilCase
 import other_writers
 
-DBFUTIL = sys.argv.pop(1)
-WORKDIR = sys.argv.pop(1)
 
 
-class DbfutilTest(unittest.TestCase):
+class DbfutilTest(DbfutilCase):
     def setUp(self):
-        shutil.rmtree(WORKDIR, ignore_errors=True)
-        os.makedirs(WORKDIR)
-
-    def run_tool(self, *args, expect=0):
-        result = subprocess.run([DBFUTIL, *args], cwd=WORKDIR, capture_output=True)
-        self.assertEqual(result.returncode, expect,
-                         f"dbfutil {' '.join(args)}: {result.stderr.decode(errors='replace')}")
-        return result
+        super().setUp()
 
     def out(self, *args):
         return self.run_tool(*args).stdout
@@ -577,19 +567,15 @@ class CarefulTest(DbfutilTest):
         self.assertIn(b"Windows-1252", result.stderr)
 
 
-class OtherWritersTest(unittest.TestCase):
+class OtherWritersTest(DbfutilCase):
     """0x03 tables as other programs write them (other_writers.py), through dbfutil."""
 
     def setUp(self):
-        shutil.rmtree(WORKDIR, ignore_errors=True)
-        os.makedirs(WORKDIR)
+        super().setUp()
         other_writers.write_fixtures(WORKDIR)
 
     def run_tool(self, *args, expect=0):
-        result = subprocess.run([DBFUTIL, *args], cwd=WORKDIR, capture_output=True)
-        self.assertEqual(result.returncode, expect,
-                         f"dbfutil {' '.join(args)}: {result.stderr.decode(errors='replace')}")
-        return result.stdout
+        return super().run_tool(*args, expect=expect).stdout
 
     def test_values_dump_and_get_in_full(self):
         for name, (fields, _, expected) in other_writers.FIXTURES.items():
