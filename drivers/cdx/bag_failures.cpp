@@ -18,7 +18,7 @@ bool reportBagFailures(Area* area, Bag& bag, bool damaged) {
         return true;
     }
     if (!damaged) return false;
-    dbf::raise(area, {EG_CORRUPTION, kSubBadTag, 0, 0, bag.path, 0});
+    dbf::raise(area, {EG_CORRUPTION, kSubOrderCorrupt, 0, 0, bag.path, 0});
     return true;
 }
 

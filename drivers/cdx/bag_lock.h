@@ -6,13 +6,9 @@
 
 #include "drivers/cdx/bag.h"
 #include "engine/area.h"
+#include "engine/order_failures.h"
 
 namespace cf::cdx {
-
-inline constexpr uint16_t kSubLockFailed = 1031;    // with the operating-system code
-inline constexpr uint16_t kSubLockTimedOut = 1035;  // without one
-inline constexpr uint16_t kSubUnlockFailed = 1034;
-inline constexpr uint16_t kSubUnlockNoCode = 1038;
 
 // Up to 1000 tries a millisecond apart (pending events run between them), then the lock
 // failure is raised through the work area; a retry answer starts the tries again. False when

@@ -14,24 +14,13 @@
 #include "drivers/cdx/tag_header.h"
 #include "drivers/cdx/tag_scope.h"
 #include "drivers/cdx/tag_tree.h"
+#include "engine/order_failures.h"
 #include "engine/value.h"
 
 namespace cf::cdx {
 
 inline constexpr size_t kMaxBags = 15;
 inline constexpr const char* kBagExtension = ".cdx";
-
-// Sub-codes of the driver's failures.
-inline constexpr uint16_t kSubOpenBag = 1003;
-inline constexpr uint16_t kSubCreateBag = 1006;
-inline constexpr uint16_t kSubBadTag = 1012;
-inline constexpr uint16_t kSubNoOrder = 1020;
-inline constexpr uint16_t kSubKeyLength = 1026;
-inline constexpr uint16_t kSubTooManyBags = 1027;
-inline constexpr uint16_t kSubOldKeyMissing = 1210;
-
-// Unrecoverable internal error of a key that cannot be built for a record.
-inline constexpr uint32_t kKeyEvaluationFailed = 1240;
 
 struct Tag {
     std::string name;

@@ -168,7 +168,7 @@ Status createTag(Area* area, const OrderCreateInfo& info, const OrderCondInfo* c
         // A file made here is not shared until it is opened again.
         bag->bag.shared = false;
         bag->bag.file =
-            dbf::createWithRetry(area, fileName, kBagExtension, kSubCreateBag, &bag->bag.path);
+            dbf::createWithRetry(area, fileName, kBagExtension, kSubOrderCreate, &bag->bag.path);
         if (bag->bag.file == platform::kInvalidHandle) return fail();
         madeFile = true;
         if (!writeNewBagStructure(bag->bag)) return fail();
@@ -176,7 +176,7 @@ Status createTag(Area* area, const OrderCreateInfo& info, const OrderCondInfo* c
         return fail();
     }
     if (opened != nullptr && list.bags.size() >= kMaxBags) {
-        dbf::raise(area, {EG_LIMIT, kSubTooManyBags, 0, 0, fileName, 0});
+        dbf::raise(area, {EG_LIMIT, kSubTooManyOrderFiles, 0, 0, fileName, 0});
         return fail();
     }
 

@@ -108,7 +108,7 @@ bool loadTags(Area* area, OrderBag& bag) {
     }
     if (!ok) {
         bag.tags.clear();
-        dbf::raise(area, {EG_CORRUPTION, kSubBadTag, 0, 0, bag.bag.path, 0});
+        dbf::raise(area, {EG_CORRUPTION, kSubOrderCorrupt, 0, 0, bag.bag.path, 0});
     }
     return ok;
 }
@@ -129,7 +129,7 @@ std::unique_ptr<OrderBag> openBag(Area* area, const std::string& given, bool ret
     const std::string_view extension = noExtension && text.size() < 256 ? kBagExtension : "";
     const auto access = a->readOnly ? platform::Access::ReadOnly : platform::Access::ReadWrite;
     const auto share = a->shared ? platform::Share::Shared : platform::Share::Exclusive;
-    bag->bag.file = retry ? dbf::openWithRetry(area, text, extension, access, share, kSubOpenBag,
+    bag->bag.file = retry ? dbf::openWithRetry(area, text, extension, access, share, kSubOrderOpen,
                                                &bag->bag.path)
                           : files::openFile(text, extension, access, share, &bag->bag.path);
     if (bag->bag.file == platform::kInvalidHandle) return nullptr;
@@ -166,7 +166,7 @@ Status __cdxOrderListAdd(Area* area, OrderInfo* info) {
         }
     }
     if (list.bags.size() >= kMaxBags) {
-        dbf::raise(area, {EG_LIMIT, kSubTooManyBags, 0, 0, given, 0});
+        dbf::raise(area, {EG_LIMIT, kSubTooManyOrderFiles, 0, 0, given, 0});
         return kFailure;
     }
     auto bag = openBag(area, given, true);

@@ -94,7 +94,7 @@ Status createOrder(Area* area, OrderCreateInfo* info) {
     h.flags = static_cast<uint16_t>(kFlagsAlways |
                                     (o->hasFor || h.descending || limited ? kFlagCondition : 0) |
                                     (limited ? kFlagLimited : 0));
-    o->file = dbf::createWithRetry(area, bagName, kExtension, kSubCreate, &o->fileName);
+    o->file = dbf::createWithRetry(area, bagName, kExtension, kSubOrderCreate, &o->fileName);
     if (o->file == platform::kInvalidHandle) return kFailure;
     const auto bytes = makeHeader(h);
     std::memcpy(o->headerBytes.data(), bytes.data(), kHeaderReadSize);

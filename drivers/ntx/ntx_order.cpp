@@ -148,7 +148,7 @@ bool reportDamage(Area* area, Order& o) {
         o.writeFailed = false;
         dbf::raise(area, {EG_WRITE, dbf::kSubWrite, 0, o.writeError, o.fileName, 0});
     } else {
-        dbf::raise(area, {EG_CORRUPTION, kSubBadFile, 0, 0, o.fileName, 0});
+        dbf::raise(area, {EG_CORRUPTION, kSubOrderCorrupt, 0, 0, o.fileName, 0});
     }
     return true;
 }

@@ -11,6 +11,7 @@
 #include "drivers/ntx/ntx_layout.h"
 #include "engine/area.h"
 #include "engine/net_locks.h"
+#include "engine/order_failures.h"
 #include "engine/value.h"
 #include "platform/env.h"
 
@@ -22,20 +23,8 @@ inline constexpr const char* kExtension = ".ntx";
 inline constexpr size_t kMaxDepth = 1023;
 
 // Sub-codes of the driver's failures.
-inline constexpr uint16_t kSubOpen = 1003;
-inline constexpr uint16_t kSubCreate = 1006;
-inline constexpr uint16_t kSubBadFile = 1012;
-inline constexpr uint16_t kSubNoOrder = 1020;
-inline constexpr uint16_t kSubKeyLength = 1026;
-inline constexpr uint16_t kSubTooMany = 1027;
-inline constexpr uint16_t kSubLockFailed = 1031;
-inline constexpr uint16_t kSubUnlockFailed = 1034;
-inline constexpr uint16_t kSubLockTimedOut = 1035;
-inline constexpr uint16_t kSubUnlockNoCode = 1038;
 inline constexpr uint16_t kSubShortHeader = 1137;
-inline constexpr uint16_t kSubOldKeyMissing = 1210;
-// Unrecoverable internal errors.
-inline constexpr uint32_t kKeyEvaluationFailed = 1240;
+// Unrecoverable internal error of a page that cannot be read.
 inline constexpr uint32_t kPageUnreadable = 17;
 
 struct ScopeBound {

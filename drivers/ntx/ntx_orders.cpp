@@ -177,12 +177,12 @@ std::unique_ptr<Order> openOrder(Area* area, const std::string& given, bool retr
     const auto access = a->readOnly ? platform::Access::ReadOnly : platform::Access::ReadWrite;
     const auto share = a->shared ? platform::Share::Shared : platform::Share::Exclusive;
     o->file =
-        retry ? dbf::openWithRetry(area, given, kExtension, access, share, kSubOpen, &o->fileName)
+        retry ? dbf::openWithRetry(area, given, kExtension, access, share, kSubOrderOpen, &o->fileName)
               : files::openFile(given, kExtension, access, share, &o->fileName);
     if (o->file == platform::kInvalidHandle) return nullptr;
     if (!loadOrder(area, *o)) {
         platform::env().close(o->file);
-        dbf::raise(area, {EG_CORRUPTION, kSubBadFile, 0, 0, o->fileName, 0});
+        dbf::raise(area, {EG_CORRUPTION, kSubOrderCorrupt, 0, 0, o->fileName, 0});
         return nullptr;
     }
     o->bagName = nationUpper(o->fileName);
@@ -242,7 +242,7 @@ Status __dtxOrderListAdd(Area* area, OrderInfo* info) {
     const std::string& given = info->bagName.asString();
     OrderList& list = ordersOf(area);
     if (list.orders.size() >= kMaxOrders) {
-        dbf::raise(area, {EG_LIMIT, kSubTooMany, 0, 0, given, 0});
+        dbf::raise(area, {EG_LIMIT, kSubTooManyOrderFiles, 0, 0, given, 0});
         return kFailure;
     }
     auto o = openOrder(area, given, true);
