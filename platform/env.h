@@ -67,6 +67,10 @@ public:
     virtual bool truncate(Handle h, uint64_t size) = 0;
     // Commits written data to the disk.
     virtual bool commit(Handle h) = 0;
+    // Has the system start writing a range of written data to the disk without waiting for
+    // it, so that a commit that follows a long run of writes finds less left to wait for.
+    // Only advice: it reports nothing and commits nothing.
+    virtual void startWriteBack(Handle h, uint64_t offset, uint64_t length) = 0;
 
     // Exclusive byte-range lock, never waiting; on a read-only handle a read lock is taken.
     // As on the file systems these formats come from, a handle cannot lock a range that

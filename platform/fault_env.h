@@ -86,6 +86,9 @@ public:
     bool size(Handle h, uint64_t* size) override { return base_.size(h, size); }
     bool truncate(Handle h, uint64_t size) override;
     bool commit(Handle h) override;
+    void startWriteBack(Handle h, uint64_t offset, uint64_t length) override {
+        base_.startWriteBack(h, offset, length);
+    }
     bool lock(Handle h, uint64_t offset, uint64_t length) override;
     bool unlock(Handle h, uint64_t offset, uint64_t length) override;
     bool remove(const std::string& path) override { return base_.remove(path); }

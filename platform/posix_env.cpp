@@ -197,6 +197,13 @@ bool PosixEnv::commit(Handle h) {
     return true;
 }
 
+void PosixEnv::startWriteBack(Handle h, uint64_t offset, uint64_t length) {
+    OpenFile* file = find(h);
+    if (file == nullptr || !isAddressable(offset, length)) return;
+    ::sync_file_range(file->fd, static_cast<off_t>(offset), static_cast<off_t>(length),
+                      SYNC_FILE_RANGE_WRITE);
+}
+
 bool PosixEnv::lock(Handle h, uint64_t offset, uint64_t length) {
     OpenFile* file = find(h);
     if (file == nullptr) return false;

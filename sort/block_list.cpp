@@ -51,8 +51,7 @@ SortBlock* insertSortBlock(SortContext& context, size_t position) {
 }
 
 void releaseBlockList(SortContext& context) {
-    for (size_t i = 0; i < context.blockCount; ++i)
-        releaseSortBlock(context.blocks[i]);
+    sortReleaseBlocks(context);
     sortRelease(context.blocks);
     sortRelease(context.maxima);
     sortRelease(context.maximumPrefixes);

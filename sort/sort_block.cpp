@@ -15,19 +15,15 @@ uint16_t middleOf(uint16_t low, uint16_t high) {
 
 }  // namespace
 
-SortBlock* newSortBlock(const SortContext& context) {
+SortBlock* newSortBlock(SortContext& context) {
     const size_t slots = context.recordsPerBlock;
     const size_t bytes = sizeof(SortBlock) + slots * sizeof(uint16_t) + slots * context.recordSize;
-    auto* block = static_cast<SortBlock*>(sortAllocate(bytes));
+    auto* block = static_cast<SortBlock*>(sortAllocateBlock(context, bytes));
     block->count = 0;
     uint16_t* index = blockIndex(block);
     for (size_t i = 0; i < slots; ++i)
         index[i] = static_cast<uint16_t>(i);
     return block;
-}
-
-void releaseSortBlock(SortBlock* block) {
-    sortRelease(block);
 }
 
 uint8_t* blockInsert(const SortContext& context, SortBlock* block, uint16_t position) {

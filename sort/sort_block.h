@@ -19,9 +19,8 @@ struct SortBlock {
     uint16_t count;
 };
 
-// An empty block; every slot free.
-SortBlock* newSortBlock(const SortContext& context);
-void releaseSortBlock(SortBlock* block);
+// An empty block; every slot free. Its memory is the context's until the sort ends.
+SortBlock* newSortBlock(SortContext& context);
 
 inline uint16_t* blockIndex(SortBlock* block) {
     return reinterpret_cast<uint16_t*>(block + 1);

@@ -56,6 +56,14 @@ struct SortField {
 
 struct SortBlock;
 
+// One piece of memory that the blocks of a sort are cut from (sort/sort_memory.h); the
+// pieces of a sort form a list, the newest first.
+struct SortMemoryPiece {
+    SortMemoryPiece* next;
+    size_t bytes;  // of the whole piece, this header included
+    size_t used;   // from the piece's start
+};
+
 // How a sort compares its records, chosen from the field table whenever an entry is set: the
 // walk over the fields, or the common layout of index creation (an ascending key, collated or
 // as bytes, then an ascending 32-bit integer) compared without the walk.
@@ -95,6 +103,7 @@ struct SortContext {
     uint64_t* maximumPrefixes = nullptr;
     size_t blockCount = 0;
     size_t blockCapacity = 0;
+    SortMemoryPiece* blockPieces = nullptr;
 
     uint64_t recordCount = 0;  // records in the blocks
     // Records still to be searched for one at a time, right before each is inserted, after

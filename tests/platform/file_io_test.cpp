@@ -112,6 +112,24 @@ TEST_F(FileIoTest, TruncateCutsAndExtendsAndCommitSucceeds) {
     fs().close(h);
 }
 
+// Starting the write-back is advice: ranges past any offset, a handle that is gone and an
+// empty range change nothing and report nothing, and the commit after it still succeeds.
+TEST_F(FileIoTest, StartingTheWriteBackChangesNothingWhateverTheRange) {
+    const Handle h = createFile("back.bin");
+    const std::string bytes = everyByteValue();
+    ASSERT_EQ(fs().write(h, 0, bytes.data(), bytes.size()), 256);
+    fs().setLastError(0);
+    fs().startWriteBack(h, 0, bytes.size());
+    fs().startWriteBack(h, 0, 0);
+    fs().startWriteBack(h, 1u << 20, 4096);
+    fs().startWriteBack(h, UINT64_MAX - 10, 100);
+    EXPECT_EQ(fs().lastError(), 0);
+    EXPECT_TRUE(fs().commit(h));
+    fs().close(h);
+    fs().startWriteBack(h, 0, 256);
+    EXPECT_EQ(readFile(path("back.bin")), bytes);
+}
+
 TEST_F(FileIoTest, ReadOnlyHandleRefusesChanges) {
     writeFile(path("ro.bin"), "keep");
     const Handle h = fs().open(path("ro.bin"), Access::ReadOnly, Share::Shared);

@@ -27,7 +27,7 @@ TEST_F(WholeFileTest, SizesAroundThePieceRoundTripByteForByte) {
     for (size_t length : {size_t{0}, size_t{1}, kWholeFilePiece - 1, kWholeFilePiece,
                           kWholeFilePiece + 1, 3 * kWholeFilePiece + 17}) {
         const std::string bytes = patterned(length);
-        const std::string file = path("f" + std::to_string(length));
+        const std::string file = path(std::string("f").append(std::to_string(length)));
         // A longer file is cut to the new bytes.
         writeFile(file, std::string(length + 5000, 'x'));
         ASSERT_TRUE(writeWholeFile(file, bytes)) << length;
