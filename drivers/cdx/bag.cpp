@@ -54,6 +54,7 @@ bool writeDirect(Bag& bag, uint64_t offset, const void* data, size_t length) {
         forgetHeldFile(bag);
         return false;
     }
+    noteWrittenTo(bag, offset + length);
     bag.changed = true;
     bag.failureReported = false;
     HeldFile& held = bag.held;
@@ -78,6 +79,21 @@ uint64_t bagFileSize(Bag& bag) {
     return size;
 }
 
+uint64_t bagDiskSize(Bag& bag) {
+    HeldFile& held = bag.held;
+    if (held.diskSizeHeld && holdsFile(bag)) return held.diskSize;
+    uint64_t size = 0;
+    if (!platform::env().size(bag.file, &size)) return UINT64_MAX;
+    held.diskSizeHeld = holdsFile(bag);
+    held.diskSize = size;
+    return size;
+}
+
+void noteWrittenTo(Bag& bag, uint64_t end) {
+    HeldFile& held = bag.held;
+    if (held.diskSizeHeld) held.diskSize = std::max(held.diskSize, end);
+}
+
 void growHeldFile(Bag& bag, uint64_t size) {
     if (bagFileSize(bag) < size) bag.held.size = size;
 }
@@ -86,6 +102,7 @@ bool truncateBag(Bag& bag, uint64_t size) {
     forgetPages(bag, size, UINT64_MAX - size);
     if (platform::env().truncate(bag.file, size)) {
         if (bag.held.sizeHeld) bag.held.size = size;
+        if (bag.held.diskSizeHeld) bag.held.diskSize = size;
         return true;
     }
     noteWriteFailure(bag);
@@ -136,6 +153,7 @@ bool writeBackFileHeader(Bag& bag) {
 void forgetHeldFile(Bag& bag) {
     HeldFile& held = bag.held;
     held.sizeHeld = false;
+    held.diskSizeHeld = false;
     // A changed header is still to be written: the pages of the operation rely on it.
     if (!held.headerChanged) held.headerHeld = false;
 }

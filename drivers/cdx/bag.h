@@ -51,13 +51,17 @@ struct PageCache {
 // file's size. A header changed inside a cache bracket reaches the file at the outermost cache
 // end, before the pages, so the file after an operation is what writing it at once would have
 // made it, with one write instead of one per allocation. The size includes the pages that
-// allocation appended and the cache end is about to write. A bag of a shared table holds
-// neither: another program may change both at any time.
+// allocation appended and the cache end is about to write; the size on disk leaves them out
+// until they are written, and lets the cache end tell the pages that make the file longer
+// without asking the system at every change. A bag of a shared table holds none of these:
+// another program may change the file at any time.
 struct HeldFile {
     bool headerHeld = false;
     bool headerChanged = false;
     bool sizeHeld = false;
     uint64_t size = 0;
+    bool diskSizeHeld = false;
+    uint64_t diskSize = 0;
     uint8_t header[512] = {};
 };
 
@@ -116,6 +120,10 @@ bool writeBackFileHeader(Bag& bag);
 // What is held of the file may differ from it (a new file, a failed write): the size and a
 // header that is not waiting to be written are read from the file again.
 void forgetHeldFile(Bag& bag);
+// The size of the file on disk, as held or from the system (UINT64_MAX when it cannot be had).
+uint64_t bagDiskSize(Bag& bag);
+// Bytes up to end reached the file.
+void noteWrittenTo(Bag& bag, uint64_t end);
 // Cuts the file to the size; false (the failure remembered) when that fails.
 bool truncateBag(Bag& bag, uint64_t size);
 // After a change that failed: cuts the file back to what it was, the failure that made the

@@ -6,6 +6,7 @@
 #include "drivers/cdx/key_encoding.h"
 #include "drivers/dbf/dbf_internal.h"
 #include "drivers/dbf/file_names.h"
+#include "drivers/dbf/read_ahead.h"
 #include "engine/nation_upper.h"
 #include "engine/termination.h"
 
@@ -74,11 +75,15 @@ void recordKey(Area* area, Tag& tag, uint8_t* out) {
     const uint16_t kl = tag.tree.shape.keyLength;
     DBFAREA* a = dbfArea(area);
     if (tag.keyField >= 0) {
-        if (dbf::readCurrent(a) != kSuccess) internalError(kKeyEvaluationFailed);
+        const uint8_t* record = dbf::peekCurrentRecord(a);
+        if (record == nullptr) {
+            if (dbf::readCurrent(a) != kSuccess) internalError(kKeyEvaluationFailed);
+            record = a->recordBuffer;
+        }
         const auto f = static_cast<size_t>(tag.keyField);
         const size_t length = std::min<size_t>(a->lpFields[f].length, kl);
         std::memset(out, ' ', kl);
-        std::memcpy(out, a->recordBuffer + a->fieldOffsets[f], length);
+        std::memcpy(out, record + a->fieldOffsets[f], length);
         return;
     }
     // A key that is one field's value takes it from the driver's getter, as evaluating the

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
 #include <string_view>
 
 #include "drivers/cdx/cdx_layout.h"
 #include "engine/error_channel.h"
+#include "platform/large_memory.h"
 
 namespace cf::cdx {
 
@@ -29,33 +29,23 @@ struct CachedPage {
 namespace {
 
 // One spare list for every bag of the program; entries are recycled, never freed while the
-// program runs.
-struct SpareList {
-    std::vector<std::unique_ptr<CachedPage>> owned;
-    std::vector<CachedPage*> free;
-};
-
-SpareList& spares() {
-    static SpareList list;
-    return list;
+// program runs. They are made in pools of large memory, so that a cache that grows to
+// thousands of pages takes a few dozen allocations, and no page bytes are cleared that a
+// read is about to fill.
+platform::LargeMemoryPool<CachedPage>& spares() {
+    static platform::LargeMemoryPool<CachedPage> pool;
+    return pool;
 }
 
 CachedPage* takeSpare() {
-    SpareList& s = spares();
-    if (s.free.empty()) {
-        s.owned.push_back(std::make_unique<CachedPage>());
-        return s.owned.back().get();
-    }
-    CachedPage* page = s.free.back();
-    s.free.pop_back();
-    return page;
+    return spares().take();
 }
 
 void giveBack(CachedPage* page) {
     page->dirty = page->stale = false;
     page->list = -1;
     page->older = page->newer = page->nextInBucket = nullptr;
-    spares().free.push_back(page);
+    spares().giveBack(page);
 }
 
 [[noreturn]] void cacheFault(std::string_view text) {
@@ -184,7 +174,7 @@ void releaseCachedPages(PageCache& cache) {
 }
 
 size_t spareCacheEntries() {
-    return spares().free.size();
+    return spares().spareCount();
 }
 
 void cacheBegin(Bag& bag) {
@@ -235,6 +225,8 @@ bool cacheEnd(Bag& bag) {
                 static_cast<int64_t>(n * kPageSize)) {
                 noteWriteFailure(bag);
                 ok = false;
+            } else {
+                noteWrittenTo(bag, pages[i]->offset + uint64_t{n} * kPageSize);
             }
             for (size_t k = 0; k < n; ++k)
                 pages[i + k]->dirty = false;
@@ -246,8 +238,9 @@ bool cacheEnd(Bag& bag) {
     // First the pages that make the file longer: when the disk has no room for them, nothing
     // else is written and the file stays as the operation found it, with no page referred to
     // that lies past its end.
-    uint64_t onDisk = 0;
-    if (!platform::env().size(bag.file, &onDisk)) onDisk = UINT64_MAX;
+    // The size is taken before the first write, so a page of this operation that lay beyond
+    // the end still counts as beyond it.
+    const uint64_t onDisk = bagDiskSize(bag);
     const auto beyondEnd = [&](uint32_t offset) { return offset + uint64_t{kPageSize} > onDisk; };
     bool written = writeRuns(beyondEnd);
     // Then the header: a page of the operation may be one that it took off the free list.

@@ -1,5 +1,7 @@
 #include "drivers/cdx/tag_scope.h"
 
+#include <utility>
+
 #include "drivers/cdx/key_encoding.h"
 
 namespace cf::cdx {
@@ -10,14 +12,8 @@ Value Scopes::set(bool bottomBound, const Value& value, const KeyShape& shape, b
     std::vector<uint8_t> key(shape.keyLength);
     const int length = encodeKey(value, shape.keyLength, shape.pad, key.data());
     *accepted = length >= 0;
-    if (!*accepted) return b.set ? b.value : Value();
-    const Value previous = b.set ? b.value : Value();
-    b.set = true;
-    b.value = value;
-    b.key = key;
-    b.length = static_cast<uint16_t>(length);
-    b.keyPlusOne = key;
-    if (length > 0) ++b.keyPlusOne[static_cast<size_t>(length) - 1];
+    if (!*accepted) return b.held();
+    const Value previous = b.take(value, std::move(key), static_cast<uint16_t>(length));
     empty = false;
     if (top.set && bottom.set) {
         const int c = compareKeys(shape.pad, top.key.data(), bottom.key.data(), shape.keyLength);
@@ -27,9 +23,7 @@ Value Scopes::set(bool bottomBound, const Value& value, const KeyShape& shape, b
 }
 
 Value Scopes::clear(bool bottomBound) {
-    ScopeBound& b = bottomBound ? bottom : top;
-    const Value previous = b.set ? b.value : Value();
-    b = {};
+    const Value previous = (bottomBound ? bottom : top).clear();
     empty = false;
     return previous;
 }

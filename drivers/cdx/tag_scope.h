@@ -9,18 +9,10 @@
 #include <vector>
 
 #include "drivers/cdx/tree_builder.h"
+#include "engine/scope_bound.h"
 #include "engine/value.h"
 
 namespace cf::cdx {
-
-struct ScopeBound {
-    bool set = false;
-    Value value;
-    std::vector<uint8_t> key;  // padded with the pad byte to the key length
-    // The key with its last compared byte raised by one, as the format's readers keep it.
-    std::vector<uint8_t> keyPlusOne;
-    uint16_t length = 0;  // comparison length
-};
 
 struct Scopes {
     ScopeBound top;

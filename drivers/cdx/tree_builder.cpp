@@ -17,7 +17,8 @@ TreeBuilder::TreeBuilder(Bag& bag, const KeyShape& shape, const LeafParams& para
       next_(firstPage),
       leafPage_(kPageSize),
       packer_(leafPage_.data(), shape.keyLength, shape.pad, params, kAttrLeaf, kNoPage, kNoPage),
-      lastKey_(shape.keyLength) {}
+      lastKey_(shape.keyLength),
+      writeBack_(bag.file) {}
 
 bool TreeBuilder::writePageAt(uint32_t offset, const uint8_t* page) {
     if (!ok_) return false;
@@ -41,7 +42,11 @@ bool TreeBuilder::writePending() {
             run_.insert(run_.end(), page, page + kPageSize);
             ++j;
         } while (j < count && pendingOffsets_[order[j]] == first + (j - i) * kPageSize);
-        if (!writeDirect(bag_, first, run_.data(), run_.size())) ok_ = false;
+        if (writeDirect(bag_, first, run_.data(), run_.size())) {
+            writeBack_.written(first, run_.size());
+        } else {
+            ok_ = false;
+        }
         i = j;
     }
     pending_.clear();

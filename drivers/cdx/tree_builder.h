@@ -14,6 +14,7 @@
 
 #include "drivers/cdx/bag.h"
 #include "drivers/cdx/page_codec.h"
+#include "platform/write_back.h"
 
 namespace cf::cdx {
 
@@ -73,6 +74,7 @@ private:
     std::vector<uint8_t> pending_;          // the pending pages' bytes, in arrival order
     std::vector<uint32_t> pendingOffsets_;  // and their offsets
     std::vector<uint8_t> run_;              // a run of consecutive pages being written
+    platform::WriteBack writeBack_;         // the bag is committed once the tag is built
     bool ok_ = true;
 };
 

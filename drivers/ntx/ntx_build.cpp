@@ -10,6 +10,7 @@
 #include "drivers/ntx/ntx_tree.h"
 #include "engine/events.h"
 #include "engine/nation_upper.h"
+#include "platform/write_back.h"
 #include "sort/record_sorter.h"
 
 namespace cf::ntx {
@@ -58,6 +59,7 @@ public:
                 platform::env().write(o_.file, start_, pending_.data(), pending_.size());
             ok_ = ok_ && n == static_cast<int64_t>(pending_.size());
             pending_.clear();
+            if (ok_) writeBack_.written(start_, static_cast<size_t>(n));
         }
         return ok_;
     }
@@ -71,6 +73,8 @@ private:
     Order& o_;
     std::vector<uint8_t> pending_;
     uint64_t start_ = 0;
+    // The order's file is committed once built.
+    platform::WriteBack writeBack_{o_.file};
     bool ok_ = true;
 };
 
@@ -181,18 +185,7 @@ bool buildPasses(Area* area, const Order& o) {
 
 // The key of the current record, from its field's bytes when the key is a field.
 void buildKey(Area* area, Order& o, uint8_t* out) {
-    if (o.keyField < 0) {
-        recordKey(area, o, out);
-        return;
-    }
-    DBFAREA* a = dbfArea(area);
-    if (dbf::readCurrent(a) != kSuccess) {
-        recordKey(area, o, out);
-        return;
-    }
-    const auto f = static_cast<size_t>(o.keyField);
-    std::memcpy(out, a->recordBuffer + a->fieldOffsets[f], o.keyLength());
-    if (area->lpFields[f].type == FieldType::Numeric) numberTextToKey(out, o.keyLength());
+    if (!keyFromField(area, o, out, true)) recordKey(area, o, out);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "drivers/ntx/ntx_order.h"
 
 #include "drivers/dbf/dbf_internal.h"
+#include "drivers/dbf/read_ahead.h"
 #include "drivers/ntx/ntx_keys.h"
 #include "drivers/ntx/ntx_module.h"
 #include "drivers/ntx/ntx_tree.h"
@@ -122,7 +123,24 @@ void rewriteHeaderIfChanged(Order& o) {
     o.changed = false;
 }
 
+bool keyFromField(Area* area, const Order& o, uint8_t* out, bool numbers) {
+    if (o.keyField < 0) return false;
+    const auto f = static_cast<size_t>(o.keyField);
+    const FieldType type = area->lpFields[f].type;
+    if (type != FieldType::Character && !(numbers && type == FieldType::Numeric)) return false;
+    DBFAREA* a = dbfArea(area);
+    const uint8_t* record = dbf::peekCurrentRecord(a);
+    if (record == nullptr) {
+        if (dbf::readCurrent(a) != kSuccess) return false;
+        record = a->recordBuffer;
+    }
+    std::memcpy(out, record + a->fieldOffsets[f], o.keyLength());
+    if (type == FieldType::Numeric) numberTextToKey(out, o.keyLength());
+    return true;
+}
+
 void recordKey(Area* area, Order& o, uint8_t* out) {
+    if (keyFromField(area, o, out, false)) return;
     if (call<Slot::EvalBlock>(area, o.keyExpression) != kSuccess) {
         internalError(kKeyEvaluationFailed);
     }

@@ -5,13 +5,14 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "drivers/ntx/ntx_layout.h"
+#include "drivers/ntx/ntx_page_cache.h"
 #include "engine/area.h"
 #include "engine/net_locks.h"
 #include "engine/order_failures.h"
+#include "engine/scope_bound.h"
 #include "engine/value.h"
 #include "platform/env.h"
 
@@ -26,14 +27,6 @@ inline constexpr size_t kMaxDepth = 1023;
 inline constexpr uint16_t kSubShortHeader = 1137;
 // Unrecoverable internal error of a page that cannot be read.
 inline constexpr uint32_t kPageUnreadable = 17;
-
-struct ScopeBound {
-    bool set = false;
-    Value value;
-    std::vector<uint8_t> key;
-    std::vector<uint8_t> raised;  // the key with its last compared byte raised by one
-    uint16_t length = 0;          // compared length
-};
 
 // One level of the descent path.
 struct Level {
@@ -76,7 +69,7 @@ struct Order {
     bool writeFailed = false;
     uint16_t writeError = 0;
     // Pages read lately, valid while the change counter stays as it is.
-    std::unordered_map<uint32_t, Page> cache;
+    PageCache cache;
     size_t cacheKept = 0;  // pages left in the cache by its last sweep
     // Pages of the cache changed and not yet written; written at the end of every change of
     // the tree (writePages).
@@ -131,6 +124,12 @@ void rewriteHeaderIfChanged(Order& order);
 // The record's key into out (key length bytes); internal error 1240 when the key expression
 // fails, 1242 for a value with no key form.
 void recordKey(Area* area, Order& order, uint8_t* out);
+// The key straight from the record's bytes when the order's key is a field of the key's
+// length: a character field always (its bytes are what evaluating it gives), a numeric one
+// too when numbers is set (the build takes them so; a number's text may differ from the
+// form evaluation gives it). False when the key is no such field or the record could not be
+// read.
+bool keyFromField(Area* area, const Order& order, uint8_t* out, bool numbers);
 // Whether the current record passes the FOR condition (true without one); internal error
 // 1240 when it fails or gives no logical value.
 bool passesFor(Area* area, Order& order);

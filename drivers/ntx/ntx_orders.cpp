@@ -1,6 +1,7 @@
 // Opening and closing orders, focus, the order queries, and the inherited operations that must
 // know about the orders: New, Flush and Close.
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "drivers/dbf/dbf_internal.h"
@@ -45,16 +46,10 @@ void closeOrder(Order& o) {
 
 Value setScope(Order& o, bool bottom, const Value& value) {
     ScopeBound& b = bottom ? o.bottom : o.top;
-    const Value previous = b.set ? b.value : Value();
     std::vector<uint8_t> key(o.keyLength());
     const int length = keyBytes(value, o.keyLength(), o.header.decimals, key.data());
-    if (length < 0) return previous;
-    b.set = true;
-    b.value = value;
-    b.key = key;
-    b.length = static_cast<uint16_t>(length);
-    b.raised = key;
-    if (length > 0) ++b.raised[static_cast<size_t>(length) - 1];
+    if (length < 0) return b.held();
+    const Value previous = b.take(value, std::move(key), static_cast<uint16_t>(length));
     o.emptyRange =
         o.top.set && o.bottom.set &&
         compareKeys(o.top.key.data(), o.bottom.key.data(), o.keyLength(), o.descending()) > 0;
@@ -62,9 +57,7 @@ Value setScope(Order& o, bool bottom, const Value& value) {
 }
 
 Value clearScope(Order& o, bool bottom) {
-    ScopeBound& b = bottom ? o.bottom : o.top;
-    const Value previous = b.set ? b.value : Value();
-    b = {};
+    const Value previous = (bottom ? o.bottom : o.top).clear();
     o.emptyRange = false;
     return previous;
 }
@@ -176,9 +169,9 @@ std::unique_ptr<Order> openOrder(Area* area, const std::string& given, bool retr
     o->readOnly = a->readOnly;
     const auto access = a->readOnly ? platform::Access::ReadOnly : platform::Access::ReadWrite;
     const auto share = a->shared ? platform::Share::Shared : platform::Share::Exclusive;
-    o->file =
-        retry ? dbf::openWithRetry(area, given, kExtension, access, share, kSubOrderOpen, &o->fileName)
-              : files::openFile(given, kExtension, access, share, &o->fileName);
+    o->file = retry ? dbf::openWithRetry(area, given, kExtension, access, share, kSubOrderOpen,
+                                         &o->fileName)
+                    : files::openFile(given, kExtension, access, share, &o->fileName);
     if (o->file == platform::kInvalidHandle) return nullptr;
     if (!loadOrder(area, *o)) {
         platform::env().close(o->file);

@@ -16,8 +16,10 @@ namespace {
 constexpr size_t kCachedLeaves = 8192;
 constexpr size_t kCachedInterior = 65536;
 
+// A key with its record and child, the key read where it lies (a page, or the key that a
+// change carries up the tree), so that splitting a page copies no key on the way.
 struct Entry {
-    std::vector<uint8_t> key;
+    const uint8_t* key = nullptr;
     uint32_t record = 0;
     uint32_t child = 0;
 };
@@ -48,17 +50,15 @@ bool push(Order& o, uint32_t page, uint16_t index, uint16_t count) {
 // page stays where it is until the next sweep, which only the start of a search or a step
 // makes, so a search may hold the pages of its path.
 const Page* cachedPage(Order& o, uint32_t offset) {
-    if (auto it = o.cache.find(offset); it != o.cache.end()) return &it->second;
+    if (Page* held = o.cache.find(offset)) return held;
     if (!validPageOffset(offset, o.fileEnd)) {
         o.damaged = true;
         return nullptr;
     }
-    auto [it, added] = o.cache.try_emplace(offset);
-    (void)added;
-    Page& page = it->second;
+    Page& page = *o.cache.add(offset);
     if (platform::env().read(o.file, offset, page.bytes.data(), kBlockSize) != kBlockSize ||
         !checkPage(o.geometry(), page)) {
-        o.cache.erase(it);
+        o.cache.erase(offset);
         o.damaged = true;
         return nullptr;
     }
@@ -71,7 +71,7 @@ const Page* cachedPage(Order& o, uint32_t offset) {
 // Pages changed and not yet written are never dropped.
 void sweepLeaves(Order& o) {
     if (o.cache.size() < o.cacheKept + kCachedLeaves || !o.dirty.empty()) return;
-    std::erase_if(o.cache, [](const auto& entry) { return entry.second.child(0) == 0; });
+    o.cache.eraseIf([](const Page& page) { return page.child(0) == 0; });
     if (o.cache.size() > kCachedInterior) o.cache.clear();
     o.cacheKept = o.cache.size();
 }
@@ -203,13 +203,14 @@ uint32_t stepPrevious(Order& o) {
     return 0;
 }
 
-// The logical entries of a page: count keys, then the rightmost child alone.
-std::vector<Entry> entriesOf(const Order& o, const Page& p) {
+// The logical entries of a page: count keys, then the rightmost child alone. The keys point
+// into the page, which must outlive the entries.
+std::vector<Entry> entriesOf(const Page& p) {
     std::vector<Entry> entries(p.count() + 1u);
     for (size_t i = 0; i <= p.count(); ++i) {
         entries[i].child = p.child(i);
         if (i < p.count()) {
-            entries[i].key.assign(p.key(i), p.key(i) + o.keyLength());
+            entries[i].key = p.key(i);
             entries[i].record = p.record(i);
         }
     }
@@ -221,7 +222,7 @@ void pageOf(const Order& o, const Entry* first, size_t keys, uint32_t rightmost,
     freshPage(o.geometry(), p);
     for (size_t i = 0; i < keys; ++i) {
         p->setChild(i, first[i].child);
-        p->setEntry(i, first[i].key.data(), o.keyLength(), first[i].record);
+        p->setEntry(i, first[i].key, o.keyLength(), first[i].record);
     }
     p->setChild(keys, rightmost);
     p->setCount(static_cast<uint16_t>(keys));
@@ -259,7 +260,8 @@ void makeRoom(Order& o, Page* p) {
     for (size_t i = 0; usable && i <= count; ++i)
         usable = p->slot(i) != spare;
     if (usable) return;
-    const std::vector<Entry> entries = entriesOf(o, *p);
+    const Page source = *p;
+    const std::vector<Entry> entries = entriesOf(source);
     pageOf(o, entries.data(), count, entries[count].child, p);
 }
 
@@ -273,7 +275,7 @@ void placeEntry(Order& o, Page* p, uint16_t index, const Entry& e, uint32_t righ
         p->setSlot(i, p->slot(i - 1));
     p->setSlot(index, spare);
     p->setChild(index, e.child);
-    p->setEntry(index, e.key.data(), o.keyLength(), e.record);
+    p->setEntry(index, e.key, o.keyLength(), e.record);
     p->setCount(static_cast<uint16_t>(count + 1));
     if (right != 0) p->setChild(index + 1u, right);
 }
@@ -289,9 +291,9 @@ bool readPage(Order& o, uint32_t offset, Page* page) {
 
 bool writePage(Order& o, uint32_t offset, const Page& page) {
     o.changed = true;
-    auto [it, added] = o.cache.insert_or_assign(offset, page);
-    (void)it;
-    (void)added;
+    Page* held = o.cache.find(offset);
+    if (held == nullptr) held = o.cache.add(offset);
+    if (held != &page) *held = page;
     if (std::find(o.dirty.begin(), o.dirty.end(), offset) == o.dirty.end()) {
         o.dirty.push_back(offset);
     }
@@ -427,7 +429,11 @@ bool insertEntry(Order& o, const uint8_t* key, uint32_t record) {
     search(o, Search::Insert, key, o.keyLength());
     if (o.damaged || o.path.empty()) return false;
     const Geometry& g = o.geometry();
-    Entry e{std::vector<uint8_t>(key, key + o.keyLength()), record, 0};
+    // The key that goes into the page of the level at hand: the new one, then the middle key
+    // of each page split below.
+    uint8_t carried[kMaxKeyLength];
+    std::memcpy(carried, key, o.keyLength());
+    Entry e{carried, record, 0};
     uint32_t right = 0;
     for (size_t level = o.path.size(); level-- > 0;) {
         const Level l = o.path[level];
@@ -440,7 +446,7 @@ bool insertEntry(Order& o, const uint8_t* key, uint32_t record) {
         }
         // A full page: of its keys and the new one, the lower half stays, the middle key goes
         // up with this page as its child, and the upper half moves to a new page.
-        std::vector<Entry> entries = entriesOf(o, p);
+        std::vector<Entry> entries = entriesOf(p);
         entries.insert(entries.begin() + index, e);
         if (right != 0) entries[index + 1u].child = right;
         uint32_t upper = 0;
@@ -450,7 +456,8 @@ bool insertEntry(Order& o, const uint8_t* key, uint32_t record) {
         pageOf(o, entries.data(), h, entries[h].child, &low);
         pageOf(o, entries.data() + h + 1, entries.size() - h - 2, entries.back().child, &high);
         if (!writePage(o, l.page, low) || !writePage(o, upper, high)) return false;
-        e = Entry{entries[h].key, entries[h].record, l.page};
+        std::memmove(carried, entries[h].key, o.keyLength());
+        e = Entry{carried, entries[h].record, l.page};
         right = upper;
     }
     // The root was split: a new root holds the middle key between the two halves.

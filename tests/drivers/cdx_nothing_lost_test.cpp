@@ -256,10 +256,18 @@ void appendCards(CdxNothingLostTest& t) {
     }
 }
 
+// The rebuild cuts the file and the appends grow it again in the same session: the cards
+// that make the file longer must still be told from the pages it holds.
+void rebuildThenAppendCards(CdxNothingLostTest& t) {
+    if (!ORDLISTREBUILD()) return;
+    appendCards(t);
+}
+
 const FullDiskCase kFullDiskCases[] = {
     {"rebuild", rebuild, true},
     {"add a tag", addTag, true},
     {"append cards", appendCards, true},
+    {"rebuild, then append cards", rebuildThenAppendCards, true},
 };
 
 TEST_F(CdxNothingLostTest, AFullDiskEndsTheCommandWithTheWriteFailureAndNoPagePastTheEnd) {

@@ -60,7 +60,7 @@ TEST(CdxScopes, SettingAndClearingAnswerThePreviousValue) {
     EXPECT_TRUE(accepted);
     EXPECT_EQ(s.top.length, 2);
     EXPECT_EQ(std::string(s.top.key.begin(), s.top.key.end()), "AB  ");
-    EXPECT_EQ(std::string(s.top.keyPlusOne.begin(), s.top.keyPlusOne.end()), "AC  ");
+    EXPECT_EQ(std::string(s.top.raised.begin(), s.top.raised.end()), "AC  ");
     EXPECT_EQ(s.set(false, Value::string("C"), kText, false, &accepted).asString(), "AB");
     s.set(true, Value::string("B"), kText, false, &accepted);
     EXPECT_TRUE(s.empty);

@@ -20,7 +20,7 @@ namespace {
 // The key of record n before any change: the titles K0010, K0020, ... in record order.
 std::string title(int n) {
     std::string digits = std::to_string(n * 10);
-    return "K" + std::string(4 - digits.size(), '0') + digits;
+    return std::string("K").append(4 - digits.size(), '0').append(digits);
 }
 
 class NtxKillTest : public NtxTest {
@@ -121,14 +121,15 @@ TEST_F(NtxKillTest, KeysChangedInSharedUseSurviveAKill) {
     ASSERT_TRUE(changedAndKilled([&] {
         if (!use("t", true) || !addOrder("tn.ntx")) return false;
         for (int rec = 1; rec <= 20; ++rec) {
-            if (!DBRLOCK(Value::integer(rec)) || !retitle(rec, "J" + title(rec))) return false;
+            if (!DBRLOCK(Value::integer(rec)) || !retitle(rec, std::string("J").append(title(rec))))
+                return false;
             DBUNLOCK();
         }
         return true;
     }));
     expectSound(80);
     ASSERT_TRUE(openExclusive());
-    DBSEEK(Value::string("J" + title(20)));
+    DBSEEK(Value::string(std::string("J").append(title(20))));
     EXPECT_EQ(__RECNO().asInteger(), 20);
     DBCLOSEALL();
 }

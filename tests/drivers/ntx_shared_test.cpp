@@ -23,7 +23,8 @@ protected:
         for (int i = 1; i <= 200; ++i) {
             ASSERT_TRUE(DBAPPEND());
             ASSERT_TRUE(put("NU", Value::integer(i)));
-            ASSERT_TRUE(put("TN", Value::string("T" + std::to_string(1000 - i))));
+            ASSERT_TRUE(
+                put("TN", Value::string(std::string("T").append(std::to_string(1000 - i)))));
         }
         ASSERT_TRUE(createOrder("tn", "TN"));
         DBCLOSEAREA();
@@ -39,9 +40,11 @@ protected:
         for (int i = 0; i < count; ++i) {
             if (!DBAPPEND()) return false;
             const int n = first + i;
-            if (!put("NU", Value::integer(n)) || !put("TN", Value::string("N" + std::to_string(n))))
+            if (!put("NU", Value::integer(n)) ||
+                !put("TN", Value::string(std::string("N").append(std::to_string(n)))))
                 return false;
-            if (i % 5 == 0 && !put("TN", Value::string("M" + std::to_string(n)))) return false;
+            if (i % 5 == 0 && !put("TN", Value::string(std::string("M").append(std::to_string(n)))))
+                return false;
             DBCOMMIT();
             DBUNLOCK();
         }
