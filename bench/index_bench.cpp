@@ -1,14 +1,15 @@
 // The index benchmark's run (index_bench.h): the sides' phases in child processes, the report
 // of times, ratios against the reference side, memory and checksums.
 //
-// Options: [RECORDS] [DIRECTORY] [--keep] [--repeat N] [--only PHASE]
+// Options: [RECORDS] [DIRECTORY] [--keep] [--repeat N] [--only PHASE [--unchecked]]
 //   defaults: 1000000 records, the current directory.
 //   --keep leaves the files behind; --only runs one phase of the first side in this process
 //   on files kept before (load, build, seek, prefix, walk, change, verify), for a profiler,
-//   and the phase's checks then answer for the kept files; --repeat runs every timed phase N
-//   times, the sides taking turns, and shows each side's fastest run and the median of its
-//   runs, for a machine whose timings wander (the build and the changes start each run from a
-//   copy of the files as the phase found them).
+//   and the phase's checks then answer for the kept files (--unchecked leaves out the walks
+//   that check every key after a build, which would fill most of a profile); --repeat runs every
+//   timed phase N times, the sides taking turns, and shows each side's fastest run and the median
+//   of its runs, for a machine whose timings wander (the build and the changes start each run from
+//   a copy of the files as the phase found them).
 #include "bench/index_bench.h"
 
 #include <algorithm>
@@ -237,6 +238,8 @@ int runIndexBench(int argc, char** argv, const BenchSetup& setup) {
             repeat = std::max(1, std::atoi(argv[++i]));
         } else if (option == "--only" && i + 1 < argc) {
             only = argv[++i];
+        } else if (option == "--unchecked") {
+            plan.checkKeys = false;
         } else {
             plan.records = 0;  // shows the usage
         }
@@ -248,7 +251,8 @@ int runIndexBench(int argc, char** argv, const BenchSetup& setup) {
     }
     if (plan.records == 0) {
         std::fprintf(stderr,
-                     "usage: %s [RECORDS] [DIRECTORY] [--keep] [--repeat N] [--only PHASE]\n",
+                     "usage: %s [RECORDS] [DIRECTORY] [--keep] [--repeat N] [--only PHASE "
+                     "[--unchecked]]\n",
                      setup.program);
         return 2;
     }

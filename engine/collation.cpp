@@ -36,42 +36,16 @@ constexpr std::array<uint8_t, 256> makeWeights() {
     return w;
 }
 
-constexpr std::array<uint8_t, 256> kWeights = makeWeights();
-
 }  // namespace
 
+const std::array<uint8_t, 256> kCollationWeights = makeWeights();
+
 uint8_t collationWeight(uint8_t byte) {
-    return kWeights[byte];
+    return kCollationWeights[byte];
 }
 
 const uint8_t* collationWeights() {
-    return kWeights.data();
-}
-
-int collatedCompare(const uint8_t* a, const uint8_t* b, size_t len) {
-    // Keys that differ tend to share a long head (the padding, a common prefix): the equal
-    // bytes are skipped eight at a time, and the first pair that differs is found in the word.
-    size_t i = 0;
-    for (; i + 8 <= len; i += 8) {
-        uint64_t x, y;
-        std::memcpy(&x, a + i, sizeof x);
-        std::memcpy(&y, b + i, sizeof y);
-        if (x == y) continue;
-        const uint64_t differ = x ^ y;
-        if constexpr (std::endian::native == std::endian::little)
-            i += static_cast<size_t>(std::countr_zero(differ)) / 8;
-        else
-            i += static_cast<size_t>(std::countl_zero(differ)) / 8;
-        break;
-    }
-    while (i < len && a[i] == b[i])
-        ++i;
-    for (; i < len; ++i) {
-        const int wa = kWeights[a[i]];
-        const int wb = kWeights[b[i]];
-        if (wa != wb) return wa - wb;
-    }
-    return 0;
+    return kCollationWeights.data();
 }
 
 }  // namespace cf

@@ -27,11 +27,9 @@ void clearPendingTableEvents() {
 }
 
 void fireTableEvent(const Value* events, TableEvent which) {
-    if (!events) return;
-    const Value& e = events[which - 1];
-    if (!e.isEvaluator()) return;
+    if (!tableEventSet(events, which)) return;
     Value ignored;
-    e.asEvaluator()->evaluate(&ignored);
+    events[which - 1].asEvaluator()->evaluate(&ignored);
 }
 
 }  // namespace cf

@@ -30,5 +30,9 @@ void clearPendingTableEvents();
 
 // Runs an event if it is set (its result ignored). events may be null.
 void fireTableEvent(const Value* events, TableEvent which);
+// Whether firing the event would run anything.
+inline bool tableEventSet(const Value* events, TableEvent which) {
+    return events != nullptr && events[which - 1].isEvaluator();
+}
 
 }  // namespace cf

@@ -87,6 +87,8 @@ Status writeCurrent(DBFAREA* area, bool withEndOfFile = false);
 // next try, as a hot record stays hot. Once the run is in the file, the header counts it
 // (unless the caller writes the header itself next).
 Status settleAppends(DBFAREA* area, bool countInHeaderToo = true);
+// Whether appended records wait in the run to be written.
+bool appendsToSettle(const DBFAREA* area);
 // Gives up the records of the run (the table is closing and they cannot be written): they
 // are no longer counted.
 void abandonAppends(DBFAREA* area);

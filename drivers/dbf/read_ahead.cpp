@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "drivers/dbf/dbf_internal.h"
+#include "engine/table_events.h"
 
 namespace cf::dbf {
 namespace {
@@ -47,24 +48,41 @@ SequentialScan::~SequentialScan() {
     if (owner_ && state_.area != nullptr) state_.area->readAhead = nullptr;
 }
 
-bool serveFromReadAhead(DBFAREA* a) {
+namespace {
+
+// The current record's bytes in the window, reading the next window first when the visit
+// has reached its end; nullptr when the record is not to be served from it.
+const uint8_t* windowRecord(DBFAREA* a) {
     ReadAhead* r = a->readAhead;
-    if (r == nullptr) return false;
+    if (r == nullptr) return nullptr;
     const uint32_t rec = a->currentRecord;
-    if (rec == 0 || rec > a->recordCount) return false;
+    if (rec == 0 || rec > a->recordCount) return nullptr;
     if (r->recordCount != a->recordCount) r->records = 0;
     const bool inWindow =
         r->records != 0 && rec >= r->firstRecord && rec - r->firstRecord < r->records;
     if (!inWindow) {
-        if (rec <= r->singlyUntil) return false;
+        if (rec <= r->singlyUntil) return nullptr;
         // Only a visit that goes on where the window ends (or starts one) reads a new window:
         // a record looked at out of order is read on its own.
         const bool continues = r->records == 0 || rec == r->firstRecord + r->records;
-        if (!continues || !fillWindow(a, *r, rec)) return false;
+        if (!continues || !fillWindow(a, *r, rec)) return nullptr;
     }
-    std::memcpy(a->recordBuffer, r->bytes.data() + size_t{rec - r->firstRecord} * a->recordLength,
-                a->recordLength);
+    return r->bytes.data() + size_t{rec - r->firstRecord} * a->recordLength;
+}
+
+}  // namespace
+
+bool serveFromReadAhead(DBFAREA* a) {
+    const uint8_t* bytes = windowRecord(a);
+    if (bytes == nullptr) return false;
+    std::memcpy(a->recordBuffer, bytes, a->recordLength);
     return true;
+}
+
+const uint8_t* peekCurrentRecord(DBFAREA* a) {
+    if (a->bufferValid) return a->recordBuffer;
+    if (appendsToSettle(a) || tableEventSet(a->events, kEventRead)) return nullptr;
+    return windowRecord(a);
 }
 
 void forgetReadAhead(DBFAREA* a) {

@@ -55,6 +55,13 @@ private:
 // (no scan, a record out of the window's way, a window read that failed).
 bool serveFromReadAhead(DBFAREA* area);
 
+// The current record's bytes for a visit that only looks at them (the key of an order
+// build): the record buffer when it holds the record (with any changes made to it), else the
+// record's place in the window, which saves copying every record into the buffer. nullptr
+// when the record must be read through readCurrent: no scan, appends still to be written, a
+// read event to run, a record out of the window's way or a window read that failed.
+const uint8_t* peekCurrentRecord(DBFAREA* area);
+
 // Empties the window: the table's records are about to change.
 void forgetReadAhead(DBFAREA* area);
 

@@ -52,6 +52,10 @@ Status countInHeader(DBFAREA* a, uint32_t count) {
 
 }  // namespace
 
+bool appendsToSettle(const DBFAREA* a) {
+    return a->appendRun != nullptr && a->appendRun->records != 0;
+}
+
 Status settleAppends(DBFAREA* a, bool countInHeaderToo) {
     AppendRun* run = a->appendRun;
     if (!run || run->records == 0) return kSuccess;

@@ -3,6 +3,7 @@
 // read failure reported as it is without the scan.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "drivers/dbf/read_ahead.h"
 #include "engine/commands.h"
+#include "engine/table_events.h"
 #include "platform/fault_env.h"
 #include "tests/drivers/dbf_fixture.h"
 
@@ -90,6 +92,51 @@ TEST_F(DbfReadAheadTest, AScanReadsOneWindowPerCallAndGivesTheSameRecords) {
     faults_.resetCounts();
     visit(1, 3);
     EXPECT_EQ(faults_.counts().reads, 3u);
+}
+
+// A build that only looks at a record's bytes takes them from the window where the record
+// lies, and from the record buffer once the record holds changes; with a read event to run
+// it reads the record as without the scan, so that the event runs for every record.
+TEST_F(DbfReadAheadTest, PeekingGivesTheRecordsBytesAndLeavesThemToAReadWhereOneMustHappen) {
+    const std::vector<Visited> single = visitAll();
+    platform::setEnv(&faults_);
+    {
+        const dbf::SequentialScan scan(current());
+        for (uint32_t n = 1; n <= kRecords; ++n) {
+            ASSERT_TRUE(DBGOTO(Value::integer(n)));
+            const uint8_t* bytes = dbf::peekCurrentRecord(current());
+            ASSERT_NE(bytes, nullptr) << n;
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), kRecordLength),
+                      single[n - 1].bytes)
+                << n;
+        }
+        EXPECT_EQ(faults_.counts().reads, (kRecords + kPerWindow - 1) / kPerWindow);
+        ASSERT_TRUE(DBGOTO(Value::integer(5)));
+        ASSERT_TRUE(put("TX", Value::string("changed")));
+        const uint8_t* hot = dbf::peekCurrentRecord(current());
+        ASSERT_NE(hot, nullptr);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(hot) + 7, 7), "changed");
+    }
+    ASSERT_TRUE(DBGOTO(Value::integer(6)));
+    EXPECT_EQ(dbf::peekCurrentRecord(current()), nullptr) << "no scan";
+    DBCLOSEAREA();
+
+    int reads = 0;
+    std::array<Value, kTableEventCount> events;
+    events[kEventRead - 1] = makeEvaluator([&reads] {
+        ++reads;
+        return Value();
+    });
+    DBSETEVENTS(events);
+    ASSERT_TRUE(use("t"));
+    const dbf::SequentialScan scan(current());
+    for (uint32_t n = 1; n <= 3; ++n) {
+        ASSERT_TRUE(DBGOTO(Value::integer(n)));
+        EXPECT_EQ(dbf::peekCurrentRecord(current()), nullptr);
+        EXPECT_EQ(get("NU").asInteger(), n);
+    }
+    EXPECT_EQ(reads, 3);
+    EXPECT_TRUE(takeRaised().empty());
 }
 
 TEST_F(DbfReadAheadTest, AScanOpenedInsideAnotherLeavesTheOuterOneAtWork) {

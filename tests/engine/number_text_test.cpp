@@ -142,10 +142,12 @@ std::string libraryText(double value, int width, int decimals) {
     }
     std::string integer = digits.substr(0, digits.size() - static_cast<size_t>(decimals));
     integer.erase(0, std::min(integer.find_first_not_of('0'), integer.size() - 1));
-    if (integer.empty()) integer = "0";
+    if (integer.empty()) integer.assign(1, '0');
     std::string text = integer;
-    if (decimals > 0) text += "." + digits.substr(digits.size() - static_cast<size_t>(decimals));
-    if (value < 0 && text.find_first_of("123456789") != std::string::npos) text.insert(0, "-");
+    if (decimals > 0)
+        text.append(".").append(digits.substr(digits.size() - static_cast<size_t>(decimals)));
+    if (value < 0 && text.find_first_of("123456789") != std::string::npos)
+        text.insert(text.begin(), '-');
     return std::string(static_cast<size_t>(std::max(0, width - static_cast<int>(text.size()))),
                        ' ') +
            text;
