@@ -83,8 +83,8 @@ public:
 
     // Whole-file rewrites go through a file made beside the one they replace: created in the
     // same directory under a new name that starts with the old file's name, held
-    // exclusively, with the access bits of the file behind `like`. *tempPath receives its
-    // name.
+    // exclusively, with the access bits of the file behind `like` (kInvalidHandle where no
+    // file is there yet: the bits of a file made by create). *tempPath receives its name.
     virtual Handle createBeside(const std::string& path, Handle like, std::string* tempPath) = 0;
     // Puts the file `from` in the place of `to` in one step: a reader of `to` sees the old
     // file or the new one, never a part of either.

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 
 #include "platform/ofd_lock.h"
 
@@ -24,6 +26,21 @@ int retryOpen(const std::string& path, int flags, mode_t mode = 0) {
         fd = ::open(path.c_str(), flags | kOpenFlags, mode);
     } while (fd < 0 && errno == EINTR);
     return fd;
+}
+
+// The process's umask, read without changing it (umask() can only be read by setting it,
+// which another thread's create would see); 022 where the system does not tell.
+mode_t currentUmask() {
+    const int fd = retryOpen("/proc/self/status", O_RDONLY);
+    if (fd < 0) return 022;
+    char text[4096];
+    const ssize_t n = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (n <= 0) return 022;
+    text[n] = '\0';
+    const char* line = std::strstr(text, "\nUmask:");
+    if (line == nullptr) return 022;
+    return static_cast<mode_t>(std::strtoul(line + 7, nullptr, 8) & 0777);
 }
 
 // The system refuses a writable descriptor for a file that may only be read.
@@ -240,12 +257,20 @@ bool PosixEnv::remove(const std::string& path) {
 }
 
 Handle PosixEnv::createBeside(const std::string& path, Handle like, std::string* tempPath) {
-    OpenFile* original = find(like);
-    if (original == nullptr) return kInvalidHandle;
-    struct stat status {};
-    if (::fstat(original->fd, &status) != 0) {
-        fail(errno, path);
-        return kInvalidHandle;
+    // The replacement keeps the bits of the file it replaces; with nothing to replace it gets
+    // what create gives (0666 less the umask), which mkostemp's 0600 would not.
+    mode_t mode = 0;
+    if (like != kInvalidHandle) {
+        OpenFile* original = find(like);
+        if (original == nullptr) return kInvalidHandle;
+        struct stat status {};
+        if (::fstat(original->fd, &status) != 0) {
+            fail(errno, path);
+            return kInvalidHandle;
+        }
+        mode = status.st_mode & 07777;
+    } else {
+        mode = 0666 & ~currentUmask();
     }
     std::string name = path + ".XXXXXX";
     const int fd = ::mkostemp(name.data(), kOpenFlags);
@@ -253,8 +278,7 @@ Handle PosixEnv::createBeside(const std::string& path, Handle like, std::string*
         fail(errno, path);
         return kInvalidHandle;
     }
-    // mkostemp makes the file 0600; the replacement keeps the bits of the file it replaces.
-    if (::fchmod(fd, status.st_mode & 07777) != 0) {
+    if (::fchmod(fd, mode) != 0) {
         fail(errno, name);
         ::close(fd);
         ::unlink(name.c_str());

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -54,6 +55,10 @@ Status refuseUnlessExclusiveWritable(Area* area);
 // Opens or creates a file of the table, raising GENCODE 21 (opening) or 20 (creating) with
 // the sub-code while the handler answers retry. kInvalidHandle when the handler gave up.
 // A memo file is looked for beside its table only, never along the search path.
+// Runs attempt until it gives a handle, raising genCode with the sub-code and the path that
+// attempt left in *path while the handler answers retry. kInvalidHandle when it gave up.
+platform::Handle withRetry(Area* area, uint16_t genCode, uint16_t subCode, const std::string* path,
+                           const std::function<platform::Handle()>& attempt);
 platform::Handle openWithRetry(Area* area, std::string_view name, std::string_view extension,
                                platform::Access access, platform::Share share, uint16_t subCode,
                                std::string* path, bool searchPath = true);

@@ -47,11 +47,8 @@ Status refuseUnlessExclusiveWritable(Area* area) {
     return kSuccess;
 }
 
-namespace {
-
-template <class Attempt>
-platform::Handle withRetry(Area* area, uint16_t genCode, uint16_t subCode, std::string* path,
-                           Attempt attempt) {
+platform::Handle withRetry(Area* area, uint16_t genCode, uint16_t subCode, const std::string* path,
+                           const std::function<platform::Handle()>& attempt) {
     for (uint16_t tries = 1;; ++tries) {
         const platform::Handle h = attempt();
         if (h != platform::kInvalidHandle) return h;
@@ -60,8 +57,6 @@ platform::Handle withRetry(Area* area, uint16_t genCode, uint16_t subCode, std::
         if (outcome != E_RETRY) return platform::kInvalidHandle;
     }
 }
-
-}  // namespace
 
 platform::Handle openWithRetry(Area* area, std::string_view name, std::string_view extension,
                                platform::Access access, platform::Share share, uint16_t subCode,

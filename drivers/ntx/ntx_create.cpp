@@ -5,6 +5,7 @@
 
 #include "drivers/dbf/dbf_internal.h"
 #include "drivers/dbf/file_names.h"
+#include "drivers/dbf/replacement_file.h"
 #include "drivers/ntx/ntx_build.h"
 #include "drivers/ntx/ntx_keys.h"
 #include "drivers/ntx/ntx_module.h"
@@ -94,8 +95,12 @@ Status createOrder(Area* area, OrderCreateInfo* info) {
     h.flags = static_cast<uint16_t>(kFlagsAlways |
                                     (o->hasFor || h.descending || limited ? kFlagCondition : 0) |
                                     (limited ? kFlagLimited : 0));
-    o->file = dbf::createWithRetry(area, bagName, kExtension, kSubOrderCreate, &o->fileName);
-    if (o->file == platform::kInvalidHandle) return kFailure;
+    // The order is built in a file of its own and takes the place of any file of that name
+    // only once it is whole, so that a build that fails leaves that file as it was.
+    dbf::ReplacementFile target;
+    if (!target.create(area, bagName, kExtension, kSubOrderCreate)) return kFailure;
+    o->file = target.file();
+    o->fileName = target.path();
     const auto bytes = makeHeader(h);
     std::memcpy(o->headerBytes.data(), bytes.data(), kHeaderReadSize);
     const bool written =
@@ -108,19 +113,15 @@ Status createOrder(Area* area, OrderCreateInfo* info) {
     o->workKey.assign(keyLength, 0);
     o->oldKey.assign(keyLength, 0);
     o->lock = makeIndexLock(o->file, false);
-    if (!written) {
-        platform::env().close(o->file);
-        return kSubShortHeader;
-    }
+    if (!written) return kSubShortHeader;
     const bool built = buildOrder(area, *o, c);
     closeAllOrders(area);
     creationConditions().reset();
-    if (!built) {
+    if (!built || !target.install()) {
         dbf::raiseWriteFailure(dbfArea(area), o->fileName);
-        rewriteHeaderIfChanged(*o);
-        platform::env().close(o->file);
         return kFailure;
     }
+    o->file = target.take();
     // A file just made is held exclusively; a shared table shares it from here on.
     if (dbfArea(area)->shared) {
         platform::env().commit(o->file);

@@ -1,8 +1,11 @@
 // Writes that fail: a rebuild that cannot finish leaves an order that is whole (the old tree
-// or the new one) and passes the checker against the table; a change whose page cannot be
-// written leaves a tree that is sound and reports the failure.
+// or the new one) and passes the checker against the table; a creation that cannot finish
+// leaves the folder as it was; a change whose page cannot be written leaves a tree that is
+// sound and reports the failure.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <set>
 #include <string>
 
 #include "engine/commands.h"
@@ -59,6 +62,59 @@ TEST_F(NtxFaultTest, ARebuildThatFailsLeavesAWholeOrder) {
     }
     EXPECT_TRUE(finished) << "some number of writes lets the rebuild finish";
     EXPECT_LT(bytesOf("tn.ntx").size(), before.size()) << "the rebuilt tree took the old place";
+}
+
+// Creating an order in the place of an order file, or where there is none, through every
+// write, commit and rename that can fail: a failure leaves every file as it was and nothing
+// beside them; the creation that finishes gives the new order.
+TEST_F(NtxFaultTest, ACreationThatFailsLeavesTheFilesAsTheyWere) {
+    const auto names = [&] {
+        std::set<std::string> found;
+        for (const auto& e : std::filesystem::directory_iterator(path("")))
+            found.insert(e.path().filename().string());
+        return found;
+    };
+    const std::string order = bytesOf("tn.ntx");
+    const std::set<std::string> files = names();
+    using Strike = void (platform::FaultEnv::*)(uint64_t, uint16_t);
+    const struct {
+        const char* call;
+        Strike strike;
+    } kinds[] = {{"write", &platform::FaultEnv::failWriteAt},
+                 {"commit", &platform::FaultEnv::failCommitAt},
+                 {"rename", &platform::FaultEnv::failRenameAt}};
+    for (const char* file : {"tn.ntx", "nu.ntx"}) {
+        for (const auto& kind : kinds) {
+            bool finished = false;
+            for (uint64_t n = 1; !finished && n < 200; ++n) {
+                const std::string at =
+                    std::string(file) + ", " + kind.call + " " + std::to_string(n);
+                ASSERT_TRUE(use("t"));
+                platform::FaultEnv faults;
+                platform::setEnv(&faults);
+                (faults.*kind.strike)(n, platform::kOsDiskFull);
+                finished = createOrder(file, "NU");
+                platform::setEnv(nullptr);
+                DBCLOSEAREA();
+                const std::vector<Raised> raised = takeRaised();
+                if (finished) {
+                    EXPECT_TRUE(raised.empty()) << at;
+                    break;
+                }
+                EXPECT_EQ(names(), files) << at;
+                EXPECT_EQ(bytesOf("tn.ntx"), order) << at;
+            }
+            ASSERT_TRUE(finished) << file << ", " << kind.call;
+            ASSERT_TRUE(use("t"));
+            const ntx::CheckResult r = check(file);
+            EXPECT_TRUE(r.ok()) << file << ": " << r.faults.front();
+            EXPECT_EQ(r.keyCount, 600u);
+            DBCLOSEAREA();
+            // Back to the files the next round starts from.
+            writeBytes("tn.ntx", order);
+            std::filesystem::remove(path("nu.ntx"));
+        }
+    }
 }
 
 TEST_F(NtxFaultTest, AChangeWhosePageCannotBeWrittenLeavesASoundTree) {

@@ -248,5 +248,22 @@ TEST_F(FileIoTest, AFileMadeBesideAnotherReplacesItByRename) {
     EXPECT_FALSE(fs().commitDirectoryOf(path("no_dir/t.dbf")));
 }
 
+// A file made where none is yet gets the bits that create would give it, whatever umask is set.
+TEST_F(FileIoTest, AFileMadeBesideNoFileGetsTheBitsOfACreatedFile) {
+    for (const mode_t mask : {mode_t{022}, mode_t{027}, mode_t{077}}) {
+        const mode_t before = ::umask(mask);
+        std::string beside;
+        const Handle fresh = fs().createBeside(path("n.ntx"), kInvalidHandle, &beside);
+        ::umask(before);
+        ASSERT_NE(fresh, kInvalidHandle) << fs().lastError();
+        EXPECT_EQ(beside.rfind(path("n.ntx") + ".", 0), 0u) << beside;
+        struct stat status {};
+        ASSERT_EQ(::stat(beside.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, 0666u & ~mask) << std::oct << mask;
+        EXPECT_TRUE(fs().close(fresh));
+        EXPECT_TRUE(fs().remove(beside));
+    }
+}
+
 }  // namespace
 }  // namespace cf::platform::test
