@@ -17,6 +17,6 @@ int main(int argc, char** argv) {
                            "DBFCDX against SQLite",
                            {std::begin(kOrderNames), std::end(kOrderNames)},
                            {{"DBFCDX", "cdx", "bench_films", &cdxPhase, &cdxFiles},
-                            {"SQLite", "sql", "", &sqlitePhase, &sqliteFiles}}};
+                            {"SQLite", "sql", "", &sqlitePhase, &sqliteFiles, true, 4096}}};
     return runIndexBench(argc, argv, setup);
 }

@@ -36,20 +36,26 @@ BenchPlan planOf(const BenchPlan& plan, const BenchSide& side) {
 }
 
 // Every file of every side.
-std::vector<std::string> benchFiles(const BenchPlan& plan, const BenchSetup& setup) {
-    std::vector<std::string> files;
+// A file of a side, with the size of the side's writes.
+struct BenchFile {
+    std::string path;
+    size_t writeBytes;
+};
+
+std::vector<BenchFile> benchFiles(const BenchPlan& plan, const BenchSetup& setup) {
+    std::vector<BenchFile> files;
     for (const BenchSide& side : setup.sides) {
         const BenchPlan p = planOf(plan, side);
         for (std::string& f : side.files(p))
-            files.push_back(std::move(f));
+            files.push_back({std::move(f), side.writeBytes});
     }
     return files;
 }
 
 void removeFiles(const BenchPlan& plan, const BenchSetup& setup) {
     cf::platform::Env& env = cf::platform::posixEnv();
-    for (const std::string& f : benchFiles(plan, setup))
-        env.remove(f);
+    for (const BenchFile& f : benchFiles(plan, setup))
+        env.remove(f.path);
 }
 
 std::string label(Phase phase, const BenchPlan& plan) {
@@ -115,16 +121,40 @@ std::string copyOf(const std::string& path) {
     return path + ".copy";
 }
 
+// Copies one file through writes of the size its side writes it in. The system's file cache
+// keeps a file in pieces of the size it was written in, and a small write into a large piece
+// costs several times one into a small piece: a copy made in one go (as a file system copy
+// makes it) would make every change after it dearer than on the file as the phase found it.
+bool copyInPieces(const std::string& from, const std::string& to, size_t pieceBytes) {
+    std::FILE* in = std::fopen(from.c_str(), "rb");
+    if (in == nullptr) return false;
+    std::FILE* out = std::fopen(to.c_str(), "wb");
+    if (out == nullptr) {
+        std::fclose(in);
+        return false;
+    }
+    std::setvbuf(in, nullptr, _IONBF, 0);
+    std::setvbuf(out, nullptr, _IONBF, 0);
+    std::vector<char> piece(pieceBytes);
+    bool ok = true;
+    for (size_t n; (n = std::fread(piece.data(), 1, piece.size(), in)) > 0;)
+        ok = ok && std::fwrite(piece.data(), 1, n, out) == n;
+    ok = ok && !std::ferror(in);
+    std::fclose(in);
+    return std::fclose(out) == 0 && ok;
+}
+
 // Copies the files that exist (to = false: back from their copies; a file without a copy is
 // removed, as it did not exist when the copies were made).
-void copyFiles(const std::vector<std::string>& files, bool toCopies) {
+void copyFiles(const std::vector<BenchFile>& files, bool toCopies) {
     namespace fs = std::filesystem;
-    for (const std::string& path : files) {
+    for (const auto& [path, writeBytes] : files) {
         std::error_code ignored;
         const std::string from = toCopies ? path : copyOf(path);
         const std::string to = toCopies ? copyOf(path) : path;
         if (fs::exists(from)) {
-            fs::copy_file(from, to, fs::copy_options::overwrite_existing, ignored);
+            if (!copyInPieces(from, to, writeBytes))
+                std::fprintf(stderr, "cannot copy %s\n", from.c_str());
         } else {
             fs::remove(to, ignored);
         }
@@ -133,10 +163,10 @@ void copyFiles(const std::vector<std::string>& files, bool toCopies) {
     ::sync();
 }
 
-void removeCopies(const std::vector<std::string>& files) {
-    for (const std::string& path : files) {
+void removeCopies(const std::vector<BenchFile>& files) {
+    for (const BenchFile& file : files) {
         std::error_code ignored;
-        std::filesystem::remove(copyOf(path), ignored);
+        std::filesystem::remove(copyOf(file.path), ignored);
     }
 }
 
@@ -275,7 +305,8 @@ int runIndexBench(int argc, char** argv, const BenchSetup& setup) {
         std::printf(
             "%d runs of each timed phase per side, the sides taking turns: the fastest run and "
             "the median (memory: of the fastest run); the builds and the changes each from a "
-            "copy of the files as the phase found them\n",
+            "copy of the files as the phase found them, written in the size of the side's own "
+            "writes (64 KB for the drivers, SQLite's 4 KB pages)\n",
             repeat);
     describeSyncing(setup);
     std::printf(
@@ -285,7 +316,7 @@ int runIndexBench(int argc, char** argv, const BenchSetup& setup) {
     printHeader(setup);
     std::fflush(stdout);
 
-    const std::vector<std::string> files = benchFiles(plan, setup);
+    const std::vector<BenchFile> files = benchFiles(plan, setup);
     bool failed = false;
     const size_t n = setup.sides.size();
     for (const Phase phase : kPhases) {

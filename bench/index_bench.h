@@ -22,6 +22,9 @@ struct BenchSide {
     // record's key after the keys equal to it, so after the changes its walk reaches equal
     // titles in another order: there only the count is compared.
     bool equalKeysInRecordOrder = true;
+    // The size of the largest writes it makes its files with; the copies the benchmark makes
+    // of its files are written in pieces of this size.
+    size_t writeBytes = 64 * 1024;
 };
 
 struct BenchSetup {

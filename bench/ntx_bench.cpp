@@ -18,6 +18,6 @@ int main(int argc, char** argv) {
                            {"NU", "TN", "DI"},
                            {{"DBFNTX", "ntx", "bench_ntx_films", &ntxPhase, &ntxFiles, false},
                             {"DBFCDX", "cdx", "bench_films", &cdxPhase, &cdxFiles},
-                            {"SQLite", "sql", "", &sqlitePhase, &sqliteFiles}}};
+                            {"SQLite", "sql", "", &sqlitePhase, &sqliteFiles, true, 4096}}};
     return runIndexBench(argc, argv, setup);
 }

@@ -32,6 +32,7 @@ struct PageCache {
     // through the interior pages of its path and most leaves serve one seek only.
     CachedPage* oldest[2] = {};
     CachedPage* newest[2] = {};
+    size_t listed[2] = {};  // the pages on each list
     // Numbers the outermost brackets, so that a page knows whether this operation touched it.
     uint64_t operation = 0;
     // Changes whenever what a held page shows may differ from what was seen before: a page

@@ -93,6 +93,7 @@ void unlink(PageCache& cache, CachedPage* page) {
     (page->newer != nullptr ? page->newer->older : cache.newest[l]) = page->older;
     page->older = page->newer = nullptr;
     page->list = -1;
+    --cache.listed[l];
 }
 
 void linkNewest(PageCache& cache, CachedPage* page) {
@@ -102,6 +103,7 @@ void linkNewest(PageCache& cache, CachedPage* page) {
     page->newer = nullptr;
     (cache.newest[l] != nullptr ? cache.newest[l]->newer : cache.oldest[l]) = page;
     cache.newest[l] = page;
+    ++cache.listed[l];
 }
 
 void drop(PageCache& cache, CachedPage* page) {
@@ -169,6 +171,7 @@ void releaseCachedPages(PageCache& cache) {
     }
     cache.held = 0;
     cache.oldest[0] = cache.oldest[1] = cache.newest[0] = cache.newest[1] = nullptr;
+    cache.listed[0] = cache.listed[1] = 0;
     cache.pages.clear();
     ++cache.version;
 }
@@ -268,6 +271,8 @@ bool cacheEnd(Bag& bag) {
         }
     }
     cache.pages.clear();
+    while (cache.listed[0] > kKeptLeaves)
+        drop(cache, cache.oldest[0]);
     while (cache.held > kKeptPages)
         drop(cache, cache.oldest[0] != nullptr ? cache.oldest[0] : cache.oldest[1]);
     return written;

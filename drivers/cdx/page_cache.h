@@ -19,6 +19,11 @@ namespace cf::cdx {
 // The most pages a bag keeps between operations (8 MB): every interior page of a title
 // order over a million cards, whose 45-byte keys leave nine entries a page.
 inline constexpr size_t kKeptPages = 16384;
+// The most leaves kept among them (512 KB). Leaves of a large order are met at random by
+// seeks and changes and seldom twice: a few recent ones serve a walk or a run of changes in
+// one place, and pages given back and taken again stay in the processor's cache, which fresh
+// memory for every leaf read would not.
+inline constexpr size_t kKeptLeaves = 1024;
 
 void cacheBegin(Bag& bag);
 // False when a dirty page could not be written back; the cache is emptied then, as it is

@@ -122,46 +122,47 @@ TEST_F(CdxKeptPagesTest, ASharedBagReadsEveryPageInEveryOperation) {
     EXPECT_EQ(bag().cache.held, 0u);
 }
 
-// Beyond the bound the least recently used leaves go first, interior pages only when no
-// leaf is left.
-TEST_F(CdxKeptPagesTest, TheLeastRecentlyUsedLeavesGoBeyondTheBound) {
-    // Pages 0 to 7 become interior pages (attributes 0); leaves follow.
-    const uint32_t total = static_cast<uint32_t>(kKeptPages) + 8;
-    std::vector<uint8_t> bytes(kPageSize);
-    for (uint32_t n = 0; n < total; ++n) {
-        bytes[kPageAttributes] = n < 8 ? 0 : kAttrLeaf;
-        ASSERT_TRUE(writeDirect(bag(), offsetOf(n), bytes.data(), kPageSize));
-    }
-    EXPECT_EQ(readInOneOperation({0, 1, 2, 3, 4, 5, 6, 7}), 8u);
+// Beyond the bound on leaves the least recently used leaves go, the interior pages stay;
+// beyond the bound on all pages the leaves go first, interior pages only when no leaf is left.
+TEST_F(CdxKeptPagesTest, TheLeastRecentlyUsedLeavesGoBeyondTheBounds) {
     const auto range = [](uint32_t from, uint32_t to) {
         std::vector<uint32_t> pages;
         for (uint32_t n = from; n < to; ++n)
             pages.push_back(n);
         return pages;
     };
-    const std::vector<uint32_t> leaves = range(8, total);
+    // Pages 0 to 7 become interior pages (attributes 0); the others up to interiorUpTo too,
+    // leaves follow up to total.
+    const auto writePages = [&](uint32_t interiorUpTo, uint32_t total) {
+        std::vector<uint8_t> bytes(kPageSize);
+        for (uint32_t n = 0; n < total; ++n) {
+            bytes[kPageAttributes] = n < interiorUpTo ? 0 : kAttrLeaf;
+            ASSERT_TRUE(writeDirect(bag(), offsetOf(n), bytes.data(), kPageSize));
+        }
+    };
+    const uint32_t leafBound = static_cast<uint32_t>(kKeptLeaves);
+    uint32_t total = 8 + leafBound + 8;
+    writePages(8, total);
+    EXPECT_EQ(readInOneOperation(range(0, 8)), 8u);
     EXPECT_EQ(readInOneOperation({8, 9, 10, 11}), 4u);
-    const uint32_t bound = static_cast<uint32_t>(kKeptPages);
-    EXPECT_EQ(readInOneOperation(range(12, bound)), bound - 12);
-    EXPECT_EQ(bag().cache.held, kKeptPages);
+    EXPECT_EQ(readInOneOperation(range(12, 8 + leafBound)), leafBound - 4);
+    EXPECT_EQ(bag().cache.held, 8 + kKeptLeaves);
     // Leaves 8 and 9 used again: they become the most recent ones.
     EXPECT_EQ(readInOneOperation({8, 9}), 0u);
-    EXPECT_EQ(readInOneOperation(range(bound, total)), 8u);
-    EXPECT_EQ(bag().cache.held, kKeptPages);
-    // Gone: the 8 least recently used leaves, 10 to 17.
-    EXPECT_EQ(readInOneOperation({0, 1, 2, 3, 4, 5, 6, 7}), 0u);
+    EXPECT_EQ(readInOneOperation(range(8 + leafBound, total)), 8u);
+    EXPECT_EQ(bag().cache.held, 8 + kKeptLeaves);
+    // Gone: the 8 least recently used leaves, 10 to 17; the interior pages stay.
+    EXPECT_EQ(readInOneOperation(range(0, 8)), 0u);
     EXPECT_EQ(readInOneOperation({8, 9}), 0u);
     EXPECT_EQ(readInOneOperation({18, total - 1}), 0u);
-    EXPECT_EQ(readInOneOperation({10, 11, 12, 13, 14, 15, 16, 17}), 8u);
+    EXPECT_EQ(readInOneOperation(range(10, 18)), 8u);
 
-    // With interior pages only, the oldest of those go.
-    for (uint32_t n = 8; n < total; ++n) {
-        bytes[kPageAttributes] = 0;
-        ASSERT_TRUE(writeDirect(bag(), offsetOf(n), bytes.data(), kPageSize));
-    }
-    EXPECT_EQ(bag().cache.held, 8u);
-    EXPECT_EQ(readInOneOperation(leaves), leaves.size());
-    EXPECT_EQ(readInOneOperation({0, 1, 2, 3, 4, 5, 6, 7}), 8u);
+    // Interior pages beyond the bound on all pages: the oldest of those go.
+    total = static_cast<uint32_t>(kKeptPages) + 8;
+    writePages(total, total);
+    readInOneOperation(range(0, total));
+    EXPECT_EQ(bag().cache.held, kKeptPages);
+    EXPECT_EQ(readInOneOperation(range(0, 8)), 8u);
     EXPECT_EQ(readInOneOperation({total - 1}), 0u);
 }
 
