@@ -159,6 +159,29 @@ std::string textByPrintf(double value, int decimals) {
 bool numberToChars(double value, int width, int decimals, char* out) {
     if (width <= 0 || decimals < 0 || !std::isfinite(value)) return false;
     if (decimals > 250 || std::fabs(value) >= 1e300) return false;
+    // Whole numbers below 2^53, what most numeric fields hold (numbers, years, counts), need
+    // no scaling and no rounding: their digits, then as many zeros as there are decimals.
+    if (std::fabs(value) < 9007199254740992.0 && value == std::trunc(value)) {
+        const auto whole = static_cast<uint64_t>(std::fabs(value));
+        char buffer[20];
+        char* end = buffer + sizeof buffer;
+        char* p = putDigits(whole, 1, end);
+        const auto digits = static_cast<size_t>(end - p);
+        const auto places = static_cast<size_t>(decimals);
+        const bool minus = value < 0;  // -0.0 is not below 0: no sign for it
+        const size_t length = (minus ? 1 : 0) + digits + (places > 0 ? 1 + places : 0);
+        if (length > static_cast<size_t>(width)) return false;
+        char* o = out + (static_cast<size_t>(width) - length);
+        std::memset(out, ' ', static_cast<size_t>(o - out));
+        if (minus) *o++ = '-';
+        std::memcpy(o, p, digits);
+        o += digits;
+        if (places > 0) {
+            *o++ = '.';
+            std::memset(o, '0', places);
+        }
+        return true;
+    }
     // Three places more than kept: the first of them decides the rounding, halves away from
     // zero, so that 2.675 (2.67499999... in binary, "2.67500" in three more places) gives
     // 2.68.

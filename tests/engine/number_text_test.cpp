@@ -157,9 +157,12 @@ std::string libraryText(double value, int width, int decimals) {
 // half, and exact halves in binary, against the C library's digits.
 TEST(NumberText, WritesTheDigitsTheLibraryConversionShows) {
     std::mt19937_64 random(5);
-    std::vector<double> values = {0.0,    -0.0,    0.125, 2.675,       1.005,  0.045,
-                                  2.5e-4, 0.49995, 1e15,  123456789.5, 1e-30,  -1e-30,
-                                  1e19,   1e20,    1e22,  1.5e25,      -7.125, 4503599627370495.5};
+    std::vector<double> values = {
+        0.0, -0.0, 0.125, 2.675, 1.005, 0.045, 2.5e-4, 0.49995, 1e15, 123456789.5, 1e-30, -1e-30,
+        1e19, 1e20, 1e22, 1.5e25, -7.125, 4503599627370495.5,
+        // whole numbers on both sides of 2^53
+        1.0, -1.0, 9.0, 10.0, 99.0, -100.0, 1000000.0, 9007199254740991.0, -9007199254740991.0,
+        9007199254740992.0, 9007199254740994.0, 18014398509481984.0};
     for (int round = 0; round < 6000; ++round) {
         const int magnitude = static_cast<int>(random() % 46) - 22;  // 10^-22 to 10^23
         const double unit = std::uniform_real_distribution<double>(0.1, 1.0)(random);
