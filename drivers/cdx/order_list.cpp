@@ -75,11 +75,8 @@ void recordKey(Area* area, Tag& tag, uint8_t* out) {
     const uint16_t kl = tag.tree.shape.keyLength;
     DBFAREA* a = dbfArea(area);
     if (tag.keyField >= 0) {
-        const uint8_t* record = dbf::peekCurrentRecord(a);
-        if (record == nullptr) {
-            if (dbf::readCurrent(a) != kSuccess) internalError(kKeyEvaluationFailed);
-            record = a->recordBuffer;
-        }
+        const uint8_t* record = dbf::currentRecordBytes(a);
+        if (record == nullptr) internalError(kKeyEvaluationFailed);
         const auto f = static_cast<size_t>(tag.keyField);
         const size_t length = std::min<size_t>(a->lpFields[f].length, kl);
         std::memset(out, ' ', kl);

@@ -85,6 +85,11 @@ const uint8_t* peekCurrentRecord(DBFAREA* a) {
     return windowRecord(a);
 }
 
+const uint8_t* currentRecordBytes(DBFAREA* a) {
+    if (const uint8_t* bytes = peekCurrentRecord(a)) return bytes;
+    return readCurrent(a) == kSuccess ? a->recordBuffer : nullptr;
+}
+
 void forgetReadAhead(DBFAREA* a) {
     if (a->readAhead != nullptr) a->readAhead->records = 0;
 }

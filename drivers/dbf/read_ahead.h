@@ -61,6 +61,9 @@ bool serveFromReadAhead(DBFAREA* area);
 // when the record must be read through readCurrent: no scan, appends still to be written, a
 // read event to run, a record out of the window's way or a window read that failed.
 const uint8_t* peekCurrentRecord(DBFAREA* area);
+// The current record's bytes for such a visit: peeked where they can be, else read into the
+// record buffer; nullptr when the read fails.
+const uint8_t* currentRecordBytes(DBFAREA* area);
 
 // Empties the window: the table's records are about to change.
 void forgetReadAhead(DBFAREA* area);

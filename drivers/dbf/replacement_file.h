@@ -32,11 +32,10 @@ public:
     const std::string& path() const { return path_; }
 
     // Commits the new file and renames it into its place, then commits the directory. False
-    // (the system's error left for the report) when any of that fails; the file is in its
-    // place when installed() says so, and its handle is then the caller's to take.
+    // (the system's error left for the report) when any of that fails.
     bool install();
-    bool installed() const { return installed_; }
-    // Hands the new file's handle to the caller once installed.
+    // Hands the new file's handle to the caller once it is in its place (kInvalidHandle
+    // before).
     platform::Handle take();
 
 private:

@@ -129,11 +129,8 @@ bool keyFromField(Area* area, const Order& o, uint8_t* out, bool numbers) {
     const FieldType type = area->lpFields[f].type;
     if (type != FieldType::Character && !(numbers && type == FieldType::Numeric)) return false;
     DBFAREA* a = dbfArea(area);
-    const uint8_t* record = dbf::peekCurrentRecord(a);
-    if (record == nullptr) {
-        if (dbf::readCurrent(a) != kSuccess) return false;
-        record = a->recordBuffer;
-    }
+    const uint8_t* record = dbf::currentRecordBytes(a);
+    if (record == nullptr) return false;
     std::memcpy(out, record + a->fieldOffsets[f], o.keyLength());
     if (type == FieldType::Numeric) numberTextToKey(out, o.keyLength());
     return true;
