@@ -1,5 +1,7 @@
 // The list window over film tables made through the engine: the grid in each order and the
 // printed list's pages.
+#include <map>
+
 #include <gtest/gtest.h>
 
 #include "tests/ui/qt_printers.h"
@@ -16,6 +18,7 @@
 #include "ui/printer.h"
 #include "ui/push_button.h"
 #include "ui/string_grid.h"
+#include "ui/win1252.h"
 
 namespace cf::app::test {
 namespace {
@@ -338,6 +341,55 @@ TEST_F(ListPrintingTest, TheThirtyFourthCardOpensPageTwoWithFrameHeadingAndColum
     EXPECT_EQ(texts(second, 46), QStringList{u"Pelicula 0999"_s});
     EXPECT_EQ(texts(second, 20), QStringList{u"0000000001"_s});
     EXPECT_EQ(texts(pages[0], 46).front(), u"Pelicula 0966"_s);
+}
+
+TEST_F(ListPrintingTest, TenDigitNumbersLongTitlesThemesAndDirectorsPrintWhole) {
+    const std::vector<FilmCard> cards = {
+        {9999999999, "El extra\xF1o caso del hombre que amaba el cine.", "Ciencia fic.",
+         "Fernando Fern\xE1n G\xF3mez P\xE9rez", "", "", "1961", "", ""},
+        {2147483648, "Bienvenido, Mister Marshall", "Comedia",
+         "Luis Garc\xED"
+         "a Berlanga",
+         "", "", "1953", "", ""},
+        {1234567890, "Amanece, que no es poco", "Drama social", "Jos\xE9 Luis Cuerda Mart\xEDnez",
+         "", "", "1989", "", ""},
+        {7, "Casablanca", "Drama", "Michael Curtiz", "", "", "1942", "", ""},
+    };
+    makeFilmTable(cards);
+    pressInTurn(2, {u"Imprimir por Codigo"_s}, [](ui::Form&, ui::StringGrid*, int) {});
+    const auto& pages = ui::printer().pages();
+    ASSERT_EQ(pages.size(), 1u);
+    // The row values, column by column: number, title, theme, director.
+    std::map<double, QStringList> columns;
+    for (const ui::PrintOperation& op : pages[0].operations) {
+        if (op.kind != Kind::Text || op.rect.top() < 38) continue;
+        SCOPED_TRACE(op.text.toStdString());
+        EXPECT_FALSE(op.text.contains(ui::kCutMark));
+        EXPECT_LE(ui::textWidthMm(op.text.trimmed(), op.font), op.rect.width());
+        EXPECT_GE(op.font.size, ui::kSmallestFittedPoints);
+        // Each rectangle lies inside its column, between the frame and the rules.
+        const double rules[] = {20, 44, 118, 142, 190};
+        bool inside = false;
+        for (size_t i = 0; i + 1 < std::size(rules); ++i)
+            inside |= op.rect.left() >= rules[i] && op.rect.right() <= rules[i + 1];
+        EXPECT_TRUE(inside);
+        columns[op.rect.left()] << op.text.trimmed();
+    }
+    ASSERT_EQ(columns.size(), 4u);
+    QStringList numbers, titles, themes, directors;
+    for (const FilmCard& card : {cards[3], cards[2], cards[1], cards[0]}) {
+        numbers << QString::number(card.number).rightJustified(10, u'0');
+        titles << ui::fromWindows1252(card.title);
+        themes << ui::fromWindows1252(card.theme);
+        directors << ui::fromWindows1252(card.director);
+    }
+    auto column = columns.begin();
+    EXPECT_EQ((column++)->second, numbers);
+    EXPECT_EQ((column++)->second, titles);
+    EXPECT_EQ((column++)->second, themes);
+    EXPECT_EQ((column++)->second, directors);
+    // The number is right-aligned where the layout puts it.
+    EXPECT_EQ(columns.begin()->first, 20);
 }
 
 TEST_F(ListPrintingTest, ByThemeTheHeadingNamesTheThemes) {
