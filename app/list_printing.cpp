@@ -1,5 +1,7 @@
 // Printing the list: A4 pages of at most 33 cards, each page with its frame, the heading of the
 // list with the page number, the rules and the column headings.
+#include <vector>
+
 #include "app/card_warnings.h"
 #include "app/current_card.h"
 #include "app/film_table.h"
@@ -54,6 +56,24 @@ void pageFrame(int kind, int page) {
     PRINTTEXTO(u"Director"_s, kArial, 11, false, 142, 29, 188, 39, 1);
 }
 
+// The values of a row: the number right-aligned at 42 mm, the title, theme and director from
+// 46, 121 and 144 mm. Each rectangle spans its column up to 2 mm before the next rule (the
+// number's from the frame's inner edge), so that a 10-digit number shows whole at 11 points and
+// long titles, themes and names need to shrink little, if at all, to fit.
+struct RowValue {
+    const char* field;
+    double left;
+    double right;
+    int alignment;
+};
+
+constexpr RowValue kRowValues[] = {
+    {"NU", 20, 42, 2},
+    {"TN", 46, 116, 0},
+    {"TE", 121, 140, 0},
+    {"DI", 144, 188, 0},
+};
+
 // Records the pages of the list: every card of the open table in its focused order, at most
 // 33 a page; answers the number of pages.
 int recordList(int kind) {
@@ -62,8 +82,9 @@ int recordList(int kind) {
     p.beginDoc();
     p.setFontName(kArial);
     p.setFontSize(11);
-    const Value nu = Value::string("NU"), tn = Value::string("TN"), te = Value::string("TE"),
-                di = Value::string("DI");
+    std::vector<Value> fields;
+    for (const RowValue& value : kRowValues)
+        fields.push_back(Value::string(value.field));
     int row = kRowsPerPage + 1;
     int page = 0;
     DBGOTOP();
@@ -74,10 +95,11 @@ int recordList(int kind) {
             row = 1;
         }
         const double y = 33 + 5 * row;
-        PRINTTEXTO(cardText(FIELDGET(nu)), kArial, 11, false, 32, y, 42, y + 8, 2);
-        PRINTTEXTO(cardText(FIELDGET(tn)), kArial, 11, false, 46, y, 100, y + 8, 0);
-        PRINTTEXTO(cardText(FIELDGET(te)), kArial, 11, false, 121, y, 131, y + 8, 0);
-        PRINTTEXTO(cardText(FIELDGET(di)), kArial, 11, false, 144, y, 174, y + 8, 0);
+        for (size_t i = 0; i < std::size(kRowValues); ++i) {
+            const RowValue& value = kRowValues[i];
+            PRINTTEXTO(cardText(FIELDGET(fields[i])), kArial, 11, false, value.left, y, value.right,
+                       y + 8, value.alignment);
+        }
         DBSKIP();
         ++row;
     }

@@ -13,11 +13,17 @@ struct ListColumn {
     const char16_t* header;
     int width;
     int alignment;  // 0 left, 1 right, 2 centred
+    // The numbers show whole: the column stays wide enough for this text (empty: no such need).
+    const char16_t* wholeText;
 };
 
+// The widths add up to more than the grid holds; the grid narrows them all in proportion,
+// except where a number would no longer show whole.
 constexpr ListColumn kColumns[] = {
-    {u"Codigo", 82, 1},     {u"Titulo", 230, 0}, {u"Actores", 290, 0},      {u"Tema", 84, 0},
-    {u"Dirección", 150, 0}, {u"Año", 48, 2},     {u"Destribución", 140, 0},
+    {u"Codigo", 82, 1, u"0000000000"}, {u"Titulo", 230, 0, u""},
+    {u"Actores", 290, 0, u""},         {u"Tema", 84, 0, u""},
+    {u"Dirección", 150, 0, u""},       {u"Año", 48, 2, u"000000"},
+    {u"Destribución", 140, 0, u""},
 };
 
 // The three lists: the button and the window caption it sets, for viewing and for printing.
@@ -63,8 +69,10 @@ void TPrincipal::ListaImprimir(int kind) {
     grid->setRowSelect(true);
     grid->setFooter(false);
     grid->setAutoExpandColumns(true);
-    for (const ListColumn& column : kColumns)
+    for (const ListColumn& column : kColumns) {
         grid->addColumn(QString::fromUtf16(column.header), column.width, column.alignment);
+        grid->setColumnWholeText(grid->columnCount() - 1, QString::fromUtf16(column.wholeText));
+    }
     grid->show();
 
     CF_LINE();

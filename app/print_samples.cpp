@@ -1,5 +1,6 @@
-// Prints, through the catalogue's own printing code, a card with a picture and notes into
-// card.pdf and the list of 40 cards by title into list.pdf, for people to look at. The print
+// Prints, through the catalogue's own printing code, a card whose values fill their fields, with
+// a picture and notes, into card.pdf and the list of 44 cards by title (among them numbers of
+// ten digits, long titles, themes and directors) into list.pdf, for people to look at. The print
 // preview and the print dialog are answered as a person printing into a PDF file would.
 //
 //   cinefolio-print-samples <output folder>
@@ -34,14 +35,15 @@ int main(int argc, char** argv) {
         app.initialize();
         cf::ui::testing::Session session;
         auto* main = app.createForm<cf::app::TPrincipal>();
-        if (!cf::app::fillSampleCatalogue(*main, 40)) {
+        if (!cf::app::fillSampleCatalogue(*main, 40) || !cf::app::addFilledSampleCards()) {
             std::fprintf(stderr, "cannot make the sample catalogue\n");
             return 1;
         }
 
         session.answerNextPreview(true);
         session.answerNextPrintDialogToFile(out + u"/card.pdf"_s);
-        ok = cf::app::printSampleCard(*main, run.workFolder()) && written(out + u"/card.pdf"_s);
+        ok = cf::app::printSampleCard(*main, run.workFolder(), cf::app::filledSampleTitle()) &&
+             written(out + u"/card.pdf"_s);
 
         session.answerNextPreview(true);
         session.answerNextPrintDialogToFile(out + u"/list.pdf"_s);

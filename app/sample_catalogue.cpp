@@ -134,11 +134,10 @@ bool fillSampleCatalogue(TPrincipal& main, int cards) {
     return true;
 }
 
-bool printSampleCard(TPrincipal& main, const QString& folder) {
+bool printSampleCard(TPrincipal& main, const QString& folder, const QString& title) {
     Card card;
-    if (loadCard(ui::toWindows1252(QString::fromUtf16(kFilms[0].title)), &card) !=
-        CardOutcome::Done)
-        return false;
+    const QString key = title.isEmpty() ? QString::fromUtf16(kFilms[0].title) : title;
+    if (loadCard(ui::toWindows1252(key), &card) != CardOutcome::Done) return false;
     const QString pictureFile = folder + u"/tmp-cartel"_s;
     QFile file(pictureFile);
     if (!file.open(QIODevice::WriteOnly)) return false;
@@ -149,6 +148,59 @@ bool printSampleCard(TPrincipal& main, const QString& folder) {
                        v[12], v[13], v[14], v[15], v[16], v[17], pictureFile,
                        Value::string(card.notes));
     QFile::remove(pictureFile);
+    return true;
+}
+
+namespace {
+
+// Values in table order NU to DI; each text as long as its field holds, or nearly.
+struct FilledFilm {
+    int64_t number;
+    const char16_t* values[kCardValues - 1];
+};
+
+constexpr FilledFilm kFilledFilms[] = {
+    {9876543210,
+     {u"La extraña pareja del tren de las once y diez",
+      u"The Strange Couple of the Ten-Past-Eleven", u"1959", u"Estados Unidos", u"Ciencia fic.",
+      u"Blanco y Negro", u"142", u"Katharine Houghton Hepburn", u"Spencer Bonaventure Tracy",
+      u"María Asquerino de la Vega", u"Francisco Rabal Valera Cano", u"Distribuciones Cine Ibérico",
+      u"Uninci Producciones y Films", u"Rafael Azcona Fernández Gil",
+      u"José Luis Alcaine Escalante", u"Alberto Iglesias Fernández",
+      u"Fernando Fernán Gómez Pérez"}},
+    {2147483647,
+     {u"Historias de la radio y de la televisión hoy", u"Historias de la radio", u"1955", u"España",
+      u"Drama social", u"Blanco y Negro", u"110", u"Francisco Rabal", u"Paco Martínez Soria", u"",
+      u"", u"", u"", u"", u"", u"", u"José Luis Sáenz de Heredia"}},
+    {1000000001,
+     {u"El hombre que sabía demasiado sobre las nubes", u"The Man Who Knew Too Much", u"1956",
+      u"Reino Unido", u"Suspense", u"Color", u"120", u"James Stewart", u"Doris Day", u"", u"", u"",
+      u"", u"", u"", u"", u"Alfred Joseph Hitchcock"}},
+    {8888888888,
+     {u"Bienvenido, Mister Marshall", u"Bienvenido, Mister Marshall", u"1953", u"España",
+      u"Comedia mus.", u"Blanco y Negro", u"78", u"José Isbert", u"Lolita Sevilla", u"", u"", u"",
+      u"", u"", u"", u"", u"Luis García-Berlanga Martí"}},
+};
+
+}  // namespace
+
+QString filledSampleTitle() {
+    return QString::fromUtf16(kFilledFilms[0].values[0]);
+}
+
+bool addFilledSampleCards() {
+    for (const FilledFilm& film : kFilledFilms) {
+        Card card;
+        card.values[0] = Value::integer(film.number, 10);
+        for (size_t i = 1; i < kCardValues; ++i)
+            card.values[i] =
+                Value::string(ui::toWindows1252(QString::fromUtf16(film.values[i - 1])));
+        const QString title = QString::fromUtf16(film.values[0]);
+        card.picture = samplePoster(title).toStdString();
+        card.pictureName = ui::toWindows1252(u"cartel.jpg"_s);
+        card.notes = ui::toWindows1252(notesFor(title, false));
+        if (appendCard(card) != CardOutcome::Done) return false;
+    }
     return true;
 }
 

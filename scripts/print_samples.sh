@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds Cinefolio and prints, through its own printing code, a card with a picture and notes
-# into build/release/print-samples/card.pdf and the list of 40 cards by title into
+# Builds Cinefolio and prints, through its own printing code, a card whose values fill their
+# fields, with a picture and notes, into build/release/print-samples/card.pdf and the list of 44
+# cards by title (10-digit numbers, long titles, themes and directors among them) into
 # build/release/print-samples/list.pdf, each also as PNG pages beside it (card-1.png, ...).
 set -euo pipefail
 cd "$(dirname "$0")/.."

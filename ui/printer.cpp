@@ -4,7 +4,6 @@
 #include <cmath>
 #include <map>
 #include <memory>
-#include <optional>
 #include <tuple>
 
 #include <QBoxLayout>
@@ -18,6 +17,7 @@
 #include <QPrinter>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QTransform>
 
 #include "ui/font.h"
 #include "ui/testing.h"
@@ -33,39 +33,98 @@ constexpr int kPreviewPrint = 2;
 // Documents of this many pages or more show the progress of their printing.
 constexpr size_t kPagesWorthAProgress = 20;
 
-QFont printFont(const PrintFont& font, double pixelsPerMm) {
+constexpr double kUnitsPerMm = kPageUnitsPerInch / kMillimetresPerInch;
+
+// The font of printed texts at page-unit resolution. Texts are measured and drawn in page units
+// on every device (the painter scales them to its resolution), and without hinting, so that a
+// text takes on paper, in a PDF file and in the preview the width it was measured to take.
+QFont printFont(const PrintFont& font) {
     QFont qfont(familiesFor(font.face).value(0));
     qfont.setFamilies(familiesFor(font.face));
     qfont.setStyleHint(QFont::SansSerif);
+    qfont.setHintingPreference(QFont::PreferNoHinting);
     qfont.setPixelSize(
-        std::max(1, static_cast<int>(font.size / 72.0 * kMillimetresPerInch * pixelsPerMm + 0.5)));
+        std::max(1, static_cast<int>(font.size / 72.0 * kMillimetresPerInch * kUnitsPerMm + 0.5)));
     qfont.setBold(font.bold);
     return qfont;
 }
 
-// Fonts and their metrics at page-unit resolution, made once per face, size and boldness.
-const QFontMetricsF& unitMetrics(const PrintFont& font) {
-    static std::map<std::tuple<QString, int, bool>, QFontMetricsF> cache;
+struct UnitFont {
+    QFont font;
+    QFontMetricsF metrics;
+};
+
+// Fonts and their metrics in page units, made once per face, size and boldness.
+const UnitFont& unitFont(const PrintFont& font) {
+    static std::map<std::tuple<QString, double, bool>, UnitFont> cache;
     const auto key = std::make_tuple(font.face, font.size, font.bold);
     auto it = cache.find(key);
-    if (it == cache.end())
-        it = cache
-                 .emplace(key,
-                          QFontMetricsF(printFont(font, kPageUnitsPerInch / kMillimetresPerInch)))
-                 .first;
+    if (it == cache.end()) {
+        const QFont qfont = printFont(font);
+        it = cache.emplace(key, UnitFont{qfont, QFontMetricsF(qfont)}).first;
+    }
     return it->second;
+}
+
+const QFontMetricsF& unitMetrics(const PrintFont& font) {
+    return unitFont(font).metrics;
+}
+
+// The part of a text that takes room on the page: spaces at the end of a left-aligned text
+// show nothing.
+QStringView shownPart(const QString& text, int alignment) {
+    qsizetype end = text.size();
+    if (alignment == 0)
+        while (end > 0 && text[end - 1] == u' ')
+            --end;
+    return QStringView(text).left(end);
+}
+
+bool fitsIn(QStringView text, const PrintFont& font, double widthUnits) {
+    return unitMetrics(font).horizontalAdvance(text.toString()) <= widthUnits;
+}
+
+// The longest start of the text, cut between whole characters and without the spaces before the
+// cut, that fits the width with the cut mark after it.
+QString cutToFit(QStringView text, const PrintFont& font, double widthUnits) {
+    const auto cutAt = [&](qsizetype length) {
+        // A character outside the basic plane is two code units: never cut between them.
+        if (length > 0 && length < text.size() && text[length].isLowSurrogate()) --length;
+        QString cut = text.left(length).toString();
+        while (!cut.isEmpty() && cut.back() == u' ')
+            cut.chop(1);
+        return cut + kCutMark;
+    };
+    qsizetype fitting = 0;  // the longest length known to fit
+    qsizetype low = 1, high = text.size() - 1;
+    while (low <= high) {
+        const qsizetype middle = low + (high - low) / 2;
+        if (fitsIn(cutAt(middle), font, widthUnits)) {
+            fitting = middle;
+            low = middle + 1;
+        } else {
+            high = middle - 1;
+        }
+    }
+    return cutAt(fitting);
 }
 
 // Paints recorded operations on a device, with millimetres scaled to its resolution.
 class PageRenderer {
 public:
-    explicit PageRenderer(QPainter& painter) : painter_(painter) {
+    explicit PageRenderer(QPainter& painter)
+        : painter_(painter), pageTransform_(painter.worldTransform()) {
         const QPaintDevice* device = painter.device();
         sx_ = device->logicalDpiX() / kMillimetresPerInch;
         sy_ = device->logicalDpiY() / kMillimetresPerInch;
+        unitTransform_ =
+            QTransform::fromScale(sx_ / kUnitsPerMm, sy_ / kUnitsPerMm) * pageTransform_;
     }
 
+    ~PageRenderer() { painter_.setWorldTransform(pageTransform_); }
+
     void render(const PrintOperation& op) {
+        if (op.kind != PrintOperation::Kind::Text) inUnits(false);
         switch (op.kind) {
             case PrintOperation::Kind::Box:
                 painter_.setClipping(false);
@@ -116,33 +175,43 @@ private:
         return QRectF(mm.left() * sx_, mm.top() * sy_, mm.width() * sx_, mm.height() * sy_);
     }
 
+    // Texts are drawn in page units, in which they were measured and fitted.
+    void inUnits(bool on) {
+        if (on == inUnits_) return;
+        painter_.setWorldTransform(on ? unitTransform_ : pageTransform_);
+        inUnits_ = on;
+    }
+
     // A long list prints thousands of texts in one font: the font is set only when it changes.
     void renderText(const PrintOperation& op) {
-        if (!hasFont_ || !(op.font == currentFont_)) {
-            const QFont font = printFont(op.font, sy_);
-            painter_.setFont(font);
-            metrics_.emplace(font, painter_.device());
-            currentFont_ = op.font;
-            hasFont_ = true;
+        inUnits(true);
+        const UnitFont& font = unitFont(op.font);
+        if (currentFont_ != &font) {
+            painter_.setFont(font.font);
+            currentFont_ = &font;
         }
-        const QRectF clip = toDevice(op.rect);
+        const QRectF clip(op.rect.left() * kUnitsPerMm, op.rect.top() * kUnitsPerMm,
+                          op.rect.width() * kUnitsPerMm, op.rect.height() * kUnitsPerMm);
         painter_.setClipRect(clip);
         painter_.setPen(Qt::black);
         double x = clip.left();
         if (op.alignment != 0) {
-            const double advance = metrics_->horizontalAdvance(op.text);
+            const double advance = font.metrics.horizontalAdvance(op.text);
             x = op.alignment == 2 ? clip.right() - advance
                                   : clip.left() + (clip.width() - advance) / 2;
         }
-        painter_.drawText(QPointF(x, clip.top() + metrics_->ascent()), op.text);
+        const double baseline =
+            op.baselineMm > 0 ? op.baselineMm * kUnitsPerMm : font.metrics.ascent();
+        painter_.drawText(QPointF(x, clip.top() + baseline), op.text);
     }
 
     QPainter& painter_;
+    const QTransform pageTransform_;
+    QTransform unitTransform_;
+    bool inUnits_ = false;
     double sx_;
     double sy_;
-    bool hasFont_ = false;
-    PrintFont currentFont_;
-    std::optional<QFontMetricsF> metrics_;
+    const UnitFont* currentFont_ = nullptr;
 };
 
 void configurePage(QPagedPaintDevice& device, int orientation) {
@@ -177,6 +246,27 @@ double textHeightMm(const PrintFont& font) {
 
 double textWidthMm(const QString& text, const PrintFont& font) {
     return unitMetrics(font).horizontalAdvance(text) * kMillimetresPerInch / kPageUnitsPerInch;
+}
+
+double textAscentMm(const PrintFont& font) {
+    return unitMetrics(font).ascent() * kMillimetresPerInch / kPageUnitsPerInch;
+}
+
+FittedText fitText(const QString& text, const PrintFont& font, double widthMm, int alignment) {
+    const QStringView shown = shownPart(text, alignment);
+    const double width = widthMm * kUnitsPerMm;
+    if (fitsIn(shown, font, width)) return {text, font.size};
+    PrintFont smaller = font;
+    // The width shrinks with the size: start near the size at which it would just fit.
+    const double advance = unitMetrics(font).horizontalAdvance(shown.toString());
+    const double estimate =
+        std::floor(font.size * width / advance / kFittingStepPoints) * kFittingStepPoints;
+    smaller.size = std::min(font.size - kFittingStepPoints,
+                            std::max(kSmallestFittedPoints, estimate + kFittingStepPoints));
+    for (; smaller.size >= kSmallestFittedPoints; smaller.size -= kFittingStepPoints)
+        if (fitsIn(shown, smaller, width)) return {text, smaller.size};
+    smaller.size = std::min(font.size, kSmallestFittedPoints);
+    return {cutToFit(shown, smaller, width), smaller.size};
 }
 
 Printer& printer() {
@@ -242,9 +332,12 @@ void Printer::text(const QString& text, double left, double top, double right, d
     PrintOperation op;
     op.kind = PrintOperation::Kind::Text;
     op.rect = QRectF(QPointF(left, top), QPointF(right, bottom));
-    op.text = text;
+    FittedText fitted = fitText(text, font_, right - left, alignment);
+    op.text = std::move(fitted.text);
     op.alignment = alignment;
     op.font = font_;
+    op.font.size = fitted.size;
+    op.baselineMm = textAscentMm(font_);
     currentPage()->operations.push_back(std::move(op));
 }
 

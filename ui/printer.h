@@ -35,10 +35,17 @@ inline constexpr double kMillimetresPerInch = 25.4;
 
 struct PrintFont {
     QString face = QStringLiteral("Arial");
-    int size = 10;  // points
+    double size = 10;  // points
     bool bold = false;
     bool operator==(const PrintFont&) const = default;
 };
+
+// A text too wide for its rectangle is printed in smaller sizes of its face, half a point at a
+// time, down to this size; only a text that does not fit even then is cut.
+inline constexpr double kSmallestFittedPoints = 6;
+inline constexpr double kFittingStepPoints = 0.5;
+// What ends a text cut to fit its rectangle.
+inline constexpr char16_t kCutMark = u'\u2026';
 
 // The pen outlines boxes and draws lines; a pen of width 0 draws the thinnest line the device
 // has.
@@ -62,7 +69,10 @@ struct PrintOperation {
     QLineF line;  // line
     QString text;
     int alignment = 0;  // text: 0 left, 2 right, anything else centred
-    PrintFont font;
+    PrintFont font;     // text: the font it is drawn in, smaller than asked when it had to fit
+    // Text: the distance from the rectangle's top down to the text's baseline, that of the
+    // font asked for, so that a text made smaller stands on the line of its neighbours.
+    double baselineMm = 0;
     PrintPen pen;      // box, line
     PrintBrush brush;  // box
     QImage bitmap;
@@ -79,6 +89,17 @@ enum class PrintOutcome { Printed, Cancelled, Failed, NothingToPrint };
 // page renders it.
 double textHeightMm(const PrintFont& font);
 double textWidthMm(const QString& text, const PrintFont& font);
+double textAscentMm(const PrintFont& font);
+
+// A text as it is printed in a rectangle widthMm wide: as it is when it fits in its font's
+// size; else in the largest smaller size, down to 6 points, in which it fits; else at 6 points
+// cut after the last whole character that leaves room for "…". Spaces at the end of a left
+// aligned text (alignment 0) show nothing and take no room.
+struct FittedText {
+    QString text;
+    double size = 0;  // points
+};
+FittedText fitText(const QString& text, const PrintFont& font, double widthMm, int alignment);
 
 class Printer {
 public:
@@ -92,7 +113,7 @@ public:
     const std::vector<PrintedPage>& pages() const { return pages_; }
 
     void setFontName(const QString& face) { font_.face = face; }
-    void setFontSize(int points) { font_.size = points; }
+    void setFontSize(double points) { font_.size = points; }
     void setFontBold(bool bold) { font_.bold = bold; }
     const PrintFont& font() const { return font_; }
     void setPen(const PrintPen& pen) { pen_ = pen; }
@@ -110,7 +131,8 @@ public:
     void bitmap(const QImage& bitmap, double left, double top, double width, double height);
     // A single line of text in the current font, clipped to the rectangle. Alignment 0 puts
     // the text's top left corner at (left, top), 2 its top right corner at (right, top), any
-    // other its top centre at the rectangle's middle. An empty text draws nothing.
+    // other its top centre at the rectangle's middle. A text wider than the rectangle is made
+    // to fit it as fitText() says. An empty text draws nothing.
     void text(const QString& text, double left, double top, double right, double bottom,
               int alignment);
 

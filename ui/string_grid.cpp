@@ -1,6 +1,11 @@
 #include "ui/string_grid.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <QHeaderView>
+#include <QScrollBar>
+#include <QStyle>
 
 #include "ui/font.h"
 
@@ -113,7 +118,79 @@ void StringGrid::setAutoExpandColumns(bool on) {
 
 void StringGrid::addColumn(const QString& header, int width, int alignment) {
     model_.addColumn(header, alignment);
+    askedWidths_.push_back(width);
+    wholeTexts_.emplace_back();
     setColumnWidth(model_.columnCount() - 1, width);
+    fitColumns();
+}
+
+void StringGrid::setColumnWholeText(int column, const QString& text) {
+    if (column < 0 || column >= columnCount()) return;
+    wholeTexts_[static_cast<size_t>(column)] = text;
+    fitColumns();
+}
+
+int StringGrid::cellWidthFor(const QString& text) const {
+    // A cell draws its text inside a margin on either side, and the grid line takes a pixel of
+    // the cell at its right edge.
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    return static_cast<int>(std::ceil(QFontMetricsF(font()).horizontalAdvance(text))) + 2 * margin +
+           (showGrid() ? 1 : 0);
+}
+
+void StringGrid::resizeEvent(QResizeEvent* event) {
+    Control<QTableView>::resizeEvent(event);
+    fitColumns();
+}
+
+void StringGrid::fitColumns() {
+    const size_t columns = askedWidths_.size();
+    if (columns == 0) return;
+    // Room for the vertical scroll bar is kept whether it shows or not, so that filling the grid
+    // never makes it scroll sideways; the last column takes what is left over.
+    const int available = maximumViewportSize().width() -
+                          style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    std::vector<int> least(columns);
+    long asked = 0;
+    for (size_t c = 0; c < columns; ++c) {
+        least[c] = horizontalHeader()->minimumSectionSize();
+        if (!wholeTexts_[c].isEmpty()) least[c] = std::max(least[c], cellWidthFor(wholeTexts_[c]));
+        asked += std::max(askedWidths_[c], least[c]);
+    }
+    std::vector<int> widths(columns);
+    if (asked <= available) {
+        for (size_t c = 0; c < columns; ++c)
+            widths[c] = std::max(askedWidths_[c], least[c]);
+    } else {
+        // Each column is narrowed by one factor, except those it would make narrower than they
+        // must stay: these keep their least width and the others share what remains.
+        std::vector<bool> atLeast(columns, false);
+        double factor = 0;
+        for (bool changed = true; changed;) {
+            changed = false;
+            long held = 0;
+            long shared = 0;
+            for (size_t c = 0; c < columns; ++c) {
+                if (atLeast[c])
+                    held += least[c];
+                else
+                    shared += askedWidths_[c];
+            }
+            factor = shared > 0 ? std::max(0.0, static_cast<double>(available - held) /
+                                                    static_cast<double>(shared))
+                                : 0;
+            for (size_t c = 0; c < columns; ++c)
+                if (!atLeast[c] && askedWidths_[c] * factor < least[c]) {
+                    atLeast[c] = true;
+                    changed = true;
+                }
+        }
+        for (size_t c = 0; c < columns; ++c)
+            widths[c] =
+                atLeast[c] ? least[c] : static_cast<int>(std::floor(askedWidths_[c] * factor));
+    }
+    for (size_t c = 0; c < columns; ++c)
+        setColumnWidth(static_cast<int>(c), widths[c]);
 }
 
 QString StringGrid::columnHeader(int column) const {

@@ -74,11 +74,18 @@ public:
     // The grid has no footer rows; the flag is kept for the callers that set it.
     void setFooter(bool on) { footer_ = on; }
     bool footer() const { return footer_; }
-    // Space left over at the right is shared among the columns.
+    // Space left over at the right goes to the last column.
     void setAutoExpandColumns(bool on);
 
-    // alignment: 0 left, 1 right, 2 centred.
+    // alignment: 0 left, 1 right, 2 centred. The width is the column's width as long as the
+    // columns fit the grid's client width; columns that would not fit are all made narrower in
+    // proportion to their widths, so that the grid never starts scrolling sideways. Dragging a
+    // heading's edge widens or narrows its column.
     void addColumn(const QString& header, int width, int alignment);
+    // A column is never made narrower than a cell needs to show this text whole.
+    void setColumnWholeText(int column, const QString& text);
+    // The width a cell needs to show the text whole, in the grid's font and style.
+    int cellWidthFor(const QString& text) const;
     int columnAlignment(int column) const { return model_.alignment(column); }
     QString columnHeader(int column) const;
     int rowCount() const { return model_.rowCount(); }
@@ -88,9 +95,16 @@ public:
     void setRows(GridRows rows);
     QString cell(int row, int column) const;
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    void fitColumns();
+
     GridModel model_;
     bool footer_ = false;
+    std::vector<int> askedWidths_;
+    std::vector<QString> wholeTexts_;
 };
 
 }  // namespace cf::ui

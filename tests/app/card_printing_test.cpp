@@ -121,6 +121,84 @@ TEST_F(CardPrintingTest, TheCardsPageHasItsFrameHeadingTitlesPictureFrameAndValu
     EXPECT_LE(ui::textWidthMm(heading->text, heading->font), heading->rect.width());
 }
 
+TEST_F(CardPrintingTest, ValuesThatFillTheirFieldsPrintWholeInTheirRectanglesOrCutOnlyAtSixPoints) {
+    // The widest values of each field: a 10-digit number, titles of 45 characters, names of 27.
+    const std::string name27 = "Alfredo Landa Areta Navarro";
+    const std::string title45 = "El extra\xF1o caso del hombre que amaba el cine.";
+    ASSERT_EQ(title45.size(), 45u);
+    ASSERT_EQ(name27.size(), 27u);
+    struct Case {
+        const char* what;
+        std::vector<std::string> values;  // TN to DI
+        bool cut;
+    } cases[] = {
+        {"filled fields",
+         {title45, title45, "1942  ", "Estados Unidos", "Ciencia fic.", "Blanco y Negro", "142",
+          name27, name27, name27, name27, name27, name27, name27, name27, name27, name27},
+         false},
+        {"capitals no size can hold",
+         {std::string(45, 'W'), std::string(45, 'M'), "888888", std::string(20, 'W'),
+          std::string(12, 'W'), std::string(14, 'W'), "888", std::string(27, 'W'),
+          std::string(27, 'W'), std::string(27, 'W'), std::string(27, 'W'), std::string(27, 'W'),
+          std::string(27, 'W'), std::string(27, 'W'), std::string(27, 'W'), std::string(27, 'W'),
+          std::string(27, 'W')},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<Value> v{Value::integer(9999999999, 10)};
+        for (const std::string& value : c.values)
+            v.push_back(Value::string(value));
+        showMain()->ImprimirFicha(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10],
+                                  v[11], v[12], v[13], v[14], v[15], v[16], v[17], QString(),
+                                  Value::memo(""));
+        const ui::PrintedPage& page = ui::printer().pages().at(0);
+        const ui::PrintOperation* number = findText(page, u"Número de Ficha"_s);
+        ASSERT_NE(number, nullptr);
+        EXPECT_TRUE(number->text.endsWith(u"9999999999"_s));
+        // What follows each label, and whether it was cut.
+        std::vector<std::pair<QString, bool>> printed;
+        for (const ui::PrintOperation& op : page.operations) {
+            if (op.kind != Kind::Text || op.rect.top() >= 214) continue;
+            SCOPED_TRACE(op.text.toStdString());
+            // What is printed fits its rectangle of the card's layout, in a size of 6 points
+            // or more; a text is cut only at 6 points.
+            EXPECT_LE(ui::textWidthMm(op.text, op.font), op.rect.width());
+            EXPECT_GE(op.font.size, ui::kSmallestFittedPoints);
+            EXPECT_EQ(op.font.face, u"Arial"_s);
+            const bool cut = op.text.endsWith(ui::kCutMark);
+            if (cut) {
+                EXPECT_EQ(op.font.size, ui::kSmallestFittedPoints);
+            }
+            if (op.rect.top() >= 36)
+                printed.emplace_back(
+                    (cut ? op.text.chopped(1) : op.text).section(u':', 1).trimmed(), cut);
+        }
+        ASSERT_EQ(printed.size(), 17u);
+        // Nothing lost: each value follows its label whole or, where it was cut, as far as the
+        // cut.
+        int cuts = 0;
+        for (const std::string& field : c.values) {
+            const QString value = QString::fromLatin1(field).trimmed();
+            bool found = false;
+            for (const auto& [after, cut] : printed) {
+                if (after == value && !cut) found = true;
+                if (cut && value.startsWith(after) && !after.isEmpty()) {
+                    found = true;
+                    ++cuts;
+                    break;
+                }
+            }
+            EXPECT_TRUE(found) << field;
+        }
+        EXPECT_EQ(cuts > 0, c.cut);
+    }
+    // The layout keeps its rectangles.
+    const ui::PrintOperation* country = findText(ui::printer().pages().at(0), u"Pais"_s);
+    ASSERT_NE(country, nullptr);
+    EXPECT_EQ(country->rect, QRectF(QPointF(114, 80), QPointF(160, 90)));
+}
+
 TEST_F(CardPrintingTest, NotesLinesStandFourMillimetresApartFrom224) {
     const auto& pages = printCard("Primera linea\nSegunda linea\r\nTercera\tlinea");
     const auto lines = notesLines(pages.at(0));

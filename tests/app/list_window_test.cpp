@@ -1,16 +1,24 @@
 // The list window over film tables made through the engine: the grid in each order and the
 // printed list's pages.
+#include <map>
+
 #include <gtest/gtest.h>
 
 #include "tests/ui/qt_printers.h"
 
+#include <QApplication>
 #include <QHeaderView>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 
 #include "tests/app/film_table_fixture.h"
 #include "ui/message_dialog.h"
 #include "ui/printer.h"
 #include "ui/push_button.h"
 #include "ui/string_grid.h"
+#include "ui/win1252.h"
 
 namespace cf::app::test {
 namespace {
@@ -82,14 +90,10 @@ TEST_F(ListWindowTest, TheViewingWindowHasItsGridColumnsAndButtons) {
         EXPECT_FALSE(g->footer());
         const QStringList headers = {u"Codigo"_s,    u"Titulo"_s, u"Actores"_s,     u"Tema"_s,
                                      u"Dirección"_s, u"Año"_s,    u"Destribución"_s};
-        const int widths[] = {82, 230, 290, 84, 150, 48, 140};
         const int alignments[] = {1, 0, 0, 0, 0, 2, 0};
         ASSERT_EQ(g->columnCount(), 7);
         for (int c = 0; c < 7; ++c) {
             EXPECT_EQ(g->columnHeader(c), headers[c]);
-            if (c < 6) {
-                EXPECT_EQ(g->columnWidth(c), widths[c]);
-            }
             EXPECT_EQ(g->columnAlignment(c), alignments[c]);
         }
         const QStringList captions = {u"Listado por Codigo"_s, u"Listado por Alfabeto"_s,
@@ -107,6 +111,83 @@ TEST_F(ListWindowTest, TheViewingWindowHasItsGridColumnsAndButtons) {
     showMain()->ListaImprimir(1);
     EXPECT_TRUE(checked);
     EXPECT_EQ(session.leftOpen(), 0);
+}
+
+// The width the grid's style gives a cell's text, measured as the grid paints the cell.
+int cellTextWidth(ui::StringGrid* g, int row, int column) {
+    QStyleOptionViewItem option;
+    option.initFrom(g);
+    option.font = g->font();
+    option.fontMetrics = QFontMetrics(g->font());
+    option.rect = g->visualRect(g->model()->index(row, column));
+    // The grid line takes the cell's last pixel column and row.
+    if (g->showGrid()) option.rect.adjust(0, 0, -1, -1);
+    option.features |= QStyleOptionViewItem::HasDisplay;
+    option.text = g->cell(row, column);
+    return g->style()->subElementRect(QStyle::SE_ItemViewItemText, &option, g).width();
+}
+
+TEST_F(ListWindowTest, TheColumnsFitTheGridEveryNumberShowsWholeAndHeadingsWidenThem) {
+    std::vector<FilmCard> cards;
+    for (int n = 1; n <= 60; ++n)
+        cards.push_back(numberedCard(n));
+    // Numbers of ten digits, the widest: no digit may be cut.
+    cards[0].number = 9999999999;
+    cards[1].number = 2147483648;
+    cards[0].year = "888888";
+    makeFilmTable(cards);
+    const int asked[] = {82, 230, 290, 84, 150, 48, 140};
+    pressInTurn(1, {u"Listado por Codigo"_s}, [&](ui::Form&, ui::StringGrid* g, int) {
+        ASSERT_EQ(g->rowCount(), 60);
+        // The grid lays out its new rows as the window's events are handled.
+        QApplication::processEvents();
+        QHeaderView* header = g->horizontalHeader();
+        // Sixty rows need the vertical scroll bar; the columns still fit beside it.
+        EXPECT_TRUE(g->verticalScrollBar()->isVisible());
+        int sum = 0;
+        for (int c = 0; c < 7; ++c)
+            sum += g->columnWidth(c);
+        EXPECT_LE(sum, g->viewport()->width());
+        EXPECT_EQ(g->horizontalScrollBar()->maximum(), 0);
+        EXPECT_FALSE(g->horizontalScrollBar()->isVisible());
+        // The columns without numbers keep the proportions of the widths asked for.
+        const double factor = g->columnWidth(1) / 230.0;
+        EXPECT_LT(factor, 1.0);
+        for (int c : {2, 3, 4})
+            EXPECT_NEAR(g->columnWidth(c), asked[c] * factor, 1.0) << c;
+        // Every number and year shows whole, by the font metrics the grid paints with.
+        const QFontMetrics metrics(g->font());
+        for (int r = 0; r < g->rowCount(); ++r)
+            for (int c : {0, 5}) {
+                const QString text = g->cell(r, c);
+                EXPECT_LE(metrics.horizontalAdvance(text), cellTextWidth(g, r, c))
+                    << text.toStdString();
+            }
+        bool widest = false;
+        for (int r = 0; r < g->rowCount(); ++r)
+            widest |= g->cell(r, 0) == u"9999999999"_s;
+        EXPECT_TRUE(widest);
+
+        // Dragging the title heading's right edge 60 pixels to the right widens the column.
+        for (int c = 0; c < 6; ++c)
+            EXPECT_EQ(header->sectionResizeMode(c), QHeaderView::Interactive);
+        const int before = g->columnWidth(1);
+        const int edge = header->sectionViewportPosition(1) + before - 1;
+        const int y = header->height() / 2;
+        const auto send = [&](QEvent::Type type, int x, Qt::MouseButton button,
+                              Qt::MouseButtons held) {
+            const QPointF at(x, y);
+            QMouseEvent event(type, at, header->viewport()->mapToGlobal(at), button, held,
+                              Qt::NoModifier);
+            QApplication::sendEvent(header->viewport(), &event);
+        };
+        send(QEvent::MouseMove, edge, Qt::NoButton, Qt::NoButton);
+        send(QEvent::MouseButtonPress, edge, Qt::LeftButton, Qt::LeftButton);
+        send(QEvent::MouseMove, edge + 30, Qt::NoButton, Qt::LeftButton);
+        send(QEvent::MouseMove, edge + 60, Qt::NoButton, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, edge + 60, Qt::LeftButton, Qt::NoButton);
+        EXPECT_EQ(g->columnWidth(1), before + 60);
+    });
 }
 
 TEST_F(ListWindowTest, EachButtonReplacesTheRowsInItsOrderAndNamesItInTheCaption) {
@@ -211,7 +292,7 @@ protected:
 TEST_F(ListPrintingTest, ThirtyThreeCardsFillOnePage) {
     const auto& pages = printList(33, u"Imprimir por Codigo"_s);
     ASSERT_EQ(pages.size(), 1u);
-    const QStringList numbers = texts(pages[0], 32);
+    const QStringList numbers = texts(pages[0], 20);
     ASSERT_EQ(numbers.size(), 33);
     EXPECT_EQ(numbers.front(), u"0000000001"_s);
     EXPECT_EQ(numbers.back(), u"0000000033"_s);
@@ -229,7 +310,7 @@ TEST_F(ListPrintingTest, ThirtyThreeCardsFillOnePage) {
         EXPECT_GE(n, 1);
         EXPECT_LE(n, 33);
         EXPECT_EQ(op.rect.height(), 8);
-        EXPECT_EQ(op.alignment, op.rect.left() == 32 ? 2 : 0);
+        EXPECT_EQ(op.alignment, op.rect.left() == 20 ? 2 : 0);
         EXPECT_EQ(op.font, (ui::PrintFont{u"Arial"_s, 11, false}));
     }
     EXPECT_EQ(rowTexts, 33 * 4);
@@ -258,8 +339,57 @@ TEST_F(ListPrintingTest, TheThirtyFourthCardOpensPageTwoWithFrameHeadingAndColum
     EXPECT_EQ(verticalRules, 3);
     // By title: the last title of the alphabet, card 1's, alone on page 2 at the first row.
     EXPECT_EQ(texts(second, 46), QStringList{u"Pelicula 0999"_s});
-    EXPECT_EQ(texts(second, 32), QStringList{u"0000000001"_s});
+    EXPECT_EQ(texts(second, 20), QStringList{u"0000000001"_s});
     EXPECT_EQ(texts(pages[0], 46).front(), u"Pelicula 0966"_s);
+}
+
+TEST_F(ListPrintingTest, TenDigitNumbersLongTitlesThemesAndDirectorsPrintWhole) {
+    const std::vector<FilmCard> cards = {
+        {9999999999, "El extra\xF1o caso del hombre que amaba el cine.", "Ciencia fic.",
+         "Fernando Fern\xE1n G\xF3mez P\xE9rez", "", "", "1961", "", ""},
+        {2147483648, "Bienvenido, Mister Marshall", "Comedia",
+         "Luis Garc\xED"
+         "a Berlanga",
+         "", "", "1953", "", ""},
+        {1234567890, "Amanece, que no es poco", "Drama social", "Jos\xE9 Luis Cuerda Mart\xEDnez",
+         "", "", "1989", "", ""},
+        {7, "Casablanca", "Drama", "Michael Curtiz", "", "", "1942", "", ""},
+    };
+    makeFilmTable(cards);
+    pressInTurn(2, {u"Imprimir por Codigo"_s}, [](ui::Form&, ui::StringGrid*, int) {});
+    const auto& pages = ui::printer().pages();
+    ASSERT_EQ(pages.size(), 1u);
+    // The row values, column by column: number, title, theme, director.
+    std::map<double, QStringList> columns;
+    for (const ui::PrintOperation& op : pages[0].operations) {
+        if (op.kind != Kind::Text || op.rect.top() < 38) continue;
+        SCOPED_TRACE(op.text.toStdString());
+        EXPECT_FALSE(op.text.contains(ui::kCutMark));
+        EXPECT_LE(ui::textWidthMm(op.text.trimmed(), op.font), op.rect.width());
+        EXPECT_GE(op.font.size, ui::kSmallestFittedPoints);
+        // Each rectangle lies inside its column, between the frame and the rules.
+        const double rules[] = {20, 44, 118, 142, 190};
+        bool inside = false;
+        for (size_t i = 0; i + 1 < std::size(rules); ++i)
+            inside |= op.rect.left() >= rules[i] && op.rect.right() <= rules[i + 1];
+        EXPECT_TRUE(inside);
+        columns[op.rect.left()] << op.text.trimmed();
+    }
+    ASSERT_EQ(columns.size(), 4u);
+    QStringList numbers, titles, themes, directors;
+    for (const FilmCard& card : {cards[3], cards[2], cards[1], cards[0]}) {
+        numbers << QString::number(card.number).rightJustified(10, u'0');
+        titles << ui::fromWindows1252(card.title);
+        themes << ui::fromWindows1252(card.theme);
+        directors << ui::fromWindows1252(card.director);
+    }
+    auto column = columns.begin();
+    EXPECT_EQ((column++)->second, numbers);
+    EXPECT_EQ((column++)->second, titles);
+    EXPECT_EQ((column++)->second, themes);
+    EXPECT_EQ((column++)->second, directors);
+    // The number is right-aligned where the layout puts it.
+    EXPECT_EQ(columns.begin()->first, 20);
 }
 
 TEST_F(ListPrintingTest, ByThemeTheHeadingNamesTheThemes) {

@@ -10,6 +10,7 @@
 #include <QPrintPreviewWidget>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "ui/testing.h"
@@ -216,6 +217,202 @@ TEST_F(PrinterTest, MeasuredTextWidthIsWhereTheRenderedTextEnds) {
                                   2 * kScale, 8 * kScale)));
     EXPECT_FALSE(inkIn(page, QRect(static_cast<int>((20 + width + 1) * kScale), 20 * kScale,
                                    20 * kScale, 10 * kScale)));
+}
+
+// The fitting of a text to its rectangle, checked against the measurements of the page: the
+// table names the way each text must come out, the checks say what each way means.
+TEST(TextFittingTest, ATextShrinksInHalfPointsDownToSixPointsAndOnlyThenIsCut) {
+    enum class Way { Whole, Smaller, Cut };
+    struct Case {
+        const char* what;
+        QString text;
+        double size;
+        double width;
+        int alignment;
+        Way way;
+    };
+    const QString title45 = QStringLiteral("El extraño caso del hombre que amaba los filmes");
+    const Case cases[] = {
+        {"fits", QStringLiteral("Casablanca"), 11, 60, 0, Way::Whole},
+        {"ten digits in 10 mm", QStringLiteral("0000000000"), 11, 10, 2, Way::Cut},
+        {"ten digits in 15 mm", QStringLiteral("9999999999"), 11, 15, 2, Way::Smaller},
+        {"ten digits in 22 mm", QStringLiteral("9999999999"), 11, 22, 2, Way::Whole},
+        {"a long title", QStringLiteral("Titulo Nacional: ") + title45.left(45), 16, 130, 0,
+         Way::Smaller},
+        {"a long theme", QStringLiteral("Ciencia fic."), 11, 19, 0, Way::Smaller},
+        {"a colour", QStringLiteral("Color. . . . . .:  Blanco y Negro"), 12, 46, 0, Way::Smaller},
+        {"padding of a left text takes no room", QStringLiteral("Casablanca") + QString(35, u' '),
+         11, 30, 0, Way::Whole},
+        {"padding of a right text takes room", QStringLiteral("Casablanca") + QString(35, u' '), 11,
+         45, 2, Way::Smaller},
+        {"wide capitals", QString(27, u'W'), 11, 44, 0, Way::Cut},
+        {"a centred heading", QStringLiteral("Codigo de la ficha"), 11, 22, 1, Way::Smaller},
+        {"never made larger", QStringLiteral("Un texto largo"), 5, 5, 0, Way::Cut},
+        {"only spaces", QString(12, u' '), 11, 10, 0, Way::Whole},
+    };
+    const auto shown = [](const QString& text, int alignment) {
+        QString part = text;
+        while (alignment == 0 && part.endsWith(u' '))
+            part.chop(1);
+        return part;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const PrintFont asked{QStringLiteral("Arial"), c.size, false};
+        const FittedText fitted = fitText(c.text, asked, c.width, c.alignment);
+        const PrintFont drawn{asked.face, fitted.size, false};
+        // Whatever the way, what is printed fits.
+        EXPECT_LE(textWidthMm(shown(fitted.text, c.alignment), drawn), c.width);
+        EXPECT_LE(fitted.size, c.size);
+        switch (c.way) {
+            case Way::Whole:
+                EXPECT_EQ(fitted.text, c.text);
+                EXPECT_EQ(fitted.size, c.size);
+                break;
+            case Way::Smaller: {
+                EXPECT_EQ(fitted.text, c.text);
+                EXPECT_LT(fitted.size, c.size);
+                EXPECT_GE(fitted.size, kSmallestFittedPoints);
+                // The largest size that fits, in steps of half a point.
+                const PrintFont larger{asked.face, fitted.size + kFittingStepPoints, false};
+                EXPECT_GT(textWidthMm(shown(c.text, c.alignment), larger), c.width);
+                break;
+            }
+            case Way::Cut: {
+                EXPECT_EQ(fitted.size, std::min(c.size, kSmallestFittedPoints));
+                EXPECT_GT(textWidthMm(shown(c.text, c.alignment), drawn), c.width);
+                ASSERT_TRUE(fitted.text.endsWith(kCutMark)) << fitted.text.toStdString();
+                const QString kept = fitted.text.chopped(1);
+                ASSERT_TRUE(c.text.startsWith(kept)) << kept.toStdString();
+                // Cut after the last whole character that leaves room for the mark.
+                qsizetype next = kept.size() + 1;
+                while (next < c.text.size() && c.text[next - 1] == u' ')
+                    ++next;
+                const QString oneMore = c.text.left(next) + kCutMark;
+                EXPECT_GT(textWidthMm(oneMore, drawn), c.width);
+                break;
+            }
+        }
+    }
+}
+
+TEST_F(PrinterTest, ATextTooWideIsRecordedInTheSizeItFitsOnTheBaselineOfTheSizeAsked) {
+    p.beginDoc();
+    p.newPage();
+    p.setFontName(QStringLiteral("Arial"));
+    p.setFontSize(11);
+    p.text(QStringLiteral("CASABLANCA"), 20, 40, 60, 48, 0);
+    const QString director = QStringLiteral("LUIS GARCIA BERLANGA MARTI");
+    p.text(director, 144, 40, 188, 48, 0);
+    p.endDoc();
+    const auto& ops = p.pages().at(0).operations;
+    ASSERT_EQ(ops.size(), 2u);
+    EXPECT_EQ(ops[0].font.size, 11);
+    EXPECT_EQ(ops[1].text, director);
+    EXPECT_LT(ops[1].font.size, 11);
+    EXPECT_GE(ops[1].font.size, kSmallestFittedPoints);
+    EXPECT_EQ(ops[1].rect, QRectF(QPointF(144, 40), QPointF(188, 48)));
+    // Both stand on the line of 11 points, so the row reads as one line.
+    EXPECT_EQ(ops[0].baselineMm, ops[1].baselineMm);
+    EXPECT_NEAR(ops[1].baselineMm, textAscentMm({QStringLiteral("Arial"), 11, false}), 1e-9);
+
+    const QImage page = render(0);
+    const auto lowestInk = [&](int left, int right) {
+        for (int y = 48 * kScale; y >= 40 * kScale; --y)
+            if (inkIn(page, QRect(left * kScale, y, (right - left) * kScale, 1))) return y;
+        return -1;
+    };
+    // Capitals without descenders: their lowest ink is the baseline.
+    EXPECT_NEAR(lowestInk(20, 60), lowestInk(144, 188), 1);
+    // The whole name shows: ink reaches the last letter, inside the rectangle.
+    EXPECT_TRUE(inkIn(page, QRect(186 * kScale, 40 * kScale, 2 * kScale, 8 * kScale)) ||
+                inkIn(page, QRect(184 * kScale, 40 * kScale, 2 * kScale, 8 * kScale)));
+}
+
+// The rightmost ink of a page rendered at the given resolution, in millimetres.
+double inkRightMm(const Printer& printer, double pixelsPerMm) {
+    QImage image(static_cast<int>(kPaperWidthMm * pixelsPerMm), static_cast<int>(60 * pixelsPerMm),
+                 QImage::Format_RGB32);
+    image.setDotsPerMeterX(static_cast<int>(pixelsPerMm * 1000));
+    image.setDotsPerMeterY(static_cast<int>(pixelsPerMm * 1000));
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        printer.renderPage(painter, 0);
+    }
+    for (int x = image.width() - 1; x >= 0; --x)
+        for (int y = 0; y < image.height(); ++y)
+            if (QColor(image.pixel(x, y)).lightness() < 128) return (x + 1) / pixelsPerMm;
+    return 0;
+}
+
+TEST_F(PrinterTest, AFittedTextEndsWhereItWasMeasuredToEndAtEveryResolution) {
+    // Ending in "H", whose ink reaches nearly to the end of its advance.
+    const QString text = QStringLiteral("Fotografia. . :  Jose Luis Alcaine Escalante, ASEH");
+    p.beginDoc();
+    p.newPage();
+    p.setFontSize(12);
+    p.text(text, 114, 20, 180, 30, 0);
+    p.endDoc();
+    const PrintOperation& op = p.pages().at(0).operations.at(0);
+    ASSERT_LT(op.font.size, 12);
+    const double end = 114 + textWidthMm(op.text, op.font);
+    EXPECT_LE(end, 180);
+    for (double pixelsPerMm : {4.0, 10.0, 600 / 25.4, 1200 / 25.4}) {
+        SCOPED_TRACE(pixelsPerMm);
+        const double ink = inkRightMm(p, pixelsPerMm);
+        EXPECT_NEAR(ink, end, 0.25 + 1 / pixelsPerMm);
+        EXPECT_LE(ink, 180 + 1 / pixelsPerMm);
+    }
+}
+
+// Where each printed word of a PDF file ends, in millimetres, as pdftotext reads its boxes.
+std::vector<std::pair<QString, double>> wordEnds(const QString& path) {
+    QProcess reader;
+    reader.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path, QStringLiteral("-")});
+    EXPECT_TRUE(reader.waitForFinished(60000));
+    const QString html = QString::fromUtf8(reader.readAllStandardOutput());
+    std::vector<std::pair<QString, double>> ends;
+    static const QRegularExpression word(
+        QStringLiteral("<word xMin=\"[0-9.]+\" yMin=\"[0-9.]+\" xMax=\"([0-9.]+)\" "
+                       "yMax=\"[0-9.]+\">([^<]*)</word>"));
+    for (auto it = word.globalMatch(html); it.hasNext();) {
+        const auto match = it.next();
+        ends.emplace_back(match.captured(2), match.captured(1).toDouble() * 25.4 / 72);
+    }
+    return ends;
+}
+
+TEST_F(PrinterTest, InAPdfFileAShrunkTextEndsWhereItWasMeasuredToEnd) {
+    testing::Session session;
+    QTemporaryDir dir;
+    p.beginDoc();
+    p.newPage();
+    p.setFontSize(11);
+    p.text(QStringLiteral("Director: Luis Garcia Berlanga Marti"), 144, 40, 188, 48, 0);
+    p.text(QStringLiteral("2147483648"), 32, 50, 42, 58, 2);
+    p.endDoc();
+    const auto& ops = p.pages().at(0).operations;
+    ASSERT_LT(ops[0].font.size, 11);
+    const double directorEnd = 144 + textWidthMm(ops[0].text, ops[0].font);
+    // Through the program's own PDF writer and through the print dialog's printer, whose
+    // resolutions differ.
+    const QString written = dir.filePath(QStringLiteral("escrito.pdf"));
+    ASSERT_TRUE(p.printToPdf(written));
+    const QString printed = dir.filePath(QStringLiteral("impreso.pdf"));
+    session.answerNextPrintDialogToFile(printed);
+    ASSERT_EQ(p.print(), PrintOutcome::Printed);
+    for (const QString& path : {written, printed}) {
+        SCOPED_TRACE(path.toStdString());
+        const auto ends = wordEnds(path);
+        ASSERT_EQ(ends.size(), 6u);
+        EXPECT_EQ(ends[4].first, QStringLiteral("Marti"));
+        EXPECT_NEAR(ends[4].second, directorEnd, 0.25);
+        EXPECT_LE(ends[4].second, 188.1);
+        // Cut to fit: the right-aligned number still ends at the rectangle's right edge.
+        EXPECT_EQ(ends[5].first, ops[1].text);
+        EXPECT_NEAR(ends[5].second, 42, 0.25);
+    }
 }
 
 class PrintPathTest : public PrinterTest {

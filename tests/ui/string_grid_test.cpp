@@ -5,6 +5,7 @@
 #include "tests/ui/qt_printers.h"
 
 #include <QHeaderView>
+#include <QScrollBar>
 
 namespace cf::ui {
 namespace {
@@ -85,6 +86,68 @@ TEST_F(StringGridTest, CellsCannotBeEditedAndSelectionTakesTheRow) {
     EXPECT_EQ(grid.editTriggers(), QAbstractItemView::NoEditTriggers);
     grid.setCurrentIndex(grid.model()->index(0, 1));
     EXPECT_EQ(grid.selectionModel()->selectedIndexes().size(), 3);
+}
+
+TEST(StringGridFitTest, ColumnsThatOverflowAreNarrowedInProportionButNeverBelowTheirWholeText) {
+    struct Case {
+        const char* what;
+        int gridWidth;
+        std::vector<int> asked;
+        int wholeColumn;  // -1: none
+        bool narrowed;
+    };
+    const Case cases[] = {
+        {"room for all", 978, {82, 230, 290}, 0, false},
+        {"the list window's columns", 978, {82, 230, 290, 84, 150, 48, 140}, 0, true},
+        {"a narrow grid", 400, {82, 230, 290, 84}, 0, true},
+        {"no whole text", 500, {100, 300, 300}, -1, true},
+    };
+    const QString digits = QStringLiteral("0000000000");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget parent;
+        StringGrid grid(&parent);
+        grid.setBounds(0, 0, c.gridWidth, 300);
+        grid.setFontFace(QStringLiteral("Arial"), 11);
+        grid.setAutoExpandColumns(true);
+        for (int width : c.asked)
+            grid.addColumn(QStringLiteral("Columna"), width, 0);
+        if (c.wholeColumn >= 0) grid.setColumnWholeText(c.wholeColumn, digits);
+        parent.show();
+        int sum = 0;
+        for (size_t i = 0; i + 1 < c.asked.size(); ++i)
+            sum += grid.columnWidth(static_cast<int>(i));
+        // The last column takes what is left; beside the vertical scroll bar the others and
+        // its own share still fit.
+        const int room = grid.viewport()->width() - grid.verticalScrollBar()->sizeHint().width();
+        if (!c.narrowed) {
+            // Each column as asked, the one that shows a number whole at least as wide as that
+            // needs.
+            for (size_t i = 0; i + 1 < c.asked.size(); ++i)
+                EXPECT_EQ(grid.columnWidth(static_cast<int>(i)),
+                          static_cast<int>(i) == c.wholeColumn
+                              ? std::max(c.asked[i], grid.cellWidthFor(digits))
+                              : c.asked[i]);
+            continue;
+        }
+        EXPECT_LE(sum + grid.columnWidth(static_cast<int>(c.asked.size()) - 1),
+                  grid.viewport()->width());
+        EXPECT_LE(sum, room);
+        EXPECT_EQ(grid.horizontalScrollBar()->maximum(), 0);
+        const size_t free = c.wholeColumn == 1 ? 0 : 1;
+        const double factor =
+            grid.columnWidth(static_cast<int>(free)) / static_cast<double>(c.asked[free]);
+        EXPECT_LT(factor, 1.0);
+        for (size_t i = 0; i + 1 < c.asked.size(); ++i) {
+            if (static_cast<int>(i) == c.wholeColumn) {
+                EXPECT_GE(grid.columnWidth(static_cast<int>(i)), grid.cellWidthFor(digits));
+                EXPECT_GT(grid.cellWidthFor(digits),
+                          QFontMetrics(grid.font()).horizontalAdvance(digits));
+            } else {
+                EXPECT_NEAR(grid.columnWidth(static_cast<int>(i)), c.asked[i] * factor, 1.0);
+            }
+        }
+    }
 }
 
 }  // namespace
