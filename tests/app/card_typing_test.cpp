@@ -11,6 +11,7 @@
 #include "app/current_card.h"
 #include "app/refused_characters.h"
 #include "tests/app/catalogue_fixture.h"
+#include "ui/label.h"
 #include "ui/memo.h"
 #include "ui/status_bar.h"
 #include "ui/win1252.h"
@@ -34,10 +35,21 @@ QString asStored(const QString& typed) {
     return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
-// What the window's status bar says.
+// What the window's status bar says; the text must be seen whole, along the window's foot.
 QString statusText(ui::Form& window) {
     auto* bar = window.client()->findChild<ui::StatusBar*>();
-    return bar && bar->panelCount() > 0 ? bar->panel(0)->text() : u"(no status bar)"_s;
+    if (!bar || bar->panelCount() == 0) return u"(no status bar)"_s;
+    EXPECT_EQ(bar->geometry().bottom(), window.client()->height() - 1);
+    // It covers none of the window's controls (the labels are the card drawn beneath).
+    for (const QWidget* control :
+         window.client()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (control == bar || qobject_cast<const ui::Label*>(control)) continue;
+        EXPECT_FALSE(control->geometry().intersects(bar->geometry()))
+            << control->metaObject()->className();
+    }
+    EXPECT_LE(bar->fontMetrics().horizontalAdvance(bar->panel(0)->text()),
+              bar->panelRect(0).width() - 6);
+    return bar->panel(0)->text();
 }
 
 void clickAt(QWidget* widget, QPoint at) {
