@@ -30,6 +30,10 @@ QString messageText(int number) {
             return u"El catálogo lo está usando\r       otro programa."_s;
         case 10:
             return u"La ficha ya no es la misma\r  y no se ha cambiado nada."_s;
+        case 21:
+            return u"El archivo elegido no es una\r imagen que se pueda mostrar."_s;
+        case 22:
+            return u"La imagen de esta ficha no\r     se puede mostrar."_s;
         default:
             return {};
     }
@@ -51,6 +55,13 @@ std::optional<TimedMessage> timedMessage(int message) {
     };
     if (message == kMessageInUse || message == kMessageNotTheCard)
         return kWarnings[message - kMessageInUse];
+    // Pictures: one that cannot be kept with a new card, one of a card that cannot be shown.
+    static constexpr TimedMessage kPictureWarnings[] = {
+        {u"IMAGEN NO VÁLIDA", 30, 26, ui::kYellow, ui::kRed, 21},
+        {u"IMAGEN DE LA FICHA", 30, 26, ui::kYellow, ui::kRed, 22},
+    };
+    if (message == kMessagePictureUnusable || message == kMessagePictureNotShown)
+        return kPictureWarnings[message - kMessagePictureUnusable];
     if (message < 1 || message > 5) return std::nullopt;
     return kMessages[message - 1];
 }

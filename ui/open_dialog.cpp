@@ -21,22 +21,31 @@ QStringList nameFilters(const QString& filter) {
     return filters;
 }
 
+std::unique_ptr<QFileDialog> buildOpenDialog(QWidget* owner, const QString& title,
+                                             const QString& filter) {
+    auto dialog = std::make_unique<QFileDialog>(owner, title);
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setNameFilters(nameFilters(filter));
+    return dialog;
+}
+
 OpenDialog::OpenDialog(QWidget* owner) : QObject(owner), owner_(owner) {}
 
 bool OpenDialog::execute() {
     if (testing::Session* session = testing::Session::active()) {
+        if (session->hasStandardDialogHandler())
+            session->showStandardDialog(*buildOpenDialog(owner_, title_, filter_));
         const auto answer = session->takeOpenFileAnswer({title_, nameFilters(filter_), {}});
         fileName_ = answer.value_or(QString());
         return answer.has_value() && !answer->isEmpty();
     }
-    QFileDialog dialog(owner_, title_);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setNameFilters(nameFilters(filter_));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+    const auto dialog = buildOpenDialog(owner_, title_, filter_);
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) {
         fileName_.clear();
         return false;
     }
-    fileName_ = dialog.selectedFiles().first();
+    fileName_ = dialog->selectedFiles().first();
     return true;
 }
 
