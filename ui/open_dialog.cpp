@@ -1,10 +1,45 @@
 #include "ui/open_dialog.h"
 
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
+#include <QLocale>
 
 #include "ui/testing.h"
 
 namespace cf::ui {
+namespace {
+
+// The file list of the dialog with sizes and dates in the program's Spanish: Qt's file system
+// model writes them in the language the system is set to.
+class SpanishFileList final : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        auto* files = qobject_cast<QFileSystemModel*>(sourceModel());
+        if (role != Qt::DisplayRole || !files || !index.isValid())
+            return QIdentityProxyModel::data(index, role);
+        const QModelIndex file = mapToSource(index);
+        switch (index.column()) {
+            case kSizeColumn:
+                if (files->isDir(file)) break;
+                return QLocale().formattedDataSize(files->size(file));
+            case kDateColumn:
+                return QLocale().toString(files->lastModified(file), QLocale::ShortFormat);
+            default:
+                break;
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+
+private:
+    // The file system model's columns: name, size, kind, date of the last change.
+    static constexpr int kSizeColumn = 1;
+    static constexpr int kDateColumn = 3;
+};
+
+}  // namespace
 
 QStringList nameFilters(const QString& filter) {
     const QStringList parts = filter.split(u'|');
@@ -27,6 +62,7 @@ std::unique_ptr<QFileDialog> buildOpenDialog(QWidget* owner, const QString& titl
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setNameFilters(nameFilters(filter));
+    dialog->setProxyModel(new SpanishFileList(dialog.get()));
     return dialog;
 }
 

@@ -1,5 +1,7 @@
 #include "ui/translations.h"
 
+#include <cstring>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QLibraryInfo>
@@ -9,6 +11,49 @@ namespace cf::ui {
 namespace {
 
 const SpanishTranslator* g_installed = nullptr;
+
+// Texts of Qt's standard dialogs that the Spanish catalogue of Qt 6.4 lacks, in the words the
+// catalogue uses for its neighbours.
+struct Supplement {
+    const char* context;
+    const char* source;
+    const char16_t* spanish;
+};
+
+constexpr Supplement kSupplement[] = {
+    {"QAbstractFileIconProvider", "Drive", u"Unidad"},
+    {"QAbstractFileIconProvider", "Folder", u"Carpeta"},
+    {"QAbstractFileIconProvider", "File Folder", u"Carpeta de archivos"},
+    {"QAbstractFileIconProvider", "Shortcut", u"Acceso directo"},
+    {"QAbstractFileIconProvider", "Alias", u"Alias"},
+    {"QAbstractFileIconProvider", "File", u"Archivo"},
+    {"QAbstractFileIconProvider", "%1 File", u"Archivo %1"},
+    {"QPrintSettingsOutput", "Double Sided Printing", u"Impresión a doble cara"},
+    {"QPrintSettingsOutput", "Off", u"No"},
+    {"QPrintSettingsOutput", "Long side binding", u"Encuadernación por el lado largo"},
+    {"QPrintSettingsOutput", "Short side binding", u"Encuadernación por el lado corto"},
+    {"QPrintSettingsOutput", "Pages", u"Páginas"},
+    {"QPrintSettingsOutput",
+     "Specify pages or ranges separated by commas. Ranges are specified by two numbers "
+     "separated by a hyphen. E.g: 3,5-7,9 prints pages 3, 5, 6, 7 and 9.",
+     u"Indique páginas o intervalos separados por comas. Un intervalo son dos números "
+     u"separados por un guion. Por ejemplo: 3,5-7,9 imprime las páginas 3, 5, 6, 7 y 9."},
+};
+
+// Answers of the catalogue that are wrong: these go first.
+constexpr Supplement kCorrections[] = {
+    // The catalogue lost the first letter.
+    {"QFileDialog", "Go to the parent directory", u"Ir al directorio superior"},
+};
+
+template <size_t N>
+QString lookUp(const Supplement (&table)[N], const char* context, const char* source) {
+    if (!context || !source) return {};
+    for (const Supplement& s : table)
+        if (std::strcmp(s.context, context) == 0 && std::strcmp(s.source, source) == 0)
+            return QString::fromUtf16(s.spanish);
+    return {};
+}
 
 }  // namespace
 
@@ -26,11 +71,15 @@ SpanishTranslator::~SpanishTranslator() = default;
 
 QString SpanishTranslator::translate(const char* context, const char* sourceText,
                                      const char* disambiguation, int n) const {
-    return loaded_ ? catalogue_->translate(context, sourceText, disambiguation, n) : QString();
+    if (!loaded_) return {};
+    if (QString corrected = lookUp(kCorrections, context, sourceText); !corrected.isEmpty())
+        return corrected;
+    const QString answer = catalogue_->translate(context, sourceText, disambiguation, n);
+    return answer.isEmpty() ? lookUp(kSupplement, context, sourceText) : answer;
 }
 
 bool SpanishTranslator::isEmpty() const {
-    return !loaded_ || catalogue_->isEmpty();
+    return false;
 }
 
 std::unique_ptr<SpanishTranslator> useSpanish() {
