@@ -28,6 +28,12 @@ constexpr Supplement kSupplement[] = {
     {"QAbstractFileIconProvider", "Alias", u"Alias"},
     {"QAbstractFileIconProvider", "File", u"Archivo"},
     {"QAbstractFileIconProvider", "%1 File", u"Archivo %1"},
+    {"QPrintPropertiesWidget", "Advanced", u"Avanzado"},
+    {"QPrintPropertiesWidget", "There are conflicts in some options. Please fix them.",
+     u"Hay opciones que entran en conflicto. Corríjalas, por favor."},
+    // The advanced options of a printer with a driver description.
+    {"QPPDOptionsModel", "Name", u"Nombre"},
+    {"QPPDOptionsModel", "Value", u"Valor"},
     {"QPrintSettingsOutput", "Double Sided Printing", u"Impresión a doble cara"},
     {"QPrintSettingsOutput", "Off", u"No"},
     {"QPrintSettingsOutput", "Long side binding", u"Encuadernación por el lado largo"},

@@ -47,6 +47,7 @@ void CatalogueTest::nextWindow(ui::Form& window) {
         ADD_FAILURE() << "unexpected window " << window.caption().toStdString();
         return;
     }
+    if (onEveryWindow) onEveryWindow(window);
     auto [caption, step] = std::move(steps_.front());
     steps_.pop_front();
     // "*" takes any window.

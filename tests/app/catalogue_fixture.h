@@ -55,6 +55,9 @@ protected:
     };
     PrintRecordingPrincipal* main = nullptr;
 
+    // Runs in each modal window before its step.
+    std::function<void(ui::Form&)> onEveryWindow;
+
     // The next modal window must bear this caption ("*": any); the step runs in it.
     void expectWindow(const QString& caption, std::function<void(ui::Form&)> step);
     // The next modal window is the timed message of this caption: it is let run its time.
