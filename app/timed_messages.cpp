@@ -31,7 +31,7 @@ QString messageText(int number) {
         case 10:
             return u"La ficha ya no es la misma\r  y no se ha cambiado nada."_s;
         case 21:
-            return u"El archivo elegido no es una\r imagen que se pueda mostrar."_s;
+            return u"El archivo elegido no se puede\r   mostrar ni archivar."_s;
         case 22:
             return u"La imagen de esta ficha no\r     se puede mostrar."_s;
         default:

@@ -89,12 +89,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, CardPictureTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CatalogueTest, TheTemporaryFileIsTheOwnersAloneAndGoesWithTheConsultation) {
-    QByteArray png;
-    {
-        QBuffer buffer(&png);
-        ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
-        ASSERT_TRUE(ui::test::quadrants({16, 16}).save(&buffer, "PNG"));
-    }
+    const QByteArray png = encodedPicture(ui::test::quadrants({16, 16}), "PNG");
     addCard(writePicture(u"Uno.png"_s, png), u"Uno"_s);
     withFoundCard(4, u"Uno"_s, [&](ui::Form& window) {
         const QStringList files = temporaryFiles();
@@ -185,26 +180,27 @@ TEST_F(CatalogueTest, AStoredPictureThatCannotBeShownIsSaidSoAndTheCardStillOpen
         card.pictureName = c.name;
         ASSERT_EQ(appendCard(card), CardOutcome::Done);
     }
+    // Consulted, then corrected: each time the warning, then the window without picture.
+    const struct {
+        size_t menuItem;
+        const char16_t* search;
+        const char16_t* window;
+        const char16_t* leave;
+    } commands[] = {
+        {3, u"CONSULTAR FICHAS", u"CONSULTAR FICHAS.", u"Conforme"},
+        {1, u"CORREGIR FICHAS ARCHIVADAS", u"CORREGIR UNA FICHA ARCHIVADA", u"Cancelar Esta Ficha"},
+    };
     for (const Stored& c : stored) {
-        const QString title = QString::fromLatin1(c.title);
-        // Consulted, then corrected: each time the warning, then the window without picture.
-        expectSearch(u"CONSULTAR FICHAS"_s, title);
-        if (c.warned) expectMessage(u"IMAGEN DE LA FICHA"_s);
-        expectWindow(u"CONSULTAR FICHAS."_s, [&](ui::Form& window) {
-            EXPECT_TRUE(picture(window)->picture().isNull()) << c.title;
-            click(button(window, u"Conforme"_s));
-        });
-        main->menu()->items().at(3)->action->trigger();
-        expectAllShown();
-
-        expectSearch(u"CORREGIR FICHAS ARCHIVADAS"_s, title);
-        if (c.warned) expectMessage(u"IMAGEN DE LA FICHA"_s);
-        expectWindow(u"CORREGIR UNA FICHA ARCHIVADA"_s, [&](ui::Form& window) {
-            EXPECT_TRUE(picture(window)->picture().isNull()) << c.title;
-            click(button(window, u"Cancelar Esta Ficha"_s));
-        });
-        main->menu()->items().at(1)->action->trigger();
-        expectAllShown();
+        for (const auto& command : commands) {
+            expectSearch(QString::fromUtf16(command.search), QString::fromLatin1(c.title));
+            if (c.warned) expectMessage(u"IMAGEN DE LA FICHA"_s);
+            expectWindow(QString::fromUtf16(command.window), [&](ui::Form& window) {
+                EXPECT_TRUE(picture(window)->picture().isNull()) << c.title;
+                click(button(window, QString::fromUtf16(command.leave)));
+            });
+            main->menu()->items().at(command.menuItem)->action->trigger();
+            expectAllShown();
+        }
     }
     // The pictures are kept as they were.
     const CatalogueOnDisk disk = checkedCatalogue();
@@ -226,12 +222,7 @@ class PosterTest : public CatalogueTest, public ::testing::WithParamInterface<Po
 
 TEST_P(PosterTest, StoredWholeShownAndPrinted) {
     const PosterCase& c = GetParam();
-    QByteArray bytes;
-    {
-        QBuffer buffer(&bytes);
-        ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
-        ASSERT_TRUE(ui::test::quadrants(c.pixels).save(&buffer, c.format));
-    }
+    const QByteArray bytes = encodedPicture(ui::test::quadrants(c.pixels), c.format);
     const QString file = QString::fromUtf16(c.file);
     addCard(writePicture(file, bytes), QFileInfo(file).completeBaseName());
 

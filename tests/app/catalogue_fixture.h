@@ -115,6 +115,8 @@ private:
 
 QString latin1Field(const QJsonObject& record, const char* name);
 
+// A picture file's bytes: the picture encoded in the format.
+QByteArray encodedPicture(const QImage& picture, const char* format);
 // Pictures of a gradient, encoded as JPEG and as a bitmap.
 QByteArray jpegBytes(QSize size);
 QByteArray bitmapBytes(QSize size);

@@ -93,12 +93,7 @@ TEST_F(SpanishTextsTest, EveryWindowAndDialogShowsOnlySpanish) {
     ASSERT_TRUE(main->isVisible());
 
     // A new card: a file that is no picture, then a PNG poster; then the same title again.
-    QByteArray png;
-    {
-        QBuffer buffer(&png);
-        ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
-        ASSERT_TRUE(ui::test::quadrants({60, 80}).save(&buffer, "PNG"));
-    }
+    const QByteArray png = encodedPicture(ui::test::quadrants({60, 80}), "PNG");
     session.answerNextOpenFile(writePicture(u"Notas.txt"_s, "texto"));
     session.answerNextOpenFile(writePicture(u"Casablanca.png"_s, png));
     expectSearch(u"ALTA DE FICHAS NUEVAS"_s, u"Casablanca"_s);

@@ -15,7 +15,6 @@
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
@@ -169,12 +168,14 @@ TEST(SpanishTest, TheLocaleIsSpanishWhateverTheSystemsIs) {
 
 TEST(SpanishTest, ACaptionIsExactlyItsTextAndThePlatformAppendsNoName) {
     // The platform appends the application's display name, when one is set, to every caption.
-    QSignalSpy displayName(qApp, &QGuiApplication::applicationDisplayNameChanged);
     Application app;
     app.setTitle(QStringLiteral("Cinefolio"));
     app.initialize();
-    EXPECT_EQ(displayName.count(), 0);
     EXPECT_EQ(QCoreApplication::applicationName(), QStringLiteral("Cinefolio"));
+    // None is set: the display name is the application's name, whatever that is.
+    QCoreApplication::setApplicationName(QStringLiteral("otro-nombre"));
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QStringLiteral("otro-nombre"));
+    QCoreApplication::setApplicationName(QStringLiteral("Cinefolio"));
     Form form;
     form.setCaption(QStringLiteral("CONSULTAR FICHAS."));
     form.show();
