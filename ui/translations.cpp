@@ -35,7 +35,7 @@ constexpr Supplement kSupplement[] = {
     {"QPPDOptionsModel", "Name", u"Nombre"},
     {"QPPDOptionsModel", "Value", u"Valor"},
     {"QPrintSettingsOutput", "Double Sided Printing", u"Impresión a doble cara"},
-    {"QPrintSettingsOutput", "Off", u"No"},
+    {"QPrintSettingsOutput", "Off", u"Desactivada"},
     {"QPrintSettingsOutput", "Long side binding", u"Encuadernación por el lado largo"},
     {"QPrintSettingsOutput", "Short side binding", u"Encuadernación por el lado corto"},
     {"QPrintSettingsOutput", "Pages", u"Páginas"},
