@@ -4,16 +4,20 @@
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextEdit>
+#include <QTimer>
 #include <QWidget>
 
 #include "ui/translations.h"
@@ -64,6 +68,22 @@ void addContextMenu(QStringList& texts, QMenu* menu) {
     delete menu;
 }
 
+// The menu that the widget opens on a right click, while it is open.
+void addOwnContextMenu(QStringList& texts, QWidget* widget) {
+    QTimer open;
+    open.setSingleShot(true);
+    QObject::connect(&open, &QTimer::timeout, [&] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            addActions(texts, menu->actions());
+            menu->close();
+        }
+    });
+    open.start(0);
+    const QPoint middle = widget->rect().center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, middle, widget->mapToGlobal(middle));
+    QCoreApplication::sendEvent(widget, &event);
+}
+
 void addWidget(QStringList& texts, QWidget* widget) {
     if (widget->isWindow()) add(texts, widget->windowTitle());
     add(texts, widget->toolTip());
@@ -87,7 +107,11 @@ void addWidget(QStringList& texts, QWidget* widget) {
         add(texts, edit->placeholderText());
         addContextMenu(texts, edit->createStandardContextMenu());
     }
-    if (auto* spin = qobject_cast<QAbstractSpinBox*>(widget)) add(texts, spin->specialValueText());
+    if (auto* spin = qobject_cast<QAbstractSpinBox*>(widget)) {
+        add(texts, spin->specialValueText());
+        addOwnContextMenu(texts, spin);
+    }
+    if (qobject_cast<QScrollBar*>(widget)) addOwnContextMenu(texts, widget);
     if (auto* combo = qobject_cast<QComboBox*>(widget)) {
         add(texts, combo->placeholderText());
         for (int i = 0; i < combo->count(); ++i)

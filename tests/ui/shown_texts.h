@@ -52,7 +52,7 @@ QString readable(const QString& text);
 // Every text the widget and its descendants show or may show: window titles, labels, button
 // and group captions, tool tips, status and "What's This" texts, accessible names, place
 // holders, combo box and list items, item view headers, tab texts, the texts of their actions,
-// and those of the standard context menu of each edit.
+// and those of the context menus of edits, spin boxes and scroll bars.
 QStringList shownTexts(QWidget* root);
 
 }  // namespace cf::ui::test

@@ -15,6 +15,8 @@
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QScrollBar>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
@@ -150,6 +152,24 @@ TEST(SpanishTest, TheFileListWritesSizesAndDatesInSpanish) {
     EXPECT_EQ(entry.siblingAtColumn(1).data().toString(), spanish.formattedDataSize(info.size()));
     EXPECT_TRUE(entry.siblingAtColumn(1).data().toString().contains(u','))
         << entry.siblingAtColumn(1).data().toString().toStdString();
+}
+
+TEST(SpanishTest, TheMenusThatControlsOpenOnARightClickAreReadAndSpanish) {
+    Application app;
+    app.initialize();
+    TranslationRecorder recorder;
+    QWidget window;
+    auto* bar = new QScrollBar(Qt::Vertical, &window);
+    bar->setGeometry(0, 0, 20, 200);
+    auto* spin = new QSpinBox(&window);
+    spin->setGeometry(40, 0, 80, 30);
+    window.show();
+    const QStringList texts = test::shownTexts(&window);
+    EXPECT_EQ(joined(recorder.english(texts)), QString());
+    EXPECT_GE(recorder.answeredIn("QScrollBar"), 5);
+    EXPECT_GE(recorder.answeredIn("QAbstractSpinBox"), 2);
+    EXPECT_TRUE(texts.contains(QStringLiteral("Desplazar hasta aquí")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Aumentar")));
 }
 
 TEST(SpanishTest, TheLocaleIsSpanishWhateverTheSystemsIs) {
