@@ -22,6 +22,7 @@ std::optional<ui::PictureKind> pictureKind(const QString& fileName) {
     if (extension == u".ICO") return ui::PictureKind::Icon;
     if (extension == u".JPG" || extension == u".JPEG") return ui::PictureKind::Jpeg;
     if (extension == u".GIF") return ui::PictureKind::Gif;
+    if (extension == u".PNG") return ui::PictureKind::Png;
     return std::nullopt;
 }
 
@@ -64,10 +65,11 @@ bool TemporaryPicture::write(const std::string& bytes) {
     return true;
 }
 
-void showStoredPicture(ui::Image* control, const std::string& bytes, const QString& fileName,
+bool showStoredPicture(ui::Image* control, const std::string& bytes, const QString& fileName,
                        TemporaryPicture* file) {
-    if (bytes.empty() || !file->write(bytes)) return;
-    if (const auto kind = pictureKind(fileName)) control->loadFromFile(file->path(), *kind);
+    if (bytes.empty()) return true;
+    const auto kind = pictureKind(fileName);
+    return file->write(bytes) && kind && control->loadFromFile(file->path(), *kind);
 }
 
 }  // namespace cf::app

@@ -22,8 +22,7 @@ struct ChosenPicture {
     // before its extension, which tells the picture's kind when the card is shown again.
     QString name;
     QString title;  // the name without its extension: the new card's title
-    // False when the file is of no picture kind or cannot be read whole: the card then gets
-    // no picture (no bytes, no file name).
+    // False when the file is of no picture kind or cannot be read whole.
     bool usable = false;
     std::string bytes;
     std::optional<ui::PictureKind> kind;
@@ -53,8 +52,10 @@ private:
 };
 
 // Loads the stored picture into the control through the temporary file, by the kind of the
-// stored file name; the control stays without picture when there is none to show.
-void showStoredPicture(ui::Image* control, const std::string& bytes, const QString& fileName,
+// stored file name; the control stays without picture when there is none to show. False when
+// the card has picture bytes that cannot be shown (no picture kind, content of another kind, no
+// temporary file).
+bool showStoredPicture(ui::Image* control, const std::string& bytes, const QString& fileName,
                        TemporaryPicture* file);
 
 }  // namespace cf::app

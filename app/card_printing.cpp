@@ -2,13 +2,13 @@
 // two titles, the picture in its own frame, the other sixteen values and the notes under
 // "Argumento". Notes that do not fit on the page continue on pages of their own, with the same
 // frame and heading.
-#include <QImageReader>
 
 #include "app/current_card.h"
 #include "app/principal.h"
 #include "app/print_document.h"
 #include "app/print_routines.h"
 #include "engine/call_context.h"
+#include "ui/image.h"
 #include "ui/printer.h"
 
 namespace cf::app {
@@ -30,21 +30,15 @@ QString trimmedText(const Value& value) {
     return text.mid(begin, end - begin);
 }
 
-// The picture of the card's temporary file: bitmap, JPEG and GIF content (whatever the name
-// says); anything else, a missing file or no file leaves no picture.
+// The picture of the card's temporary file: bitmap, JPEG, GIF and PNG content (whatever the
+// name says); anything else, a missing file or no file leaves no picture. It is decoded at the
+// size the page shows it, 88 x 122 mm at 300 dots per inch: more only makes the print larger
+// and slower, and a camera's picture read whole may exceed what the reader allocates.
 QImage cardPicture(const QString& path) {
     if (path.isEmpty()) return {};
-    QImageReader reader(path);
-    reader.setDecideFormatFromContent(true);
-    const QByteArray format = reader.format().toLower();
-    if (format != "bmp" && format != "jpeg" && format != "gif") return {};
-    const QImage picture = reader.read();
-    // The page shows it at 88 x 122 mm: more than 300 dots per inch there only makes the
-    // print larger and slower.
-    const QSize printed(1040, 1441);
-    if (picture.width() > printed.width() || picture.height() > printed.height())
-        return picture.scaled(printed, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    return picture;
+    const auto kind = ui::pictureKindOfContent(path);
+    if (!kind || *kind == ui::PictureKind::Icon) return {};
+    return ui::readPicture(path, *kind, QSize(1040, 1441));
 }
 
 // The frame and the heading line with the card number, on the card's page and on every page

@@ -8,6 +8,14 @@ void warnCatalogueInUse(TPrincipal& main) {
     main.MensageAuto(514, 170, kMessageInUse, ui::kRed);
 }
 
+void warnPictureUnusable(TPrincipal& main) {
+    main.MensageAuto(514, 170, kMessagePictureUnusable, ui::kYellow);
+}
+
+void warnPictureNotShown(TPrincipal& main) {
+    main.MensageAuto(514, 170, kMessagePictureNotShown, ui::kYellow);
+}
+
 bool warnUnchanged(TPrincipal& main, CardOutcome outcome) {
     switch (outcome) {
         case CardOutcome::InUse:

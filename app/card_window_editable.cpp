@@ -54,15 +54,22 @@ void TPrincipal::FichaRecNue(const Value&, const QString& key, int operation) {
         ui::OpenDialog dialog(&window);
         dialog.setTitle(u"BUSCAR EL CARTEL DE LA PELICULA"_s);
         dialog.setFilter(
-            u"Archivos de Imágenes(*.bmp;*.jpg;*.jpeg;*.gif).|*.bmp;*.jpg;*.jpeg;*.gif"_s);
-        if (!dialog.execute()) return;
-        CF_LINE();
-        const ChosenPicture chosen = readChosenPicture(dialog.fileName());
+            u"Archivos de Imágenes(*.bmp;*.jpg;*.jpeg;*.gif;*.png)."
+            u"|*.bmp;*.jpg;*.jpeg;*.gif;*.png"_s);
+        // A file that gives no picture is said so, and another may be chosen: a card never
+        // keeps bytes that it cannot show.
+        ChosenPicture chosen;
+        for (;;) {
+            if (!dialog.execute()) return;
+            CF_LINE();
+            chosen = readChosenPicture(dialog.fileName());
+            if (chosen.usable && pictureControl->loadFromFile(dialog.fileName(), *chosen.kind))
+                break;
+            warnPictureUnusable(*this);
+        }
         picture = chosen.bytes;
-        oNom = textValue(chosen.usable ? chosen.name : QString());
+        oNom = textValue(chosen.name);
         oTN = textValue(chosen.title);
-        if (chosen.usable && !picture.empty())
-            pictureControl->loadFromFile(dialog.fileName(), *chosen.kind);
     } else {
         if (isEmptyKey(ui::toWindows1252(key))) return;
         CF_LINE();
@@ -73,7 +80,8 @@ void TPrincipal::FichaRecNue(const Value&, const QString& key, int operation) {
         setCurrentCard(*this, card);
         picture = card.picture;
         ui::Image* pictureControl = buildCardWindow(*this, window, mode);
-        showStoredPicture(pictureControl, picture, cardText(oNom), &shownPicture);
+        if (!showStoredPicture(pictureControl, picture, cardText(oNom), &shownPicture))
+            warnPictureNotShown(*this);
         flag = 1;
     }
 

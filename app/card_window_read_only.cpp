@@ -30,7 +30,8 @@ void TPrincipal::ConBoImpri(const QString& key, int kind) {
         ui::Image* pictureControl = buildCardWindow(*this, window, operation);
         FichaVacia(&window, ui::kWhite);
         DatosFicha(&window, ui::kWhite);
-        showStoredPicture(pictureControl, card.picture, cardText(oNom), &shownPicture);
+        if (!showStoredPicture(pictureControl, card.picture, cardText(oNom), &shownPicture))
+            warnPictureNotShown(*this);
 
         CF_LINE();
         std::function<void()> left;

@@ -1,7 +1,9 @@
 // Writes PNG pictures of the catalogue's windows for people to look at: the main window, each
 // timed message window, the close confirmation, the about window, the five search dialogs,
 // the card window in its five modes (over a stored card with a picture and values), the
-// deletion warning, the list window filled in each order and the print preview of a card. The
+// file dialog, the deletion warning, the list window filled in each order, the card window
+// with a PNG poster and with a camera's picture of 36 megapixels, and the print preview of a
+// card and the print dialog. The
 // windows are drawn offscreen, with the caption above each picture as a title bar would show
 // it.
 //
@@ -9,10 +11,14 @@
 #include <cstdio>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDialog>
 #include <QDir>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPrintDialog>
 #include <QPrintPreviewWidget>
 #include <QTest>
 
@@ -27,6 +33,7 @@
 #include "ui/push_button.h"
 #include "ui/testing.h"
 #include "ui/tool_bar.h"
+#include "ui/win1252.h"
 
 namespace {
 
@@ -55,6 +62,22 @@ QImage withTitleBar(QWidget* window, const QString& caption) {
 
 bool save(const QImage& image, const QString& path) {
     return cf::app::ReviewRun::reportWritten(path, image.save(path, "PNG"));
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// A picture's bytes encoded anew in the format, at the size given (its own when none).
+QByteArray encoded(const QByteArray& picture, const char* format, QSize size = {}) {
+    QImage image = QImage::fromData(picture);
+    if (size.isValid()) image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
 }
 
 // The card that the card windows show.
@@ -156,6 +179,34 @@ int main(int argc, char** argv) {
         QFile posterFile(QDir(run.workFolder()).filePath(u"Ciudadano Kane.jpg"_s));
         ok = posterFile.open(QIODevice::WriteOnly) && posterFile.write(poster) && ok;
         posterFile.close();
+        // Posters as people have them today, beside it in the folder: a PNG and a camera's
+        // picture of 36 megapixels.
+        const QByteArray pngPoster = encoded(cf::app::samplePoster(u"Metrópolis"_s), "PNG");
+        const QByteArray cameraPicture =
+            encoded(cf::app::samplePoster(u"Amanecer"_s), "JPEG", QSize(6000, 6000));
+        ok = writeFile(QDir(run.workFolder()).filePath(u"Metrópolis.png"_s), pngPoster) && ok;
+        ok = writeFile(QDir(run.workFolder()).filePath(u"Amanecer 6000x6000.jpg"_s),
+                       cameraPicture) &&
+             ok;
+        // The standard dialogs as the program shows them, in Spanish.
+        session.setStandardDialogHandler([&](QDialog& dialog) {
+            if (auto* files = qobject_cast<QFileDialog*>(&dialog)) {
+                auto* model = files->findChild<QFileSystemModel*>();
+                const QString folder = files->directory().absolutePath();
+                ok = model &&
+                     QTest::qWaitFor([&] { return model->rowCount(model->index(folder)) >= 3; },
+                                     10000) &&
+                     ok;
+                QCoreApplication::processEvents();
+                ok = save(withTitleBar(files, files->windowTitle()),
+                          out + u"/dialogo-abrir.png"_s) &&
+                     ok;
+            } else if (qobject_cast<QPrintDialog*>(&dialog)) {
+                ok = save(withTitleBar(&dialog, dialog.windowTitle()),
+                          out + u"/dialogo-imprimir.png"_s) &&
+                     ok;
+            }
+        });
         session.answerNextOpenFile(posterFile.fileName());
         session.setModalHandler([&](cf::ui::Form& window) {
             // A new card as the user fills it in.
@@ -195,7 +246,30 @@ int main(int argc, char** argv) {
         });
         main->ListaImprimir(1);
 
-        // The print preview of a card; the picture is taken and the preview left.
+        // The card window with the PNG poster and with the camera's picture.
+        const struct {
+            int number;
+            const char16_t* title;
+            const char16_t* file;
+            const QByteArray& bytes;
+            const char16_t* shot;
+        } posters[] = {{41, u"Metrópolis", u"Metrópolis.png", pngPoster, u"ficha-png.png"},
+                       {42, u"Amanecer", u"Amanecer 6000x6000.jpg", cameraPicture,
+                        u"ficha-36-megapixeles.png"}};
+        for (const auto& shown : posters) {
+            cf::app::Card card = storedCard(shown.bytes);
+            card.values[0] = cf::Value::integer(shown.number, 10);
+            card.values[1] =
+                cf::Value::string(cf::ui::toWindows1252(QString::fromUtf16(shown.title)));
+            card.values[2] = card.values[1];
+            card.pictureName = cf::ui::toWindows1252(QString::fromUtf16(shown.file));
+            ok = cf::app::appendCard(card) == cf::app::CardOutcome::Done && ok;
+            shootAs(QString::fromUtf16(shown.shot));
+            main->ConBoImpri(QString::fromUtf16(shown.title), 3);
+        }
+
+        // The print preview of a card, then the print dialog; the pictures are taken, the
+        // preview prints and the dialog is cancelled.
         session.setPreviewHandler([&](QDialog& preview) {
             for (QPrintPreviewWidget* pages : preview.findChildren<QPrintPreviewWidget*>())
                 pages->updatePreview();
@@ -204,6 +278,7 @@ int main(int argc, char** argv) {
                 save(withTitleBar(&preview, preview.windowTitle()), out + u"/vista-previa.png"_s) &&
                 ok;
         });
+        session.answerNextPreview(true);
         ok = cf::app::printSampleCard(*main, run.workFolder()) && ok;
     }
     return ok ? 0 : 1;

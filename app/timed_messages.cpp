@@ -32,6 +32,10 @@ QString messageText(int number) {
             return u"La ficha ya no es la misma\r  y no se ha cambiado nada."_s;
         case 11:
             return u"Escriba el título nacional\r  para archivar esta ficha."_s;
+        case 21:
+            return u"El archivo elegido no se puede\r   mostrar ni archivar."_s;
+        case 22:
+            return u"La imagen de esta ficha no\r     se puede mostrar."_s;
         default:
             return {};
     }
@@ -58,6 +62,13 @@ std::optional<TimedMessage> timedMessage(int message) {
     };
     if (message >= kMessageInUse && message <= kMessageNoTitle)
         return kWarnings[message - kMessageInUse];
+    // Pictures: one that cannot be kept with a new card, one of a card that cannot be shown.
+    static constexpr TimedMessage kPictureWarnings[] = {
+        {u"IMAGEN NO VÁLIDA", 30, 26, ui::kYellow, ui::kRed, 21},
+        {u"IMAGEN DE LA FICHA", 30, 26, ui::kYellow, ui::kRed, 22},
+    };
+    if (message == kMessagePictureUnusable || message == kMessagePictureNotShown)
+        return kPictureWarnings[message - kMessagePictureUnusable];
     if (message < 1 || message > 5) return std::nullopt;
     return kMessages[message - 1];
 }

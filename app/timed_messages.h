@@ -24,7 +24,7 @@ struct TimedMessage {
     int textNumber;
 };
 
-// Messages 1 to 5 and the two warnings below; none for other numbers.
+// Messages 1 to 5 and the warnings below; none for other numbers.
 std::optional<TimedMessage> timedMessage(int message);
 
 // Another program holds the catalogue; the card to store or delete is no longer the one shown;
@@ -36,6 +36,11 @@ inline constexpr int kMessageNoTitle = 11;
 // The text of message 3 for a new card that got another number than its window showed (another
 // program stored a card meanwhile): it names the number the card got.
 QString storedUnderNumberText(int64_t number);
+
+// A chosen file that is no picture the card can show and keep; a stored picture that cannot
+// be shown.
+inline constexpr int kMessagePictureUnusable = 21;
+inline constexpr int kMessagePictureNotShown = 22;
 
 inline constexpr int kTimedMessageMilliseconds = 3000;
 // Room between a message label's border and its text, so that the letters never touch it.

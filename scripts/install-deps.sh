@@ -6,6 +6,7 @@ packages=(
     build-essential cmake ninja-build git pkg-config
     libgtest-dev libgmock-dev googletest libbenchmark-dev libsqlite3-dev
     qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev fonts-liberation2
+    qt6-translations-l10n
     xvfb xauth
     python3 python3-dbf python3-dbfread
     poppler-utils

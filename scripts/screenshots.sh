@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds Cinefolio and writes PNG pictures of its windows (the main window, each timed message
 # window, the close confirmation, the about window, the five search dialogs, the card window in
-# its five modes, the deletion warning, the list window filled in each order and the print
-# preview of a card) into build/release/screenshots/.
+# its five modes, the file dialog, the deletion warning, the list window filled in each order,
+# the card window with a PNG poster and with a picture of 36 megapixels, the print preview of a
+# card and the print dialog) into build/release/screenshots/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh

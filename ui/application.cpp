@@ -12,6 +12,7 @@
 #include "ui/font.h"
 #include "ui/form.h"
 #include "ui/testing.h"
+#include "ui/translations.h"
 
 namespace cf::ui {
 namespace {
@@ -73,7 +74,6 @@ Application* application() {
 
 void Application::setTitle(const QString& title) {
     title_ = title;
-    QGuiApplication::setApplicationDisplayName(title);
 }
 
 void Application::setIcon(const QIcon& icon) {
@@ -83,6 +83,7 @@ void Application::setIcon(const QIcon& icon) {
 
 void Application::initialize() {
     QApplication::setApplicationName(title_.isEmpty() ? QStringLiteral("Cinefolio") : title_);
+    if (!spanish_) spanish_ = useSpanish();
     if (!fontBefore_) fontBefore_ = QApplication::font();
     QApplication::setFont(defaultFont());
     if (!tracking_) {

@@ -19,6 +19,7 @@ class QApplication;
 namespace cf::ui {
 
 class Form;
+class SpanishTranslator;
 
 class Application : public QObject {
     Q_OBJECT
@@ -36,15 +37,17 @@ public:
     Application();
     ~Application() override;
 
-    // The program's title: the name under which the platform shows the program (beside the
-    // window captions, in its task bar) and the caption of a message box that has none.
+    // The program's title: the name of the program for the platform (its task bar and desktop
+    // entry) and the caption of a message box that has none. It is not given to Qt as the
+    // display name, which some platforms append to every window caption: each caption is
+    // exactly the text its window sets.
     void setTitle(const QString& title);
     QString title() const { return title_; }
     void setIcon(const QIcon& icon);
     QIcon icon() const { return icon_; }
 
-    // Gets the object ready for its forms: the default font of windows and controls, and the
-    // hint tracking.
+    // Gets the object ready for its forms: Qt's own texts in Spanish under a Spanish locale,
+    // the default font of windows and controls, and the hint tracking.
     void initialize();
 
     // Makes a form of class T, which the application keeps until it is itself destroyed; the
@@ -81,6 +84,7 @@ private:
     void trackPointerAt(QWidget* widget);
 
     std::unique_ptr<QApplication> ownApp_;
+    std::unique_ptr<SpanishTranslator> spanish_;
     std::optional<QFont> fontBefore_;
     QString title_;
     QIcon icon_;

@@ -1,5 +1,7 @@
 #include "ui/image.h"
 
+#include <iterator>
+
 #include <QImageReader>
 #include <QPainter>
 
@@ -16,6 +18,30 @@ QImage withMaskColour(const QImage& picture, ColourRef mask) {
             if ((line[x] & 0xFFFFFF) == key) line[x] = 0;
     }
     return masked;
+}
+
+namespace {
+
+constexpr const char* kFormats[] = {"BMP", "ICO", "JPEG", "GIF", "PNG"};
+
+}  // namespace
+
+std::optional<PictureKind> pictureKindOfContent(const QString& path) {
+    const QByteArray format = QImageReader::imageFormat(path).toUpper();
+    for (size_t i = 0; i < std::size(kFormats); ++i)
+        if (format == kFormats[i]) return static_cast<PictureKind>(i);
+    return std::nullopt;
+}
+
+QImage readPicture(const QString& path, PictureKind kind, QSize bound) {
+    QImageReader reader(path, kFormats[static_cast<int>(kind)]);
+    // The kind decides: content of another kind is not a picture of this one.
+    reader.setAutoDetectImageFormat(false);
+    const QSize own = reader.size();
+    if (bound.isValid() && !bound.isEmpty() && own.isValid() &&
+        (own.width() > bound.width() || own.height() > bound.height()))
+        reader.setScaledSize(bound);
+    return reader.read();
 }
 
 Image::Image(QWidget* parent) : Control<QWidget>(parent) {
@@ -44,11 +70,9 @@ bool Image::loadBitmapResource(const QString& name, std::optional<ColourRef> mas
 }
 
 bool Image::loadFromFile(const QString& path, PictureKind kind) {
-    static constexpr const char* kFormats[] = {"BMP", "ICO", "JPEG", "GIF"};
-    QImageReader reader(path, kFormats[static_cast<int>(kind)]);
-    // The kind decides: content of another kind is not a picture of this one.
-    reader.setAutoDetectImageFormat(false);
-    const QImage loaded = reader.read();
+    QSize bound;
+    if (stretch_ && !autoSize_) bound = size() * devicePixelRatio();
+    const QImage loaded = readPicture(path, kind, bound);
     setPicture(loaded);
     return !loaded.isNull();
 }

@@ -16,7 +16,17 @@
 namespace cf::ui {
 
 // Kinds of picture files, as the program tells them apart by their extension.
-enum class PictureKind { Bitmap, Icon, Jpeg, Gif };
+enum class PictureKind { Bitmap, Icon, Jpeg, Gif, Png };
+
+// Reads a picture file as the given kind; content of another kind is no picture. A picture larger
+// than the bound in either direction is decoded straight at the bound's size (width and height
+// each, as a stretched picture is shown), so that pictures of any size a camera makes are read
+// quickly, in little memory and within Qt's allocation limit; an empty bound reads it at its own
+// size. A null picture when it cannot be read.
+QImage readPicture(const QString& path, PictureKind kind, QSize bound = {});
+
+// The kind that a file's content shows, of those above; none for other content.
+std::optional<PictureKind> pictureKindOfContent(const QString& path);
 
 class Image : public Control<QWidget> {
     Q_OBJECT
@@ -33,7 +43,8 @@ public:
 
     // A bitmap of the program's resources; false when there is none of that name.
     bool loadBitmapResource(const QString& name, std::optional<ColourRef> mask);
-    // A picture file read as the given kind; false (and no picture) when it cannot be read.
+    // A picture file read as the given kind; false (and no picture) when it cannot be read. A
+    // stretched control without automatic sizing reads it at no more than its own size.
     bool loadFromFile(const QString& path, PictureKind kind);
     void setPicture(const QImage& picture, std::optional<ColourRef> mask = std::nullopt);
     void clearPicture();

@@ -65,6 +65,7 @@ int answerForTest(testing::Session& session, QMessageBox& box, int kind, uint32_
         centred->place();
         record.geometry = box.geometry();
     }
+    session.showStandardDialog(box);
     record.caption = box.windowTitle();
     record.text = box.text();
     record.kind = kind;

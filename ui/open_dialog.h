@@ -2,9 +2,12 @@
 // patterns separated by ";".
 #pragma once
 
+#include <memory>
+
 #include <QObject>
 #include <QStringList>
 
+class QFileDialog;
 class QWidget;
 
 namespace cf::ui {
@@ -30,6 +33,11 @@ private:
     QString filter_;
     QString fileName_;
 };
+
+// The dialog as execute() shows it: Qt's own dialog, never the desktop's, whose texts follow
+// the desktop's language rather than the program's Spanish.
+std::unique_ptr<QFileDialog> buildOpenDialog(QWidget* owner, const QString& title,
+                                             const QString& filter);
 
 // Qt's name filters for a filter text. Patterns match without regard to case, as file names
 // do where the catalogue's pictures come from, so each pattern is offered in both cases.

@@ -443,12 +443,14 @@ PrintOutcome Printer::printOn(QPrinter& device) {
         u"La impresora \"%1\" no ha podido imprimir el documento."_s.arg(device.printerName()));
 }
 
+std::unique_ptr<QPrintDialog> buildPrintDialog(QPrinter& device) {
+    return std::make_unique<QPrintDialog>(&device);
+}
+
 PrintOutcome Printer::printThroughDialog(QPrinter& device) {
     // Without a printer installed the dialog still offers printing into a PDF file.
-    if (dialog_) {
-        QPrintDialog dialog(&device);
-        if (dialog.exec() != QDialog::Accepted) return PrintOutcome::Cancelled;
-    }
+    if (dialog_ && buildPrintDialog(device)->exec() != QDialog::Accepted)
+        return PrintOutcome::Cancelled;
     return printOn(device);
 }
 
@@ -458,6 +460,11 @@ PrintOutcome Printer::print() {
     if (testing::Session* session = testing::Session::active()) {
         testing::Session::PrintAnswer answer{true, {}, 1, 0, 0};
         if (dialog_) {
+            if (session->hasStandardDialogHandler()) {
+                QPrinter shown(QPrinter::HighResolution);
+                preparePrinter(shown);
+                session->showStandardDialog(*buildPrintDialog(shown));
+            }
             answer = session->takePrintAnswer();
             if (!answer.confirm) return PrintOutcome::Cancelled;
         }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include <QImage>
@@ -20,6 +21,7 @@
 class QDialog;
 class QPainter;
 class QPagedPaintDevice;
+class QPrintDialog;
 class QPrinter;
 
 namespace cf::ui {
@@ -182,5 +184,8 @@ private:
 };
 
 Printer& printer();
+
+// The print dialog that print() shows, for the printer it sets up.
+std::unique_ptr<QPrintDialog> buildPrintDialog(QPrinter& device);
 
 }  // namespace cf::ui

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QDialog>
 #include <QDir>
 #include <QTemporaryFile>
 
@@ -69,6 +70,13 @@ void Session::noteModalLeftOpen(Form&) {
 
 void Session::runMainLoop(Form& form) {
     if (mainLoop_) mainLoop_(form);
+}
+
+void Session::showStandardDialog(QDialog& dialog) {
+    if (!standardDialogHandler_) return;
+    dialog.show();
+    standardDialogHandler_(dialog);
+    dialog.hide();
 }
 
 std::optional<int> Session::takeMessageAnswer() {

@@ -103,6 +103,16 @@ public:
         previewHandler_ = std::move(handler);
     }
 
+    // Runs with each standard dialog (the open-file dialog, the print dialog, a message dialog
+    // or box) built and shown as the user would see it, before the queued answer is taken.
+    // Without a handler the open-file and print dialogs are not built.
+    void setStandardDialogHandler(std::function<void(QDialog&)> handler) {
+        standardDialogHandler_ = std::move(handler);
+    }
+    // Shows the dialog to the standard dialog handler, if there is one, and hides it again.
+    void showStandardDialog(QDialog& dialog);
+    bool hasStandardDialogHandler() const { return bool(standardDialogHandler_); }
+
     // Used by the component layer.
     void runModal(Form& form);
     void noteModalLeftOpen(Form& form);
@@ -146,6 +156,7 @@ private:
     std::deque<bool> previewAnswers_;
     int previews_ = 0;
     std::function<void(QDialog&)> previewHandler_;
+    std::function<void(QDialog&)> standardDialogHandler_;
 };
 
 // The offscreen platform with one screen of the given size, for the Qt application made while

@@ -194,7 +194,8 @@ TEST_F(CatalogueTest, ThePictureFileStartsTheTitleAndIsStoredWholeAndShownAsItsK
     ASSERT_EQ(session.openFileDialogs().size(), 1u);
     EXPECT_EQ(session.openFileDialogs()[0].title, u"BUSCAR EL CARTEL DE LA PELICULA"_s);
     EXPECT_TRUE(session.openFileDialogs()[0].nameFilters.value(0).startsWith(
-        u"Archivos de Imágenes(*.bmp;*.jpg;*.jpeg;*.gif). (*.bmp"_s));
+        u"Archivos de Imágenes(*.bmp;*.jpg;*.jpeg;*.gif;*.png). (*.bmp"_s));
+    EXPECT_TRUE(session.openFileDialogs()[0].nameFilters.value(0).contains(u" *.png *.PNG"_s));
 
     const CatalogueOnDisk disk = checkedCatalogue();
     ASSERT_EQ(disk.records.size(), 1);

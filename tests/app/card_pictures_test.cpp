@@ -7,7 +7,9 @@
 #include <QCryptographicHash>
 #include <QFileInfo>
 
+#include "app/card_store.h"
 #include "tests/app/catalogue_fixture.h"
+#include "tests/ui/ui_test_support.h"
 #include "ui/printer.h"
 
 namespace cf::app::test {
@@ -37,7 +39,7 @@ class CardPictureTest : public CatalogueTest, public ::testing::WithParamInterfa
 
 TEST_P(CardPictureTest, StoredWholeShownAndPrintedBackByteForByte) {
     const PictureCase& c = GetParam();
-    const QByteArray bytes = c.size == 0 ? QByteArray() : bitmapOfSize(c.size, c.pixels);
+    const QByteArray bytes = bitmapOfSize(c.size, c.pixels);
     addCard(writePicture(u"Cartel.bmp"_s, bytes), u"Cartel"_s);
 
     const CatalogueOnDisk disk = checkedCatalogue();
@@ -51,26 +53,23 @@ TEST_P(CardPictureTest, StoredWholeShownAndPrintedBackByteForByte) {
     // is the owner's alone and goes when the window has closed.
     QString shownFile;
     withFoundCard(5, u"Cartel"_s, [&](ui::Form& window) {
-        EXPECT_EQ(picture(window)->picture().isNull(), c.size == 0);
-        if (c.size > 0) {
-            EXPECT_EQ(picture(window)->picture().size(), c.pixels);
-        }
-        EXPECT_EQ(temporaryFiles().size(), c.size == 0 ? 0 : 1);
+        // Decoded at most at the size of the control, which shows it stretched.
+        const ui::Image* shown = picture(window);
+        const bool fits =
+            c.pixels.width() <= shown->width() && c.pixels.height() <= shown->height();
+        EXPECT_EQ(shown->picture().size(), fits ? c.pixels : shown->size());
+        EXPECT_EQ(temporaryFiles().size(), 1);
         click(button(window, u"Imprimir Esta Ficha"_s));
         EXPECT_FALSE(window.isVisible());
     });
     ASSERT_EQ(main->prints.size(), 1u);
     const auto& print = main->prints[0];
     EXPECT_EQ(print.number.asInteger(), 1);
-    if (c.size == 0) {
-        EXPECT_EQ(print.pictureFile, QString());
-    } else {
-        EXPECT_TRUE(QFileInfo(print.pictureFile).fileName().startsWith(u"tmp"_s));
-        ASSERT_TRUE(print.pictureBytes.has_value());
-        EXPECT_EQ(print.pictureBytes->size(), bytes.size());
-        EXPECT_TRUE(*print.pictureBytes == bytes);
-        EXPECT_FALSE(QFileInfo::exists(print.pictureFile));
-    }
+    EXPECT_TRUE(QFileInfo(print.pictureFile).fileName().startsWith(u"tmp"_s));
+    ASSERT_TRUE(print.pictureBytes.has_value());
+    EXPECT_EQ(print.pictureBytes->size(), bytes.size());
+    EXPECT_TRUE(*print.pictureBytes == bytes);
+    EXPECT_FALSE(QFileInfo::exists(print.pictureFile));
     // The printed page holds the picture read from that file, and the print left nothing
     // behind.
     EXPECT_EQ(session.previewsShown(), 1);
@@ -78,35 +77,20 @@ TEST_P(CardPictureTest, StoredWholeShownAndPrintedBackByteForByte) {
     int bitmaps = 0;
     for (const ui::PrintOperation& op : ui::printer().pages()[0].operations)
         bitmaps += op.kind == ui::PrintOperation::Kind::Bitmap;
-    EXPECT_EQ(bitmaps, c.size == 0 ? 0 : 1);
+    EXPECT_EQ(bitmaps, 1);
     EXPECT_TRUE(session.messages().empty());
     EXPECT_TRUE(temporaryFiles().isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, CardPictureTest,
-                         ::testing::Values(PictureCase{"empty", 0, {}},
-                                           PictureCase{"onePiece", 4096, {20, 20}},
+                         ::testing::Values(PictureCase{"onePiece", 4096, {20, 20}},
                                            PictureCase{"onePieceAndAByte", 4097, {20, 20}},
                                            PictureCase{"eightMegabytes", 8 << 20, {1672, 1672}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CatalogueTest, TheTemporaryFileIsTheOwnersAloneAndGoesWithTheConsultation) {
-    addCard(writePicture(u"Uno.gif"_s,
-                         [] {
-                             QImage image(16, 16, QImage::Format_Indexed8);
-                             image.setColorCount(2);
-                             image.setColor(0, qRgb(0, 0, 0));
-                             image.setColor(1, qRgb(255, 255, 255));
-                             image.fill(1);
-                             QByteArray gif;
-                             QBuffer buffer(&gif);
-                             buffer.open(QIODevice::WriteOnly);
-                             // The platform's readers may write no GIF: a bitmap is stored then,
-                             // unshown.
-                             if (!image.save(&buffer, "GIF")) gif = bitmapBytes({16, 16});
-                             return gif;
-                         }()),
-            u"Uno"_s);
+    const QByteArray png = encodedPicture(ui::test::quadrants({16, 16}), "PNG");
+    addCard(writePicture(u"Uno.png"_s, png), u"Uno"_s);
     withFoundCard(4, u"Uno"_s, [&](ui::Form& window) {
         const QStringList files = temporaryFiles();
         ASSERT_EQ(files.size(), 1);
@@ -120,50 +104,161 @@ TEST_F(CatalogueTest, TheTemporaryFileIsTheOwnersAloneAndGoesWithTheConsultation
     EXPECT_TRUE(temporaryFiles().isEmpty());
 }
 
-TEST_F(CatalogueTest, FilesThatGiveNoPictureLeaveTheCardWithoutOne) {
+TEST_F(CatalogueTest, AFileThatGivesNoPictureIsSaidSoAndAnotherMayBeChosen) {
     QByteArray notAPicture(5000, '\0');
     for (qsizetype i = 0; i < notAPicture.size(); ++i)
         notAPicture[i] = static_cast<char>(i * 31);
-    struct Chosen {
-        QString path;
-        QString title;
-        qsizetype storedSize;  // -1: nothing stored
-        QString storedName;
-    };
-    const Chosen cases[] = {
-        // Of no picture kind: no picture at all.
-        {writePicture(u"Notas.txt"_s, "texto"), u"Notas"_s, 0, QString()},
+    const QString unusable[] = {
+        // Of no picture kind.
+        writePicture(u"Notas.txt"_s, "texto"),
         // Cannot be read.
-        {QDir(workPath(QString())).filePath(u"Falta.jpg"_s), u"Falta"_s, 0, QString()},
-        // Of a picture kind but not such a picture: kept whole, shown as nothing.
-        {writePicture(u"Roto.jpg"_s, notAPicture), u"Roto"_s, notAPicture.size(), u"Roto.jpg"_s},
+        QDir(workPath(QString())).filePath(u"Falta.jpg"_s),
+        // Of a picture kind but no such picture, empty, or content of another kind.
+        writePicture(u"Roto.jpg"_s, notAPicture),
+        writePicture(u"Vacio.bmp"_s, QByteArray()),
+        writePicture(u"Disfrazado.png"_s, jpegBytes({30, 20})),
     };
-    for (const Chosen& chosen : cases) {
-        session.answerNextOpenFile(chosen.path);
-        expectSearch(u"ALTA DE FICHAS NUEVAS"_s, chosen.title);
-        expectWindow(u"ALTA DE UNA FICHA NUEVA"_s, [&](ui::Form& window) {
-            EXPECT_TRUE(picture(window)->picture().isNull());
-            EXPECT_EQ(edits(window)[1]->text(), chosen.title);
-            click(button(window, u"Archivar Esta Ficha"_s));
+    for (const QString& path : unusable) {
+        // The warning, then the dialog again, which is cancelled: nothing is stored.
+        session.answerNextOpenFile(path);
+        session.answerNextOpenFile(std::nullopt);
+        expectSearch(u"ALTA DE FICHAS NUEVAS"_s, QFileInfo(path).completeBaseName());
+        expectWindow(u"IMAGEN NO VÁLIDA"_s, [&](ui::Form& warning) {
+            session.advance(3000);
+            EXPECT_FALSE(warning.isVisible());
         });
-        expectMessage(u"LA FICHA HA SIDO ARCHIVADA"_s);
         main->menu()->items().at(0)->action->trigger();
         expectAllShown();
-        withFoundCard(4, chosen.title, [&](ui::Form& window) {
-            EXPECT_TRUE(picture(window)->picture().isNull());
-            click(button(window, u"Conforme"_s));
-        });
     }
+    EXPECT_EQ(session.openFileDialogs().size(), 2 * std::size(unusable));
+    EXPECT_TRUE(checkedCatalogue().records.isEmpty());
+
+    // After the warning another file is chosen: the card is that file's.
+    const QByteArray poster = bitmapBytes({24, 16});
+    session.answerNextOpenFile(unusable[2]);
+    session.answerNextOpenFile(writePicture(u"Bueno.bmp"_s, poster));
+    expectSearch(u"ALTA DE FICHAS NUEVAS"_s, u"Bueno"_s);
+    expectMessage(u"IMAGEN NO VÁLIDA"_s);
+    expectWindow(u"ALTA DE UNA FICHA NUEVA"_s, [&](ui::Form& window) {
+        EXPECT_EQ(picture(window)->picture().size(), QSize(24, 16));
+        EXPECT_EQ(edits(window)[1]->text(), u"Bueno"_s);
+        click(button(window, u"Archivar Esta Ficha"_s));
+    });
+    expectMessage(u"LA FICHA HA SIDO ARCHIVADA"_s);
+    main->menu()->items().at(0)->action->trigger();
+    expectAllShown();
     const CatalogueOnDisk disk = checkedCatalogue();
-    ASSERT_EQ(disk.records.size(), 3);
-    for (size_t i = 0; i < 3; ++i) {
-        const QJsonObject card = disk.records[static_cast<qsizetype>(i)].toObject();
-        EXPECT_EQ(latin1Field(card, "TN"), cases[i].title);
-        EXPECT_EQ(card.value(u"DATOS_SIZE"_s).toInteger(), cases[i].storedSize);
-        EXPECT_EQ(latin1Field(card, "NOM"), cases[i].storedName);
-    }
-    EXPECT_EQ(latin1Field(disk.records[2].toObject(), "DATOS_SHA256"), sha256(notAPicture));
+    ASSERT_EQ(disk.records.size(), 1);
+    const QJsonObject card = disk.records[0].toObject();
+    EXPECT_EQ(latin1Field(card, "TN"), u"Bueno"_s);
+    EXPECT_EQ(latin1Field(card, "NOM"), u"Bueno.bmp"_s);
+    EXPECT_EQ(latin1Field(card, "DATOS_SHA256"), sha256(poster));
 }
+
+TEST_F(CatalogueTest, AStoredPictureThatCannotBeShownIsSaidSoAndTheCardStillOpens) {
+    struct Stored {
+        const char* title;
+        const char* name;
+        QByteArray bytes;
+        bool warned;
+    };
+    const Stored stored[] = {
+        {"Tif", "Cartel.tif", jpegBytes({30, 20}), true},
+        {"Roto", "Roto.jpg", QByteArray(3000, 'x'), true},
+        {"Disfrazado", "Cartel.gif", bitmapBytes({10, 10}), true},
+        // No picture at all: nothing to say.
+        {"Sin", "", QByteArray(), false},
+    };
+    int number = 0;
+    for (const Stored& c : stored) {
+        Card card;
+        card.values[0] = Value::integer(++number, 10);
+        for (size_t i = 1; i < kCardValues; ++i)
+            card.values[i] = Value::string("");
+        card.values[1] = Value::string(c.title);
+        card.picture = c.bytes.toStdString();
+        card.pictureName = c.name;
+        ASSERT_EQ(appendCard(card), CardOutcome::Done);
+    }
+    // Consulted, then corrected: each time the warning, then the window without picture.
+    const struct {
+        size_t menuItem;
+        const char16_t* search;
+        const char16_t* window;
+        const char16_t* leave;
+    } commands[] = {
+        {3, u"CONSULTAR FICHAS", u"CONSULTAR FICHAS.", u"Conforme"},
+        {1, u"CORREGIR FICHAS ARCHIVADAS", u"CORREGIR UNA FICHA ARCHIVADA", u"Cancelar Esta Ficha"},
+    };
+    for (const Stored& c : stored) {
+        for (const auto& command : commands) {
+            expectSearch(QString::fromUtf16(command.search), QString::fromLatin1(c.title));
+            if (c.warned) expectMessage(u"IMAGEN DE LA FICHA"_s);
+            expectWindow(QString::fromUtf16(command.window), [&](ui::Form& window) {
+                EXPECT_TRUE(picture(window)->picture().isNull()) << c.title;
+                click(button(window, QString::fromUtf16(command.leave)));
+            });
+            main->menu()->items().at(command.menuItem)->action->trigger();
+            expectAllShown();
+        }
+    }
+    // The pictures are kept as they were.
+    const CatalogueOnDisk disk = checkedCatalogue();
+    ASSERT_EQ(disk.records.size(), static_cast<qsizetype>(std::size(stored)));
+    for (qsizetype i = 0; i < disk.records.size(); ++i)
+        EXPECT_EQ(latin1Field(disk.records[i].toObject(), "DATOS_SHA256"), sha256(stored[i].bytes));
+}
+
+// Posters as people have them today: a PNG, and a camera's picture of 36 megapixels, more
+// than a picture read whole may take.
+struct PosterCase {
+    const char* name;
+    const char16_t* file;
+    const char* format;
+    QSize pixels;
+};
+
+class PosterTest : public CatalogueTest, public ::testing::WithParamInterface<PosterCase> {};
+
+TEST_P(PosterTest, StoredWholeShownAndPrinted) {
+    const PosterCase& c = GetParam();
+    const QByteArray bytes = encodedPicture(ui::test::quadrants(c.pixels), c.format);
+    const QString file = QString::fromUtf16(c.file);
+    addCard(writePicture(file, bytes), QFileInfo(file).completeBaseName());
+
+    const QJsonObject card = checkedCatalogue().records.at(0).toObject();
+    EXPECT_EQ(latin1Field(card, "NOM"), file);
+    EXPECT_EQ(card.value(u"DATOS_SIZE"_s).toInteger(), bytes.size());
+    EXPECT_EQ(latin1Field(card, "DATOS_SHA256"), sha256(bytes));
+
+    withFoundCard(5, QFileInfo(file).completeBaseName(), [&](ui::Form& window) {
+        ui::Image* shown = picture(window);
+        EXPECT_FALSE(shown->picture().isNull());
+        EXPECT_LE(shown->picture().width(), shown->width());
+        EXPECT_LE(shown->picture().height(), shown->height());
+        const QImage painted = shown->grab().toImage();
+        EXPECT_TRUE(ui::test::showsQuadrants(painted, painted.rect()));
+        click(button(window, u"Imprimir Esta Ficha"_s));
+    });
+    ASSERT_EQ(ui::printer().pages().size(), 1u);
+    int bitmaps = 0;
+    for (const ui::PrintOperation& op : ui::printer().pages()[0].operations) {
+        if (op.kind != ui::PrintOperation::Kind::Bitmap) continue;
+        ++bitmaps;
+        EXPECT_LE(op.bitmap.width(), 1040);
+        EXPECT_LE(op.bitmap.height(), 1441);
+        EXPECT_TRUE(ui::test::showsQuadrants(op.bitmap, op.bitmap.rect()));
+    }
+    EXPECT_EQ(bitmaps, 1);
+    EXPECT_TRUE(session.messages().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Posters, PosterTest,
+    ::testing::Values(PosterCase{"png", u"Cartel.png", "PNG", {400, 580}},
+                      PosterCase{"camera", u"Camara.jpg", "JPEG", {6000, 6000}},
+                      PosterCase{"cameraPng", u"Camara.PNG", "PNG", {6000, 6000}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CatalogueTest, CancellingThePictureDialogAbandonsTheNewCard) {
     session.answerNextOpenFile(std::nullopt);

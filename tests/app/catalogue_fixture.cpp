@@ -47,6 +47,7 @@ void CatalogueTest::nextWindow(ui::Form& window) {
         ADD_FAILURE() << "unexpected window " << window.caption().toStdString();
         return;
     }
+    if (onEveryWindow) onEveryWindow(window);
     auto [caption, step] = std::move(steps_.front());
     steps_.pop_front();
     // "*" takes any window.
@@ -201,14 +202,18 @@ QByteArray encoded(QSize size, const char* format) {
     for (int y = 0; y < size.height(); ++y)
         for (int x = 0; x < size.width(); ++x)
             image.setPixel(x, y, qRgb(x * 255 / size.width(), y * 255 / size.height(), 90));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    EXPECT_TRUE(image.save(&buffer, format));
-    return bytes;
+    return encodedPicture(image, format);
 }
 
 }  // namespace
+
+QByteArray encodedPicture(const QImage& picture, const char* format) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(picture.save(&buffer, format));
+    return bytes;
+}
 
 QByteArray jpegBytes(QSize size) {
     return encoded(size, "JPG");

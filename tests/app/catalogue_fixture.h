@@ -56,6 +56,9 @@ protected:
     };
     PrintRecordingPrincipal* main = nullptr;
 
+    // Runs in each modal window before its step.
+    std::function<void(ui::Form&)> onEveryWindow;
+
     // The next modal window must bear this caption ("*": any); the step runs in it.
     void expectWindow(const QString& caption, std::function<void(ui::Form&)> step);
     // The next modal window is the timed message of this caption: it is let run its time.
@@ -112,6 +115,8 @@ private:
 
 QString latin1Field(const QJsonObject& record, const char* name);
 
+// A picture file's bytes: the picture encoded in the format.
+QByteArray encodedPicture(const QImage& picture, const char* format);
 // Pictures of a gradient, encoded as JPEG and as a bitmap.
 QByteArray jpegBytes(QSize size);
 QByteArray bitmapBytes(QSize size);

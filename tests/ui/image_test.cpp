@@ -13,6 +13,8 @@ namespace cf::ui {
 namespace {
 
 using test::pixelAt;
+using test::quadrants;
+using test::showsQuadrants;
 using test::snapshot;
 
 // A 20 x 10 picture: olive on the left half, blue on the right half.
@@ -115,6 +117,70 @@ TEST_F(ImageTest, PictureFilesAreReadAsTheirKind) {
     EXPECT_FALSE(image.loadFromFile(jpeg, PictureKind::Gif));
     EXPECT_TRUE(image.picture().isNull());
     EXPECT_FALSE(image.loadFromFile(gif, PictureKind::Gif));
+}
+
+TEST_F(ImageTest, APngIsReadAsItsKind) {
+    QTemporaryDir dir;
+    const QString png = dir.filePath(QStringLiteral("cartel.png"));
+    ASSERT_TRUE(halfOlive().save(png, "PNG"));
+    Image image(&parent);
+    EXPECT_TRUE(image.loadFromFile(png, PictureKind::Png));
+    EXPECT_EQ(image.picture().size(), QSize(20, 10));
+    EXPECT_EQ(image.picture().pixelColor(15, 5), QColor(0, 0, 255));
+    EXPECT_FALSE(image.loadFromFile(png, PictureKind::Jpeg));
+    EXPECT_EQ(pictureKindOfContent(png), PictureKind::Png);
+}
+
+// A camera's picture, larger than the reader allocates for a whole picture, in each kind that
+// decodes at a given size.
+struct LargePictureCase {
+    const char* name;
+    PictureKind kind;
+    const char* format;
+};
+
+class LargePictureTest : public ImageTest,
+                         public ::testing::WithParamInterface<LargePictureCase> {};
+
+TEST_P(LargePictureTest, AStretchedControlDecodesItAtItsOwnSizeAndPaintsIt) {
+    const LargePictureCase& c = GetParam();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("grande"));
+    ASSERT_TRUE(quadrants(QSize(6000, 6000)).save(path, c.format));
+
+    Label frame(&parent);
+    frame.setBounds(10, 10, 150, 180);
+    Image picture(&frame);
+    picture.setAutoSize(false);
+    picture.setStretch(true);
+    picture.setCentre(true);
+    picture.setAlign(Align::Client);
+    EXPECT_TRUE(picture.loadFromFile(path, c.kind));
+    EXPECT_EQ(picture.picture().size(), QSize(150, 180));
+    parent.show();
+    const QImage shown = snapshot(&parent);
+    EXPECT_TRUE(showsQuadrants(shown, QRect(10, 10, 150, 180)));
+
+    // The printed picture: decoded at the size it is given.
+    const QImage printed = readPicture(path, c.kind, QSize(1040, 1441));
+    EXPECT_EQ(printed.size(), QSize(1040, 1441));
+    EXPECT_TRUE(showsQuadrants(printed, printed.rect()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, LargePictureTest,
+                         ::testing::Values(LargePictureCase{"jpeg", PictureKind::Jpeg, "JPEG"},
+                                           LargePictureCase{"png", PictureKind::Png, "PNG"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ImageTest, APictureSmallerThanItsBoundIsReadAtItsOwnSize) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("cartel.jpg"));
+    ASSERT_TRUE(quadrants(QSize(100, 60)).save(path, "JPEG"));
+    EXPECT_EQ(readPicture(path, PictureKind::Jpeg, QSize(300, 400)).size(), QSize(100, 60));
+    // Larger in one direction only: decoded at the bound, as it is shown stretched.
+    EXPECT_EQ(readPicture(path, PictureKind::Jpeg, QSize(80, 400)).size(), QSize(80, 400));
+    EXPECT_EQ(readPicture(path, PictureKind::Jpeg).size(), QSize(100, 60));
+    EXPECT_TRUE(readPicture(path, PictureKind::Gif).isNull());
 }
 
 }  // namespace

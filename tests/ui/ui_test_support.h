@@ -1,8 +1,12 @@
 // Helpers shared by the component layer's tests.
 #pragma once
 
+#include <array>
+#include <cstdlib>
+
 #include <QColor>
 #include <QImage>
+#include <QPainter>
 #include <QWidget>
 
 #include "ui/colour.h"
@@ -18,6 +22,44 @@ inline QImage snapshot(QWidget* widget) {
 
 inline QColor pixelAt(const QImage& image, int x, int y) {
     return QColor(image.pixel(x, y));
+}
+
+// The colours of a quadrants picture: top left, top right, bottom left, bottom right.
+inline constexpr std::array<QRgb, 4> kQuadrantColours = {0xFFD01010, 0xFF10B010, 0xFF1010D0,
+                                                         0xFFE0E010};
+
+// A picture of the size in four quadrants of the colours above, so that a picture shown or
+// printed at any scale tells whether it was painted, whole and the right way round.
+inline QImage quadrants(QSize size) {
+    QImage picture(size, QImage::Format_RGB32);
+    QPainter painter(&picture);
+    const int halfWidth = size.width() / 2;
+    const int halfHeight = size.height() / 2;
+    painter.fillRect(0, 0, halfWidth, halfHeight, QColor(kQuadrantColours[0]));
+    painter.fillRect(halfWidth, 0, size.width() - halfWidth, halfHeight,
+                     QColor(kQuadrantColours[1]));
+    painter.fillRect(0, halfHeight, halfWidth, size.height() - halfHeight,
+                     QColor(kQuadrantColours[2]));
+    painter.fillRect(halfWidth, halfHeight, size.width() - halfWidth, size.height() - halfHeight,
+                     QColor(kQuadrantColours[3]));
+    return picture;
+}
+
+// Whether the area of the image shows a quadrants picture: the middle of each quadrant holds
+// its colour (within what lossy compression and smooth scaling change).
+inline bool showsQuadrants(const QImage& image, QRect area) {
+    if (area.width() < 4 || area.height() < 4) return false;
+    const int xs[] = {area.left() + area.width() / 4, area.left() + area.width() * 3 / 4};
+    const int ys[] = {area.top() + area.height() / 4, area.top() + area.height() * 3 / 4};
+    for (int i = 0; i < 4; ++i) {
+        const QRgb shown = image.pixel(xs[i % 2], ys[i / 2]);
+        const QRgb wanted = kQuadrantColours[static_cast<size_t>(i)];
+        if (std::abs(qRed(shown) - qRed(wanted)) > 24 ||
+            std::abs(qGreen(shown) - qGreen(wanted)) > 24 ||
+            std::abs(qBlue(shown) - qBlue(wanted)) > 24)
+            return false;
+    }
+    return true;
 }
 
 // A tool bar on a form of the main window's size, set up as the main window sets up its own:
