@@ -7,6 +7,7 @@ packages=(
     libgtest-dev libgmock-dev googletest libbenchmark-dev libsqlite3-dev
     qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev fonts-liberation2
     xvfb xauth
+    xdotool openbox
     python3 python3-dbf python3-dbfread
     poppler-utils
 )
