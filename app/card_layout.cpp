@@ -54,6 +54,7 @@ ui::Image* buildCardWindow(TPrincipal& main, ui::Form& window, int operation) {
     window.setPosition(ui::kPositionActiveCentre);
     window.setColour(mode.colour);
     window.setCaption(QString::fromUtf16(mode.caption));
+    window.setClosesOnEscape(true);
     // The card is wider than the window, which clips it.
     main.Recuadros(&window, 2, 42, 979, 616, ui::kWhite, 1);
     if (editable)

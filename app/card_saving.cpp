@@ -1,6 +1,7 @@
 // Storing the current card: a new card appended, or a correction over the stored card.
 #include "app/card_store.h"
 #include "app/card_warnings.h"
+#include "app/timed_messages.h"
 #include "engine/call_context.h"
 #include "ui/win1252.h"
 
@@ -10,6 +11,11 @@ bool TPrincipal::Archivar(const std::array<Value, 18>& values, const std::string
                           const Value& pictureName, const Value& notes, int flag,
                           const QString& key) {
     CF_CALL_CONTEXT("TPRINCIPAL:ARCHIVAR");
+    // A card without its national title could never be found again to correct or delete it.
+    if (!values[1].isString() || isEmptyKey(values[1].asString())) {
+        MensageAuto(514, 170, kMessageNoTitle, ui::kYellow);
+        return false;
+    }
     Card card;
     card.values = values;
     card.picture = picture;
@@ -17,14 +23,19 @@ bool TPrincipal::Archivar(const std::array<Value, 18>& values, const std::string
     if (notes.isString()) card.notes = notes.asString();
     const std::string searchKey = ui::toWindows1252(key);
     CardOutcome outcome = CardOutcome::NotTheCard;
+    int64_t number = values[0].isNumber() ? values[0].asInteger() : 0;
+    const int64_t shown = number;
     CF_LINE();
     if (flag == 0)
-        outcome = appendCard(card);
+        outcome = appendNewCard(card, &number);
     else if (!isEmptyKey(searchKey))
         outcome = correctCard(searchKey, card);
     CF_LINE();
     if (warnUnchanged(*this, outcome)) return outcome != CardOutcome::InUse;
-    MensageAuto(514, 170, 3, ui::kGreen);
+    // Another program stored a new card after this window was numbered: say which number
+    // this card got.
+    MensageAuto(514, 170, 3, ui::kGreen,
+                number == shown ? QString() : storedUnderNumberText(number));
     return true;
 }
 

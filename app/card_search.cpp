@@ -1,6 +1,8 @@
 // The search dialog with which every card command starts, and what follows the search.
 #include "app/card_store.h"
 #include "app/card_warnings.h"
+#include "app/current_card.h"
+#include "app/refused_characters.h"
 #include "engine/call_context.h"
 #include "ui/edit.h"
 #include "ui/win1252.h"
@@ -39,7 +41,7 @@ const SearchDialogLook& searchDialogLook(int operation) {
 
 void TPrincipal::BuscarFicha(int operation, int mode) {
     CF_CALL_CONTEXT("TPRINCIPAL:BUSCARFICHA");
-    QString key(50, u' ');
+    QString key;
     {
         const SearchDialogLook& look = searchDialogLook(operation);
         ui::Form dialog;
@@ -50,18 +52,21 @@ void TPrincipal::BuscarFicha(int operation, int mode) {
         dialog.setCaption(QString::fromUtf16(look.caption));
         Escribir(&dialog, look.titleLeft, look.titleTop, std::nullopt, u"Arial Black"_s, 25,
                  look.titleColour, true, QString::fromUtf16(look.title), std::nullopt);
+        dialog.setClosesOnEscape(true);
+        // The edit starts empty and takes as many characters as a title holds.
         auto* edit = new ui::Edit(&dialog);
         edit->setFontFace(u"Arial"_s, 14);
-        edit->setText(key);
-        edit->setCursorPosition(0);
+        edit->setMaxLength(fieldWidth(&TPrincipal::oTN));
         edit->setBounds(30, 70, 410, edit->sizeHint().height());
+        edit->setOnRefused(addRefusalStatusBar(dialog));
         // The key is the edit's text as it stands when the edit is left, by the Tab key or by
-        // a press on the button, or when Return is pressed in it.
+        // a press on the button, or when Return is pressed in it; spaces after it are not
+        // part of it.
         bool ended = false;
         auto end = [&] {
             if (ended) return;
             ended = true;
-            key = edit->text();
+            key = withoutTrailingSpaces(edit->text());
             dialog.close();
         };
         edit->setOnExit(end);

@@ -31,6 +31,26 @@ void putValuesAndNotes(const Card& card) {
     FIELDPUT(fieldName(kNotesField), Value::string(card.notes));
 }
 
+// One more than the highest number in the open table's order NU (its last card), 1 for an
+// empty table.
+int64_t followingNumber() {
+    DBGOBOTTOM();
+    const Value last = __EOF() ? Value() : FIELDGET(fieldName("NU"));
+    return last.isNumber() ? last.asInteger() + 1 : 1;
+}
+
+// Appends the card to the open table and rebuilds every order.
+CardOutcome appendToOpenTable(const Card& card) {
+    CF_CALL_CONTEXT("APPENDTOOPENTABLE");
+    if (!DBAPPEND()) return CardOutcome::InUse;
+    FIELDPUT(fieldName(kPictureField), Value::string(card.picture));
+    FIELDPUT(fieldName(kPictureNameField), Value::string(card.pictureName));
+    putValuesAndNotes(card);
+    CF_LINE();
+    ORDLISTREBUILD();
+    return CardOutcome::Done;
+}
+
 }  // namespace
 
 bool isEmptyKey(std::string_view key) {
@@ -41,10 +61,7 @@ CardOutcome nextCardNumber(int64_t* number) {
     CF_CALL_CONTEXT("NEXTCARDNUMBER");
     OpenFilmTable table("NU");
     if (table.inUse()) return CardOutcome::InUse;
-    // The last card of order NU bears the highest number.
-    DBGOBOTTOM();
-    const Value last = __EOF() ? Value() : FIELDGET(fieldName("NU"));
-    *number = last.isNumber() ? last.asInteger() + 1 : 1;
+    *number = followingNumber();
     return CardOutcome::Done;
 }
 
@@ -72,14 +89,19 @@ CardOutcome appendCard(const Card& card) {
     CF_CALL_CONTEXT("APPENDCARD");
     OpenFilmTable table(nullptr);
     if (table.inUse()) return CardOutcome::InUse;
-    CF_LINE();
-    if (!DBAPPEND()) return CardOutcome::InUse;
-    FIELDPUT(fieldName(kPictureField), Value::string(card.picture));
-    FIELDPUT(fieldName(kPictureNameField), Value::string(card.pictureName));
-    putValuesAndNotes(card);
-    CF_LINE();
-    ORDLISTREBUILD();
-    return CardOutcome::Done;
+    return appendToOpenTable(card);
+}
+
+CardOutcome appendNewCard(const Card& card, int64_t* number) {
+    CF_CALL_CONTEXT("APPENDNEWCARD");
+    OpenFilmTable table("NU");
+    if (table.inUse()) return CardOutcome::InUse;
+    // The table stays held from reading the highest number to storing the card under the next.
+    Card numbered = card;
+    numbered.values[0] = Value::integer(followingNumber(), 10);
+    const CardOutcome outcome = appendToOpenTable(numbered);
+    if (outcome == CardOutcome::Done) *number = numbered.values[0].asInteger();
+    return outcome;
 }
 
 CardOutcome correctCard(std::string_view key, const Card& card) {

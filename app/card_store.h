@@ -41,8 +41,13 @@ CardOutcome seekCard(std::string_view key);
 // The card that the key finds, read whole.
 CardOutcome loadCard(std::string_view key, Card* card);
 
-// Appends the card; every order is rebuilt afterwards.
+// Appends the card with the number it bears (values[0]); every order is rebuilt afterwards.
 CardOutcome appendCard(const Card& card);
+
+// Appends the card under the next number, taken while the table is held for exclusive use, so
+// that two programs storing new cards at once never give one number twice; answers the number
+// the card got, which may differ from the one it bore. Every order is rebuilt afterwards.
+CardOutcome appendNewCard(const Card& card, int64_t* number);
 
 // Stores the 18 values and the notes over the card that the key finds, when that card still
 // bears the number of the one corrected (values[0]); picture and file name stay as stored.

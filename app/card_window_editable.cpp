@@ -7,6 +7,7 @@
 #include "app/card_picture.h"
 #include "app/card_warnings.h"
 #include "app/current_card.h"
+#include "app/refused_characters.h"
 #include "engine/call_context.h"
 #include "ui/edit.h"
 #include "ui/image.h"
@@ -20,14 +21,12 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-// The current card of a new card before anything is entered: each value as many spaces as
-// its control starts with.
+// The current card of a new card before anything is entered: every value empty, so that the
+// edits start empty (each value is padded to its field's width only when it is stored).
 void resetCurrentCard(TPrincipal& main) {
-    static constexpr int kBlankWidths[kCardValues] = {10, 50, 50, 6,  20, 12, 14, 3,  27,
-                                                      27, 27, 27, 27, 27, 27, 27, 27, 27};
     for (size_t i = 0; i < kCardValues; ++i)
-        main.*kCardMembers[i] = Value::string(static_cast<size_t>(kBlankWidths[i]), ' ');
-    main.oNom = Value::string(50, ' ');
+        main.*kCardMembers[i] = Value::string("");
+    main.oNom = Value::string("");
     main.oMe = Value::string("");
 }
 
@@ -80,15 +79,21 @@ void TPrincipal::FichaRecNue(const Value&, const QString& key, int operation) {
 
     CF_LINE();
     FichaVacia(&window, ui::kWhite);
+    const std::function<void()> refused = addRefusalStatusBar(window);
     // Each control hands its text to its member when it loses the focus; the number is fixed.
+    // An edit takes as many characters as its field holds, so that nothing typed is cut when
+    // it is stored; Return moves on to the next control.
     std::vector<std::function<void()>> commits;
     std::vector<QWidget*> controls;
     for (const CardRow& row : kCardRows) {
         auto* edit = new ui::Edit(&window);
         edit->setFontFace(u"Arial"_s, 11);
         edit->setAlignment(row.editAlignment);
-        edit->setText(cardText(this->*row.member));
+        edit->setMaxLength(fieldWidth(row.member));
+        edit->setText(editText(this->*row.member));
         edit->setCursorPosition(0);
+        edit->setOnRefused(refused);
+        edit->setOnReturn([edit] { edit->focusNextControl(); });
         // The height the font needs: the layout's rows are given no room of their own.
         edit->setBounds(kValueLeft, row.editTop, row.editWidth, edit->sizeHint().height());
         if (row.member == &TPrincipal::oNU) {
@@ -110,6 +115,7 @@ void TPrincipal::FichaRecNue(const Value&, const QString& key, int operation) {
     notes->setFontFace(QString(), 12);
     notes->setText(cardText(oMe));
     notes->setAlignment(ui::kAlignLeft);
+    notes->setOnRefused(refused);
     auto commitNotes = [this, notes] { oMe = textValue(notes->text()); };
     notes->setOnExit(commitNotes);
     commits.push_back(commitNotes);

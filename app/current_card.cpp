@@ -31,6 +31,24 @@ QString cardText(const Value& value) {
     return {};
 }
 
+QString withoutTrailingSpaces(QString text) {
+    qsizetype end = text.size();
+    while (end > 0 && text[end - 1] == u' ')
+        --end;
+    text.truncate(end);
+    return text;
+}
+
+QString editText(const Value& value) {
+    return withoutTrailingSpaces(cardText(value));
+}
+
+int fieldWidth(Value TPrincipal::*member) {
+    for (size_t i = 0; i < kCardValues; ++i)
+        if (kCardMembers[i] == member) return kCardFields[i].width;
+    return 0;
+}
+
 Value textValue(const QString& text) {
     return Value::string(ui::toWindows1252(text));
 }

@@ -54,6 +54,7 @@ void TPrincipal::ListaImprimir(int kind) {
     window.setPosition(ui::kPositionActiveCentre);
     window.setCaption(printing ? u"OPCIONES PARA IMPRIMIR EL LISTADO"_s
                                : u"OPCIONES PARA VER EL LISTADO"_s);
+    window.setClosesOnEscape(true);
 
     CF_LINE();
     auto* grid = new ui::StringGrid(&window);

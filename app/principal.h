@@ -69,8 +69,10 @@ public:
     void BuscaBaseDatos(int command, std::optional<int> operation, std::optional<int> unused,
                         std::optional<int> mode);
     // A message window of the given size and colour that closes itself after 3 seconds;
-    // returns when it has closed. Messages 1 to 5.
-    void MensageAuto(int width, int height, int message, ui::ColourRef colour);
+    // returns when it has closed. Messages 1 to 5. A text, when given, is shown in place of the
+    // message's own.
+    void MensageAuto(int width, int height, int message, ui::ColourRef colour,
+                     const QString& text = QString());
     // Puts fixed message text number `number` into a label on the parent.
     void LLamaMensage(QWidget* parent, int left, int top, ui::ColourRef background,
                       const QString& face, int size, ui::ColourRef textColour, int number);

@@ -30,9 +30,15 @@ QString messageText(int number) {
             return u"El catálogo lo está usando\r       otro programa."_s;
         case 10:
             return u"La ficha ya no es la misma\r  y no se ha cambiado nada."_s;
+        case 11:
+            return u"Escriba el título nacional\r  para archivar esta ficha."_s;
         default:
             return {};
     }
+}
+
+QString storedUnderNumberText(int64_t number) {
+    return u"Esta ficha ha sido archivada\r   con el código %1."_s.arg(number, 10, 10, QChar(u'0'));
 }
 
 std::optional<TimedMessage> timedMessage(int message) {
@@ -43,19 +49,40 @@ std::optional<TimedMessage> timedMessage(int message) {
         {u"INFORMACIÓN DE BUSCAR FICHA", 30, 26, ui::kWhite, ui::kRed, 4},
         {u"INFORMACION DE BORRAR FICHA", 30, 26, ui::kYellow, ui::kRed, 8},
     };
-    // Warnings of the card commands: the catalogue held by another program, and a card that
-    // changed between showing it and storing it.
+    // Warnings of the card commands: the catalogue held by another program, a card that
+    // changed between showing it and storing it, and a card without its title.
     static constexpr TimedMessage kWarnings[] = {
         {u"CATÁLOGO EN USO", 30, 26, ui::kYellow, ui::kRed, 9},
         {u"LA FICHA HA CAMBIADO", 30, 26, ui::kYellow, ui::kRed, 10},
+        {u"FICHA SIN TÍTULO", 30, 26, ui::kYellow, ui::kRed, 11},
     };
-    if (message == kMessageInUse || message == kMessageNotTheCard)
+    if (message >= kMessageInUse && message <= kMessageNoTitle)
         return kWarnings[message - kMessageInUse];
     if (message < 1 || message > 5) return std::nullopt;
     return kMessages[message - 1];
 }
 
-void TPrincipal::MensageAuto(int width, int height, int message, ui::ColourRef colour) {
+namespace {
+
+void messageLabel(QWidget* parent, int left, int top, ui::ColourRef background, const QString& face,
+                  int size, ui::ColourRef textColour, const QString& text) {
+    auto* label = new ui::Label(parent);
+    label->moveTo(left, top);
+    label->setAutoSize(true);
+    label->setColour(background);
+    label->setBorderStyle(1);
+    label->setMargin(kMessageTextMargin);
+    label->setTransparent(false);
+    label->setFontFace(face, size);
+    label->setFontColour(textColour);
+    label->setCaption(text);
+    label->show();
+}
+
+}  // namespace
+
+void TPrincipal::MensageAuto(int width, int height, int message, ui::ColourRef colour,
+                             const QString& text) {
     CF_CALL_CONTEXT("TPRINCIPAL:MENSAGEAUTO");
     ui::Form window;
     window.Create(nullptr);
@@ -66,8 +93,12 @@ void TPrincipal::MensageAuto(int width, int height, int message, ui::ColourRef c
     if (const auto shown = timedMessage(message)) {
         window.setCaption(QString::fromUtf16(shown->caption));
         CF_LINE();
-        LLamaMensage(&window, shown->labelLeft, shown->labelTop, shown->labelColour,
-                     u"Arial Black"_s, 22, shown->textColour, shown->textNumber);
+        if (text.isEmpty())
+            LLamaMensage(&window, shown->labelLeft, shown->labelTop, shown->labelColour,
+                         u"Arial Black"_s, 22, shown->textColour, shown->textNumber);
+        else
+            messageLabel(&window, shown->labelLeft, shown->labelTop, shown->labelColour,
+                         u"Arial Black"_s, 22, shown->textColour, text);
     }
     CF_LINE();
     ContarTiempo(&window, kTimedMessageMilliseconds);
@@ -80,17 +111,7 @@ void TPrincipal::MensageAuto(int width, int height, int message, ui::ColourRef c
 void TPrincipal::LLamaMensage(QWidget* parent, int left, int top, ui::ColourRef background,
                               const QString& face, int size, ui::ColourRef textColour, int number) {
     CF_CALL_CONTEXT("TPRINCIPAL:LLAMAMENSAGE");
-    auto* label = new ui::Label(parent);
-    label->moveTo(left, top);
-    label->setAutoSize(true);
-    label->setColour(background);
-    label->setBorderStyle(1);
-    label->setMargin(kMessageTextMargin);
-    label->setTransparent(false);
-    label->setFontFace(face, size);
-    label->setFontColour(textColour);
-    label->setCaption(messageText(number));
-    label->show();
+    messageLabel(parent, left, top, background, face, size, textColour, messageText(number));
 }
 
 void TPrincipal::ContarTiempo(ui::Form* window, int interval) {

@@ -71,6 +71,11 @@ char windows1252FromUnicode(char32_t c) {
     return '?';
 }
 
+bool heldInWindows1252(char32_t c) {
+    // "?" stands for itself only where the text says "?".
+    return windows1252FromUnicode(c) != '?' || c == U'?';
+}
+
 std::string utf8FromWindows1252(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());
@@ -93,8 +98,7 @@ size_t windows1252FromUtf8Exactly(std::string_view utf8, std::string* out) {
         char32_t c = 0;
         const size_t n = decodeUtf8(utf8, i, &c);
         const char b = n == 0 ? '?' : windows1252FromUnicode(c);
-        // "?" stands for itself only where the text says "?".
-        const bool exact = n != 0 && (b != '?' || c == U'?');
+        const bool exact = n != 0 && heldInWindows1252(c);
         if (!exact && first == std::string_view::npos) first = i;
         *out += b;
         i += n == 0 ? 1 : n;

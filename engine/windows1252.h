@@ -15,6 +15,8 @@ char32_t unicodeFromWindows1252(unsigned char byte);
 // A character that Windows-1252 cannot hold becomes "?" (never 0x1A, which ends a ".dbt"
 // memo).
 char windows1252FromUnicode(char32_t c);
+// Whether the code page holds the character, so that it comes back from the files unchanged.
+bool heldInWindows1252(char32_t c);
 
 std::string utf8FromWindows1252(std::string_view bytes);
 // Malformed UTF-8 sequences become "?" one byte at a time.

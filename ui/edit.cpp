@@ -1,10 +1,32 @@
 #include "ui/edit.h"
 
 #include <QFocusEvent>
+#include <QValidator>
 
 #include "ui/font.h"
+#include "ui/win1252.h"
 
 namespace cf::ui {
+namespace {
+
+// The edit checks every change of its text here, whether typed, pasted, dropped or composed by
+// an input method; a change that brings in a character Windows-1252 lacks is undone.
+class Windows1252Only : public QValidator {
+public:
+    Windows1252Only(QObject* parent, std::function<void()> refused)
+        : QValidator(parent), refused_(std::move(refused)) {}
+
+    State validate(QString& text, int&) const override {
+        if (heldInWindows1252(text)) return Acceptable;
+        refused_();
+        return Invalid;
+    }
+
+private:
+    std::function<void()> refused_;
+};
+
+}  // namespace
 
 bool isExitReason(Qt::FocusReason reason) {
     return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
@@ -22,6 +44,9 @@ Qt::Alignment horizontalAlignment(int alignment) {
 }
 
 Edit::Edit(QWidget* parent) : Control<QLineEdit>(parent) {
+    setValidator(new Windows1252Only(this, [this] {
+        if (auto handler = onRefused_) handler();
+    }));
     connect(this, &QLineEdit::returnPressed, this, [this] {
         if (auto handler = onReturn_) handler();
     });

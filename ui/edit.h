@@ -1,5 +1,7 @@
 // A one-line edit. Its exit handler runs when it loses the focus to another control of its
-// window (not when the whole window loses the focus).
+// window (not when the whole window loses the focus). It takes only characters that
+// Windows-1252 holds: a key, a paste or a drop that would bring in another is refused whole,
+// and the refusal handler says so.
 #pragma once
 
 #include <functional>
@@ -23,6 +25,10 @@ public:
     void setOnExit(std::function<void()> handler) { onExit_ = std::move(handler); }
     // Runs when Return or Enter is pressed in the edit.
     void setOnReturn(std::function<void()> handler) { onReturn_ = std::move(handler); }
+    // Runs when typed, pasted or dropped text is refused for a character Windows-1252 lacks.
+    void setOnRefused(std::function<void()> handler) { onRefused_ = std::move(handler); }
+    // Moves the focus to the next control of the window, as the Tab key does.
+    void focusNextControl() { focusNextPrevChild(true); }
 
 protected:
     void focusOutEvent(QFocusEvent* event) override;
@@ -30,6 +36,7 @@ protected:
 private:
     std::function<void()> onExit_;
     std::function<void()> onReturn_;
+    std::function<void()> onRefused_;
 };
 
 // Runs an exit handler for a focus change of this reason.

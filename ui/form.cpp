@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMenuBar>
 #include <QPainter>
 
@@ -195,6 +196,16 @@ void Form::closeEvent(QCloseEvent* event) {
     closedInModal_ = true;
     if (modalLoop_) modalLoop_->quit();
     emit closed();
+}
+
+void Form::keyPressEvent(QKeyEvent* event) {
+    // A key that the focused control left unused comes here.
+    if (closesOnEscape_ && event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void Form::showEvent(QShowEvent* event) {

@@ -66,6 +66,9 @@ public:
     void setOnCloseQuery(std::function<void(bool& canClose)> handler);
     // Run each time the window is shown.
     void setOnShow(std::function<void()> handler);
+    // The Esc key closes the window as its close box does (its close query applies).
+    void setClosesOnEscape(bool closes) { closesOnEscape_ = closes; }
+    bool closesOnEscape() const { return closesOnEscape_; }
 
     // Shows the window and returns when it has closed; other windows wait meanwhile.
     void showModal();
@@ -79,6 +82,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
@@ -103,6 +107,7 @@ private:
     QPointer<const QWidget> centredOver_;
     QMargins assumedFrame_;
     bool frameCheckPending_ = false;
+    bool closesOnEscape_ = false;
     bool modalLoopRunning_ = false;
     bool closedInModal_ = false;
     QEventLoop* modalLoop_ = nullptr;

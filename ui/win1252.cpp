@@ -30,4 +30,10 @@ std::string toWindows1252(QStringView text) {
     return bytes;
 }
 
+bool heldInWindows1252(QStringView text) {
+    for (char32_t c : text.toUcs4())
+        if (!::cf::heldInWindows1252(c)) return false;
+    return true;
+}
+
 }  // namespace cf::ui

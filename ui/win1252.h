@@ -21,4 +21,8 @@ void appendWindows1252(QString& text, std::string_view bytes);
 // A character outside the basic plane counts once.
 std::string toWindows1252(QStringView text);
 
+// Whether Windows-1252 holds every character of the text, so that it comes back from the files
+// as it was typed. A surrogate without its other half is not a character it holds.
+bool heldInWindows1252(QStringView text);
+
 }  // namespace cf::ui

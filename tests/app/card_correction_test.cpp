@@ -52,8 +52,9 @@ TEST_F(CatalogueTest, ACorrectionChangesTitleAndNotesAndKeepsThePicture) {
         EXPECT_EQ(window.colour(), ui::kYellow);
         const QList<ui::Edit*> fields = edits(window);
         EXPECT_EQ(fields[0]->text(), u"0000000001"_s);
-        EXPECT_EQ(fields[1]->text(), u"Casablanca"_s.leftJustified(45));
-        EXPECT_EQ(fields[8]->text(), u"Bogart"_s.leftJustified(27));
+        // Shown without the spaces that pad them in their fields.
+        EXPECT_EQ(fields[1]->text(), u"Casablanca"_s);
+        EXPECT_EQ(fields[8]->text(), u"Bogart"_s);
         EXPECT_EQ(window.client()->findChild<ui::Memo*>()->text(), u"Notas viejas"_s);
         EXPECT_EQ(picture(window)->picture().size(), QSize(64, 48));
         // A value reaches the current card when its edit is left, not before.

@@ -19,12 +19,11 @@ protected:
         for (const QString& title : {u"Casablanca"_s, u"Casa Grande"_s, u"Ciudadano Kane"_s})
             addCard(writePicture(title + u".jpg"_s, jpegBytes({8, 8})), title);
     }
-    // Consults with the key typed as said; answers the title shown, or none when the search
-    // found nothing (message 4).
-    std::optional<QString> consulted(const QString& typed, bool keepSpaces,
-                                     Leave leave = Leave::Button) {
+    // Consults with the key typed; answers the title shown, or none when the search found
+    // nothing (message 4).
+    std::optional<QString> consulted(const QString& typed, Leave leave = Leave::Button) {
         std::optional<QString> shown;
-        expectSearch(u"CONSULTAR FICHAS"_s, typed, keepSpaces, leave);
+        expectSearch(u"CONSULTAR FICHAS"_s, typed, leave);
         expectWindow(u"*"_s, [&](ui::Form& window) {
             if (window.caption() == u"CONSULTAR FICHAS."_s) {
                 shown = valueLabel(window, 78);
@@ -46,41 +45,40 @@ protected:
     }
 };
 
-TEST_F(CardSearchTest, TheKeyIsTheBeginningOfATitleUnlessItsStartingSpacesAreLeft) {
+TEST_F(CardSearchTest, TheKeyTypedAtOnceIsTheBeginningOfATitleWithoutTheSpacesAfterIt) {
     struct Case {
         QString typed;
-        bool keepSpaces;
         std::optional<QString> shown;
     };
     const Case cases[] = {
         // Of two titles that begin with the key, the first in title order.
-        {u"Casa"_s, false, u"Casa Grande"_s},
-        {u"Casab"_s, false, u"Casablanca"_s},
-        {u"Ci"_s, false, u"Ciudadano Kane"_s},
-        {u"casa"_s, false, std::nullopt},
-        {u"Cine"_s, false, std::nullopt},
-        // Typed in front of the starting spaces: the key covers the whole title field, so
-        // only an equal title is found.
-        {u"Casa"_s, true, std::nullopt},
-        {u"Casablanca"_s, true, u"Casablanca"_s},
+        {u"Casa"_s, u"Casa Grande"_s},
+        {u"Casab"_s, u"Casablanca"_s},
+        {u"Ci"_s, u"Ciudadano Kane"_s},
+        {u"casa"_s, std::nullopt},
+        {u"Cine"_s, std::nullopt},
+        // Spaces after the key are no part of it; spaces inside it are.
+        {u"Casa   "_s, u"Casa Grande"_s},
+        {u"Casablanca "_s, u"Casablanca"_s},
+        {u"Casa G"_s, u"Casa Grande"_s},
+        {u"Casa  G"_s, std::nullopt},
         // Spaces in front of the title are part of the key.
-        {u" Casa"_s, false, std::nullopt},
+        {u" Casa"_s, std::nullopt},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(consulted(c.typed, c.keepSpaces), c.shown)
-            << c.typed.toStdString() << (c.keepSpaces ? " + spaces" : "");
+        EXPECT_EQ(consulted(c.typed), c.shown) << '"' << c.typed.toStdString() << '"';
 }
 
 TEST_F(CardSearchTest, TabButtonAndReturnAllEndTheDialogWithTheKey) {
     for (Leave leave : {Leave::Tab, Leave::Button, Leave::Return})
-        EXPECT_EQ(consulted(u"Ciu"_s, false, leave), u"Ciudadano Kane"_s);
+        EXPECT_EQ(consulted(u"Ciu"_s, leave), u"Ciudadano Kane"_s);
 }
 
 TEST_F(CardSearchTest, AnEmptyKeyOrTheCloseBoxSearchesNothing) {
     const int before = static_cast<int>(session.modalCaptions().size());
-    // The starting spaces left as they are; every space removed; the dialog closed.
-    expectSearch(u"CONSULTAR FICHAS"_s, QString(), true);
-    expectSearch(u"CONSULTAR FICHAS"_s, QString(), false);
+    // Nothing typed; nothing but spaces typed; the dialog closed.
+    expectSearch(u"CONSULTAR FICHAS"_s, QString());
+    expectSearch(u"CONSULTAR FICHAS"_s, u"    "_s);
     expectWindow(u"CONSULTAR FICHAS"_s, [](ui::Form& dialog) { dialog.close(); });
     for (int i = 0; i < 3; ++i)
         main->menu()->items().at(3)->action->trigger();

@@ -87,7 +87,9 @@ TEST_F(CatalogueTest, SearchDialogsOfTheFiveCommands) {
             EXPECT_EQ(keys[0]->geometry().topLeft(), QPoint(30, 70));
             EXPECT_EQ(keys[0]->width(), 410);
             EXPECT_EQ(keys[0]->height(), keys[0]->sizeHint().height());
-            EXPECT_EQ(keys[0]->text(), QString(50, u' '));
+            // Empty, taking as many characters as a title holds.
+            EXPECT_EQ(keys[0]->text(), QString());
+            EXPECT_EQ(keys[0]->maxLength(), kCardFields[1].width);
             EXPECT_EQ(keys[0]->font().pixelSize(), ui::pointsToPixels(14));
             EXPECT_TRUE(keys[0]->hasFocus());
 
@@ -188,7 +190,9 @@ TEST_P(CardWindowLookTest, LayoutCaptionsValuesAndButtons) {
                 EXPECT_EQ(edit->geometry(),
                           QRect(kValueLeft, row.editTop, row.editWidth, edit->sizeHint().height()))
                     << i;
-                EXPECT_EQ(edit->text().trimmed(), value) << i;
+                // Shown without the padding of its field, which is as long as the edit takes.
+                EXPECT_EQ(edit->text(), value) << i;
+                EXPECT_EQ(edit->maxLength(), kCardFields[field].width) << i;
                 EXPECT_EQ(edit->isReadOnly(), i == 0) << i;
                 EXPECT_TRUE(edit->alignment() &
                             (row.editAlignment == 1 ? Qt::AlignRight : Qt::AlignLeft));

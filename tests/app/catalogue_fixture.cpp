@@ -69,17 +69,12 @@ void CatalogueTest::expectMessage(const QString& caption) {
     });
 }
 
-void CatalogueTest::expectSearch(const QString& caption, const QString& typed, bool keepSpaces,
-                                 Leave leave) {
+void CatalogueTest::expectSearch(const QString& caption, const QString& typed, Leave leave) {
     expectWindow(caption, [=](ui::Form& dialog) {
         const QList<ui::Edit*> keys = edits(dialog);
         ASSERT_EQ(keys.size(), 1);
         ui::Edit* key = keys[0];
         ASSERT_TRUE(key->hasFocus());
-        if (keepSpaces)
-            key->setCursorPosition(0);
-        else
-            key->selectAll();
         typeText(key, typed);
         switch (leave) {
             case Leave::Tab:
@@ -179,14 +174,15 @@ void CatalogueTest::typeOver(QWidget* edit, const QString& text) {
 
 void CatalogueTest::typeText(QWidget* widget, const QString& text) {
     // Key events with their text, as a keyboard sends them; Spanish letters have no key code
-    // of their own here.
-    for (QChar c : text) {
-        if (c == u'\n')
+    // of their own here, and a character outside the basic plane comes as one event.
+    for (char32_t c : text.toUcs4()) {
+        if (c == U'\n')
             QTest::keyClick(widget, Qt::Key_Return);
-        else if (c.unicode() < 0x80)
-            QTest::keyClick(widget, c.toLatin1());
+        else if (c < 0x80)
+            QTest::keyClick(widget, static_cast<char>(c));
         else
-            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString::fromUcs4(&c, 1),
+                                Qt::NoModifier);
     }
 }
 

@@ -59,10 +59,9 @@ protected:
     void expectWindow(const QString& caption, std::function<void(ui::Form&)> step);
     // The next modal window is the timed message of this caption: it is let run its time.
     void expectMessage(const QString& caption);
-    // The search dialog of that caption: the text typed into the key edit (in front of the
-    // starting spaces when they are kept, else over them), then the edit left.
-    void expectSearch(const QString& caption, const QString& typed, bool keepSpaces = false,
-                      Leave leave = Leave::Button);
+    // The search dialog of that caption: the text typed into the key edit at once, as the
+    // dialog opens, then the edit left.
+    void expectSearch(const QString& caption, const QString& typed, Leave leave = Leave::Button);
     // Every queued window has been shown.
     void expectAllShown();
 

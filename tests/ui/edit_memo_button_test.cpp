@@ -3,8 +3,12 @@
 #include "tests/ui/qt_printers.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFocusEvent>
+#include <QInputMethodEvent>
+#include <QMimeData>
 #include <QTest>
+#include <QTextCursor>
 
 #include "ui/edit.h"
 #include "ui/form.h"
@@ -45,6 +49,141 @@ TEST(EditTest, ReturnRunsOnReturnAndEnterOnly) {
     QTest::keyClick(edit, Qt::Key_Tab);
     EXPECT_EQ(returns, 2);
     EXPECT_EQ(edit->text(), QStringLiteral("a"));
+}
+
+// A key press that carries the text, as a keyboard or an input method sends it: one event for
+// a character outside the basic plane.
+void typeCharacters(QWidget* widget, const QString& text) {
+    for (char32_t c : text.toUcs4())
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString::fromUcs4(&c, 1),
+                            Qt::NoModifier);
+}
+
+void paste(QWidget* widget, const QString& text) {
+    QApplication::clipboard()->setText(text);
+    QTest::keyClick(widget, Qt::Key_V, Qt::ControlModifier);
+}
+
+// Texts that Windows-1252 holds, and texts that bring in characters it lacks with what is
+// left of them when they are typed (a paste is refused whole).
+const char16_t* const kHeldTexts[] = {u"Ñandú", u"€ “cita” – ¿sí?", u"Œuvre ½ ÿ"};
+struct UnheldText {
+    const char16_t* text;
+    const char16_t* typedKeeps;
+};
+const UnheldText kUnheldTexts[] = {
+    {u"🎬 ", u" "}, {u"电影", u""}, {u"Фильм", u""}, {u"a\u2603b", u"ab"}};
+
+TEST(EditTest, TakesWhatWindows1252HoldsAndRefusesTheRestWhetherTypedOrPasted) {
+    Form form;
+    auto* edit = new Edit(&form);
+    int refusals = 0;
+    edit->setOnRefused([&] { ++refusals; });
+    for (const char16_t* held : kHeldTexts) {
+        for (bool pasted : {false, true}) {
+            edit->clear();
+            const QString text = QString::fromUtf16(held);
+            pasted ? paste(edit, text) : typeCharacters(edit, text);
+            EXPECT_EQ(edit->text(), text) << pasted;
+        }
+    }
+    EXPECT_EQ(refusals, 0);
+    for (const UnheldText& unheld : kUnheldTexts) {
+        for (bool pasted : {false, true}) {
+            edit->setText(QStringLiteral("Casa"));
+            const int before = refusals;
+            const QString text = QString::fromUtf16(unheld.text);
+            pasted ? paste(edit, text) : typeCharacters(edit, text);
+            EXPECT_EQ(edit->text(),
+                      QStringLiteral("Casa") +
+                          (pasted ? QString() : QString::fromUtf16(unheld.typedKeeps)))
+                << pasted;
+            EXPECT_GT(refusals, before) << pasted;
+        }
+    }
+}
+
+TEST(MemoTest, TakesWhatWindows1252HoldsAndRefusesTheRestWhetherTypedPastedOrComposed) {
+    Form form;
+    auto* memo = new Memo(&form);
+    int refusals = 0;
+    memo->setOnRefused([&] { ++refusals; });
+    for (const char16_t* held : kHeldTexts) {
+        for (bool pasted : {false, true}) {
+            memo->setText(QString());
+            const QString text = QString::fromUtf16(held);
+            pasted ? paste(memo, text) : typeCharacters(memo, text);
+            EXPECT_EQ(memo->text(), text) << pasted;
+        }
+    }
+    EXPECT_EQ(refusals, 0);
+    for (const UnheldText& unheld : kUnheldTexts) {
+        for (bool pasted : {false, true}) {
+            memo->setText(QStringLiteral("Notas"));
+            memo->moveCursor(QTextCursor::End);
+            const int before = refusals;
+            const QString text = QString::fromUtf16(unheld.text);
+            pasted ? paste(memo, text) : typeCharacters(memo, text);
+            EXPECT_EQ(memo->text(),
+                      QStringLiteral("Notas") +
+                          (pasted ? QString() : QString::fromUtf16(unheld.typedKeeps)))
+                << pasted;
+            EXPECT_GT(refusals, before) << pasted;
+        }
+    }
+    // A dropped text comes in as a paste does.
+    QMimeData dropped;
+    dropped.setText(QStringLiteral("电影"));
+    memo->setText(QStringLiteral("Notas"));
+    const int before = refusals;
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(memo->viewport(), &enter);
+    QDragMoveEvent move(QPoint(5, 5), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(memo->viewport(), &move);
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(memo->viewport(), &drop);
+    EXPECT_EQ(memo->text(), QStringLiteral("Notas"));
+    EXPECT_GT(refusals, before);
+    // An input method that commits a refused text leaves the notes as they were.
+    QInputMethodEvent composed(QString(), {});
+    composed.setCommitString(QStringLiteral("电影"));
+    QApplication::sendEvent(memo, &composed);
+    EXPECT_EQ(memo->text(), QStringLiteral("Notas"));
+    composed.setCommitString(QStringLiteral("ñ"));
+    QApplication::sendEvent(memo, &composed);
+    EXPECT_EQ(memo->text(), QStringLiteral("ñNotas"));
+}
+
+TEST(MemoTest, TabMovesOnAndCtrlTabTypesATab) {
+    Form form;
+    auto* memo = new Memo(&form);
+    auto* after = new Edit(&form);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    memo->setFocus();
+    QTest::keyClick(memo, Qt::Key_A);
+    QTest::keyClick(memo, Qt::Key_Tab, Qt::ControlModifier);
+    QTest::keyClick(memo, Qt::Key_B);
+    EXPECT_EQ(memo->text(), QStringLiteral("a\tb"));
+    EXPECT_TRUE(memo->hasFocus());
+    QTest::keyClick(memo, Qt::Key_Tab);
+    EXPECT_TRUE(after->hasFocus());
+    EXPECT_EQ(memo->text(), QStringLiteral("a\tb"));
+}
+
+TEST(EditTest, FocusNextControlMovesAsTabDoesAndLeavesTheEdit) {
+    Form form;
+    auto* first = new Edit(&form);
+    auto* second = new Edit(&form);
+    int exits = 0;
+    first->setOnExit([&] { ++exits; });
+    first->setOnReturn([first] { first->focusNextControl(); });
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    first->setFocus();
+    QTest::keyClick(first, Qt::Key_Return);
+    EXPECT_TRUE(second->hasFocus());
+    EXPECT_EQ(exits, 1);
 }
 
 TEST(EditTest, AlignmentCodes) {

@@ -8,8 +8,10 @@
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QScreen>
+#include <QTest>
 
 #include "ui/application.h"
+#include "ui/edit.h"
 #include "ui/main_menu.h"
 #include "ui/push_button.h"
 #include "ui/status_bar.h"
@@ -82,6 +84,29 @@ TEST_F(FormTest, CloseQueryDecidesWhetherTheWindowCloses) {
     EXPECT_TRUE(form.close());
     EXPECT_FALSE(form.isVisible());
     EXPECT_EQ(closedSignals, 1);
+}
+
+TEST_F(FormTest, EscClosesAWindowThatAsksForItAsItsCloseBoxDoes) {
+    // Esc reaches the window from the focused control, which leaves it unused.
+    for (const bool asked : {false, true}) {
+        for (const bool allow : {false, true}) {
+            Form form;
+            form.setClosesOnEscape(asked);
+            form.setOnCloseQuery([&](bool& canClose) { canClose = allow; });
+            auto* edit = new Edit(&form);
+            form.show();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+            edit->setFocus();
+            QTest::keyClick(edit, Qt::Key_Escape);
+            EXPECT_EQ(form.isVisible(), !(asked && allow)) << asked << allow;
+            // Another key, or Esc with a modifier, closes nothing.
+            if (!form.isVisible()) form.show();
+            QTest::keyClick(edit, Qt::Key_Escape, Qt::ShiftModifier);
+            QTest::keyClick(edit, Qt::Key_Q);
+            EXPECT_TRUE(form.isVisible());
+            form.setOnCloseQuery({});
+        }
+    }
 }
 
 TEST_F(FormTest, ShowHandlerRunsEachTimeTheWindowIsShown) {
