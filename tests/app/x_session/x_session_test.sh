@@ -92,7 +92,8 @@ if [ ! -s "$work/display" ]; then
     tail -5 "$work/xvfb.log"
     exit $skip_status
 fi
-export DISPLAY=":$(head -1 "$work/display")"
+DISPLAY=":$(head -1 "$work/display")"
+export DISPLAY
 
 openbox --sm-disable >"$work/openbox.log" 2>&1 &
 wm_pid=$!
@@ -181,13 +182,12 @@ click_at() { x mousemove --window "$1" "$2" "$3" click 1; }
 # Right moves to the next, Return runs it. Items: 1 new card, 2 correct, 3 delete, 4 consult,
 # 5 print, 6 list, 7 printed list, 8 quit, 9 about.
 menu_command() {
-    local rights=$(($1 - 1))
+    local keys=(Return) i
+    for ((i = 1; i < $1; ++i)); do keys=(Right "${keys[@]}"); done
     x windowactivate --sync "$main_window" || return 1
     wait_active "$main_window" || return 1
     x key alt
-    sleep 0.3
-    [ $rights -gt 0 ] && x key --delay 60 $(printf 'Right %.0s' $(seq $rights))
-    x key Return
+    x key --delay 60 "${keys[@]}"
 }
 
 # Stores the card of the open card window WINDOW by a click on "Archivar Esta Ficha" and waits
@@ -222,15 +222,25 @@ restart_program() {
     start_program || echo "  the program did not start again"
 }
 
+# Runs one case. A case may leave a window open for the next one; a failed case that leaves
+# one has the program started again.
 run_case() {
-    local name="$1"
+    local name="$1" passed=1
     shift
     if "$@"; then
         echo "ok: $name"
     else
         echo "FAIL: $name"
         failures=$((failures + 1))
-        [ "$(visible_windows | wc -l)" -gt 1 ] && restart_program
+        passed=0
+    fi
+    if [ -n "$app_pid" ] && ! kill -0 "$app_pid" 2>/dev/null; then
+        wait "$app_pid"
+        echo "FAIL: the program ended by itself, with status $?, during: $name"
+        failures=$((failures + 1))
+        restart_program
+    elif [ $passed -eq 0 ] && [ "$(visible_windows | wc -l)" -gt 1 ]; then
+        restart_program
     fi
 }
 
@@ -239,24 +249,41 @@ run_case() {
 picture="$work/carteles/Casablanca.bmp"
 "$python" "$checker" picture "$picture" || exit 1
 
-# Where the new card's edits are clicked and what is typed there: field, the edit's left, top
-# and width in the card window, the point clicked as a share of the width (0 its left edge,
-# 1 its right edge), the text.
+# The card window's edits: field, left, top and width in pixels inside the window.
+declare -A card_edits=(
+    [TN]="430 74 364" [TO]="430 98 364" [AN]="430 122 84" [NA]="430 170 160"
+    [A1]="430 242 216" [DI]="430 460 220"
+)
+
+# How the new card's edits are reached and what is typed there: the field, then either the
+# point clicked as a share of the edit's width (0 its left edge, 1 its right edge) or
+# "Return" (pressed in the edit before, which moves on to this one), then the text.
 new_card_entries=(
-    "TO|430|98|364|0.75|Casablanca (versión original)"
-    "NA|430|170|160|0|Estados Unidos"
-    "A1|430|242|216|0.5|Humphrey Bogart"
-    "DI|430|460|220|1|Michael Curtiz"
+    "TO|0.75|Casablanca (versión original)"
+    "AN|Return|1942"
+    "NA|0|Estados Unidos"
+    "A1|0.5|Humphrey Bogart"
+    "DI|1|Michael Curtiz"
 )
 expected_values=(TN=Casablanca NOM=Casablanca.bmp)
 
+# Clicks into the edit of FIELD of the card window WINDOW at SHARE of its width, half way
+# down its first line; at either edge a few pixels inside its frame.
+click_in_edit() {
+    local left top width point
+    read -r left top width <<<"${card_edits[$2]}"
+    point=$(awk -v w="$width" -v s="$3" 'BEGIN { p = int(w * s); if (p < 4) p = 4;
+                                                 if (p > w - 4) p = w - 4; print p }')
+    click_at "$1" $((left + point)) $((top + 10))
+}
+
 # A new card: the search dialog, the open-file dialog with the picture's path typed into its
-# file name edit, then clicks at points inside edits and typing; what is stored is what was
-# typed, and the title is the picture's name.
+# file name edit, then clicks at points inside edits, Return and typing; what is stored is
+# what was typed, and the title is the picture's name.
 case_new_card() {
-    local dialog files card entry field left top width share text px
+    local files card entry field how text
     menu_command 1 || { case_failed "the menu did not answer"; return 1; }
-    dialog=$(open_window "ALTA DE FICHAS NUEVAS") || return 1
+    open_window "ALTA DE FICHAS NUEVAS" >/dev/null || return 1
     type_text "Casablanca"
     x key Return
     files=$(open_window "BUSCAR EL CARTEL DE LA PELICULA") || return 1
@@ -266,11 +293,12 @@ case_new_card() {
     wait_gone "$files" || { case_failed "the open-file dialog stayed"; return 1; }
     card=$(open_window "ALTA DE UNA FICHA NUEVA") || return 1
     for entry in "${new_card_entries[@]}"; do
-        IFS='|' read -r field left top width share text <<<"$entry"
-        # One pixel inside the edit's frame at either edge; the row's middle is 10 pixels down.
-        px=$(awk -v w="$width" -v s="$share" 'BEGIN { p = int(w * s); if (p < 3) p = 3;
-                                                     if (p > w - 4) p = w - 4; print p }')
-        click_at "$card" $((left + px)) $((top + 10))
+        IFS='|' read -r field how text <<<"$entry"
+        if [ "$how" = Return ]; then
+            x key Return
+        else
+            click_in_edit "$card" "$field" "$how"
+        fi
         type_text "$text"
         expected_values+=("$field=$text")
     done
@@ -281,9 +309,9 @@ case_new_card() {
 # The search key typed straight into the search dialog, without clearing anything first,
 # finds the card whose title it begins.
 case_search_typed_at_once() {
-    local dialog deadline id
+    local deadline id
     menu_command 4 || { case_failed "the menu did not answer"; return 1; }
-    dialog=$(open_window "CONSULTAR FICHAS") || return 1
+    open_window "CONSULTAR FICHAS" >/dev/null || return 1
     type_text "Casa"
     x key Return
     deadline=$((SECONDS + wait_seconds))
@@ -308,13 +336,20 @@ case_escape_closes_card_window() {
     only_main_window_left
 }
 
-# Esc closes the search dialog: nothing is searched, no message follows.
-case_escape_closes_search_dialog() {
-    local dialog
-    menu_command 2 || { case_failed "the menu did not answer"; return 1; }
-    dialog=$(open_window "CORREGIR FICHAS ARCHIVADAS") || return 1
+# Windows that Esc closes as their close box does, with nothing searched or shown after
+# them: the menu command that opens each, and its caption.
+escape_windows=(
+    "2|CORREGIR FICHAS ARCHIVADAS"
+    "6|OPCIONES PARA VER EL LISTADO"
+)
+
+case_escape_closes() {
+    local command caption window
+    IFS='|' read -r command caption <<<"$1"
+    menu_command "$command" || { case_failed "the menu did not answer"; return 1; }
+    window=$(open_window "$caption") || return 1
     x key Escape
-    wait_gone "$dialog" || { case_failed "Esc left the search dialog open"; return 1; }
+    wait_gone "$window" || { case_failed "Esc left \"$caption\" open"; return 1; }
     only_main_window_left
 }
 
@@ -333,16 +368,15 @@ only_main_window_left() {
 # A correction: a click in the title, End, then typing; the stored title is the old title
 # followed by what was typed, and the rest of the card is as it was.
 case_correction_at_end() {
-    local dialog card
+    local card
     "$python" "$checker" snapshot --folder "$work/catalogue" "$work/before.json" ||
         { case_failed "no card to correct"; return 1; }
     menu_command 2 || { case_failed "the menu did not answer"; return 1; }
-    dialog=$(open_window "CORREGIR FICHAS ARCHIVADAS") || return 1
+    open_window "CORREGIR FICHAS ARCHIVADAS" >/dev/null || return 1
     type_text "Casablanca"
     x key Return
     card=$(open_window "CORREGIR UNA FICHA ARCHIVADA") || return 1
-    # The national title's edit, a few pixels from its left edge.
-    click_at "$card" 434 84
+    click_in_edit "$card" TN 0
     x key End
     type_text " salvaje"
     store_card "$card" || return 1
@@ -352,9 +386,9 @@ case_correction_at_end() {
 # The program ends through its menu and the confirmation, from the keyboard, with status 0;
 # the files it leaves pass dbfutil's check.
 case_quit() {
-    local confirmation status
+    local status
     menu_command 8 || { case_failed "the menu did not answer"; return 1; }
-    confirmation=$(open_window "Confirmación") || return 1
+    open_window "Confirmación" >/dev/null || return 1
     x key Return
     for _ in $(seq $((wait_seconds * 10))); do
         kill -0 "$app_pid" 2>/dev/null || break
@@ -387,7 +421,9 @@ else
     echo "FAIL: Esc closes a card window (no card window to close)"
     failures=$((failures + 1))
 fi
-run_case "Esc closes the search dialog" case_escape_closes_search_dialog
+for entry in "${escape_windows[@]}"; do
+    run_case "Esc closes \"${entry#*|}\"" case_escape_closes "$entry"
+done
 run_case "a correction: End, then typing" case_correction_at_end
 run_case "the program ends through its menu and the confirmation" case_quit
 
