@@ -70,10 +70,11 @@ watchdog_pid=$!
 
 # Nothing of the session touches the user's own settings: Qt's file dialog remembers its
 # folders, openbox its state, both under the home folder.
-mkdir -p "$work/home" "$work/runtime" "$work/catalogue" "$work/carteles"
+mkdir -p "$work/home" "$work/runtime" "$work/tmp" "$work/catalogue" "$work/carteles"
 chmod 700 "$work/runtime"
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$work/home/.cache"
 export XDG_DATA_HOME="$work/home/.local/share" XDG_RUNTIME_DIR="$work/runtime"
+export TMPDIR="$work/tmp"
 export QT_QPA_PLATFORM=xcb
 unset WAYLAND_DISPLAY XAUTHORITY
 
@@ -384,9 +385,9 @@ case_correction_at_end() {
 }
 
 # The program ends through its menu and the confirmation, from the keyboard, with status 0;
-# the files it leaves pass dbfutil's check.
+# the files it leaves pass dbfutil's check, and it leaves no temporary file.
 case_quit() {
-    local status
+    local status left
     menu_command 8 || { case_failed "the menu did not answer"; return 1; }
     open_window "Confirmación" >/dev/null || return 1
     x key Return
@@ -404,6 +405,10 @@ case_quit() {
     [ $status -eq 0 ] || { case_failed "the program ended with status $status"; return 1; }
     (cd "$work/catalogue" && "$dbfutil" check Peliculas.dbf >"$work/check.log" 2>&1) ||
         { case_failed "dbfutil check: $(paste -sd ';' "$work/check.log")"; return 1; }
+    # The stored picture was shown through temporary files (by the consultation and the
+    # correction); none of them outlives its window.
+    left=$(find "$work/tmp" -mindepth 1 -name 'tmp*' | paste -sd ' ' -)
+    [ -z "$left" ] || { case_failed "temporary files left: $left"; return 1; }
 }
 
 if ! start_program; then
