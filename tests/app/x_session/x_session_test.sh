@@ -253,17 +253,20 @@ picture="$work/carteles/Casablanca.bmp"
 # The card window's edits: field, left, top and width in pixels inside the window.
 declare -A card_edits=(
     [TN]="430 74 364" [TO]="430 98 364" [AN]="430 122 84" [NA]="430 170 160"
-    [A1]="430 242 216" [DI]="430 460 220"
+    [A1]="430 242 216" [DS]="430 338 216" [DI]="430 460 220"
 )
 
 # How the new card's edits are reached and what is typed there: the field, then either the
 # point clicked as a share of the edit's width (0 its left edge, 1 its right edge) or
-# "Return" (pressed in the edit before, which moves on to this one), then the text.
+# "Return" (pressed in the edit before, which moves on to this one), the text typed, and the
+# text stored when it differs (characters that the catalogue's Windows-1252 files cannot hold
+# are refused as they are typed).
 new_card_entries=(
     "TO|0.75|Casablanca (versión original)"
     "AN|Return|1942"
     "NA|0|Estados Unidos"
     "A1|0.5|Humphrey Bogart"
+    "DS|0.5|Warner 🎬 Bros. 电影 Pictures|Warner  Bros.  Pictures"
     "DI|1|Michael Curtiz"
 )
 expected_values=(TN=Casablanca NOM=Casablanca.bmp)
@@ -282,7 +285,7 @@ click_in_edit() {
 # file name edit, then clicks at points inside edits, Return and typing; what is stored is
 # what was typed, and the title is the picture's name.
 case_new_card() {
-    local files card entry field how text
+    local files card entry field how text stored
     menu_command 1 || { case_failed "the menu did not answer"; return 1; }
     open_window "ALTA DE FICHAS NUEVAS" >/dev/null || return 1
     type_text "Casablanca"
@@ -294,14 +297,14 @@ case_new_card() {
     wait_gone "$files" || { case_failed "the open-file dialog stayed"; return 1; }
     card=$(open_window "ALTA DE UNA FICHA NUEVA") || return 1
     for entry in "${new_card_entries[@]}"; do
-        IFS='|' read -r field how text <<<"$entry"
+        IFS='|' read -r field how text stored <<<"$entry"
         if [ "$how" = Return ]; then
             x key Return
         else
             click_in_edit "$card" "$field" "$how"
         fi
         type_text "$text"
-        expected_values+=("$field=$text")
+        expected_values+=("$field=${stored:-$text}")
     done
     store_card "$card" || return 1
     check_catalogue --count 1 --picture "$picture" --blank-rest NU=1 "${expected_values[@]}"
