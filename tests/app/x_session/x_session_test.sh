@@ -10,8 +10,9 @@
 # Exit status: 0 every case passed, 1 a case failed, 77 no X session can be had (skipped).
 set -u
 
-program="$1"
-dbfutil="$2"
+# The program runs in a folder of its own: its path must hold from there.
+program="$(realpath -- "$1")"
+dbfutil="$(realpath -- "$2")"
 here="$(cd "$(dirname "$0")" && pwd)"
 python=/usr/bin/python3
 checker="$here/catalogue_check.py"
