@@ -112,7 +112,8 @@ int main(int argc, char** argv) {
                                         {529, 170, 5, cf::ui::kRed},
                                         // The warnings of the card commands.
                                         {514, 170, cf::app::kMessageInUse, cf::ui::kRed},
-                                        {514, 170, cf::app::kMessageNotTheCard, cf::ui::kYellow}};
+                                        {514, 170, cf::app::kMessageNotTheCard, cf::ui::kYellow},
+                                        {514, 170, cf::app::kMessageNoTitle, cf::ui::kYellow}};
         for (const MessageShot& shot : messages) {
             session.setModalHandler([&](cf::ui::Form& window) {
                 ok = save(withTitleBar(&window, window.caption()),

@@ -240,6 +240,7 @@ CatalogueOnDisk CatalogueTest::checkedCatalogue() {
     const QJsonObject read = QJsonDocument::fromJson(reader.readAllStandardOutput()).object();
     disk.records = read.value(u"records"_s).toArray();
     disk.deleted = read.value(u"deleted"_s).toInt();
+    disk.widths = read.value(u"widths"_s).toObject();
 
     // The five orders (check lists them by name), each with a key for every record.
     QStringList expected;

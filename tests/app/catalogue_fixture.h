@@ -28,6 +28,7 @@ enum class Leave { Tab, Button, Return };
 struct CatalogueOnDisk {
     QJsonArray records;  // one object per record: fields as text, DATOS as size and sha256
     int deleted = 0;
+    QJsonObject widths;  // each field's width as the table's header gives it
 };
 
 class CatalogueTest : public MainWindowTest {

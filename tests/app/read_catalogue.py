@@ -1,5 +1,5 @@
 """Reads the film table of a folder with dbfread (an independent reader of these formats) and
-prints it as JSON: {"records": [...], "deleted": N}. Character and notes values are decoded
+prints it as JSON: {"records": [...], "deleted": N, "widths": {FIELD: LENGTH, ...}}. Character and notes values are decoded
 as Latin-1, so that every byte comes through as one character; the picture bytes (DATOS) are
 given as their length and SHA-256.
 
@@ -37,7 +37,8 @@ def main():
                 row[name] = value
         records.append(row)
     deleted = sum(1 for _ in table.deleted)
-    print(json.dumps({"records": records, "deleted": deleted}))
+    widths = {field.name: field.length for field in table.fields}
+    print(json.dumps({"records": records, "deleted": deleted, "widths": widths}))
 
 
 if __name__ == "__main__":

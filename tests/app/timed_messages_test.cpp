@@ -26,6 +26,7 @@ struct MessageCase {
     QPoint labelAt;
     ui::ColourRef labelColour, textColour;
     QStringList lines;
+    QString text = {};  // shown in place of the message's own text when given
 };
 
 void PrintTo(const MessageCase& c, std::ostream* os) {
@@ -130,12 +131,56 @@ TEST_P(TimedMessageTest, WindowShowsItsCaptionAndLabelAndClosesAfterThreeSeconds
         EXPECT_FALSE(window.isVisible());
         checked = true;
     });
-    main->MensageAuto(c.width, c.height, c.message, c.windowColour);
+    main->MensageAuto(c.width, c.height, c.message, c.windowColour, c.text);
     EXPECT_TRUE(checked);
     EXPECT_EQ(session.leftOpen(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(FiveMessages, TimedMessageTest, ::testing::ValuesIn(kCases));
+
+// The card windows' own messages: the catalogue in use, a changed card, a card without its
+// title, and a new card stored under another number than its window showed.
+const MessageCase kCardCases[] = {
+    {514,
+     170,
+     kMessageInUse,
+     255,
+     u"CATÁLOGO EN USO",
+     {30, 26},
+     65535,
+     255,
+     {u"El catálogo lo está usando"_s, u"       otro programa."_s}},
+    {514,
+     170,
+     kMessageNotTheCard,
+     65535,
+     u"LA FICHA HA CAMBIADO",
+     {30, 26},
+     65535,
+     255,
+     {u"La ficha ya no es la misma"_s, u"  y no se ha cambiado nada."_s}},
+    {514,
+     170,
+     kMessageNoTitle,
+     65535,
+     u"FICHA SIN TÍTULO",
+     {30, 26},
+     65535,
+     255,
+     {u"Escriba el título nacional"_s, u"  para archivar esta ficha."_s}},
+    {514,
+     170,
+     3,
+     65280,
+     u"LA FICHA HA SIDO ARCHIVADA",
+     {30, 26},
+     16776960,
+     0,
+     {u"Esta ficha ha sido archivada"_s, u"   con el código 9999999999."_s},
+     storedUnderNumberText(9999999999)},
+};
+
+INSTANTIATE_TEST_SUITE_P(CardMessages, TimedMessageTest, ::testing::ValuesIn(kCardCases));
 
 TEST_F(MainWindowTest, ClosedByItsCloseBoxTheWindowEndsAtOnceWithNoLaterEffect) {
     TPrincipal* main = showMain();

@@ -41,6 +41,18 @@ TEST(Windows1252, WhatTheCodePageCannotHoldBecomesAQuestionMark) {
     EXPECT_NE(windows1252FromUnicode(0x4E00), '\x1A');
 }
 
+TEST(Windows1252, HeldCharactersAreExactlyThoseThatComeBackUnchanged) {
+    // Every character of the code page, the five unassigned bytes' control characters included.
+    for (int b = 0; b < 256; ++b)
+        EXPECT_TRUE(heldInWindows1252(unicodeFromWindows1252(static_cast<unsigned char>(b)))) << b;
+    for (char32_t c : {U'?', U'\u20AC', U'\u0178', U'\u00FF'})
+        EXPECT_TRUE(heldInWindows1252(c)) << static_cast<uint32_t>(c);
+    // The Latin-1 controls that the code page gives printable characters, and others.
+    for (char32_t c : {U'\u0080', U'\u0099', U'\u0100', U'\u4E2D', U'\u0424', U'\U0001F3AC',
+                       U'\uFFFD', char32_t(0xD800)})
+        EXPECT_FALSE(heldInWindows1252(c)) << static_cast<uint32_t>(c);
+}
+
 // The checked conversion tells where the first character that the code page cannot hold is.
 TEST(Windows1252, TheCheckedConversionFindsTheFirstCharacterItCannotHold) {
     struct Case {

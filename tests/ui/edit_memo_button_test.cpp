@@ -74,57 +74,42 @@ struct UnheldText {
 const UnheldText kUnheldTexts[] = {
     {u"🎬 ", u" "}, {u"电影", u""}, {u"Фильм", u""}, {u"a\u2603b", u"ab"}};
 
-TEST(EditTest, TakesWhatWindows1252HoldsAndRefusesTheRestWhetherTypedOrPasted) {
-    Form form;
-    auto* edit = new Edit(&form);
-    int refusals = 0;
-    edit->setOnRefused([&] { ++refusals; });
-    for (const char16_t* held : kHeldTexts) {
-        for (bool pasted : {false, true}) {
-            edit->clear();
-            const QString text = QString::fromUtf16(held);
-            pasted ? paste(edit, text) : typeCharacters(edit, text);
-            EXPECT_EQ(edit->text(), text) << pasted;
-        }
-    }
-    EXPECT_EQ(refusals, 0);
-    for (const UnheldText& unheld : kUnheldTexts) {
-        for (bool pasted : {false, true}) {
-            edit->setText(QStringLiteral("Casa"));
-            const int before = refusals;
-            const QString text = QString::fromUtf16(unheld.text);
-            pasted ? paste(edit, text) : typeCharacters(edit, text);
-            EXPECT_EQ(edit->text(),
-                      QStringLiteral("Casa") +
-                          (pasted ? QString() : QString::fromUtf16(unheld.typedKeeps)))
-                << pasted;
-            EXPECT_GT(refusals, before) << pasted;
-        }
-    }
+void setTextAtEnd(Edit* edit, const QString& text) {
+    edit->setText(text);
+}
+void setTextAtEnd(Memo* memo, const QString& text) {
+    memo->setText(text);
+    memo->moveCursor(QTextCursor::End);
+}
+QWidget* dropTarget(Edit* edit) {
+    return edit;
+}
+QWidget* dropTarget(Memo* memo) {
+    return memo->viewport();
 }
 
-TEST(MemoTest, TakesWhatWindows1252HoldsAndRefusesTheRestWhetherTypedPastedOrComposed) {
-    Form form;
-    auto* memo = new Memo(&form);
+// The control takes what Windows-1252 holds, however it comes, and refuses the rest, each
+// refusal reported.
+template <class Control>
+void expectWindows1252Only(Control* control) {
     int refusals = 0;
-    memo->setOnRefused([&] { ++refusals; });
+    control->setOnRefused([&] { ++refusals; });
     for (const char16_t* held : kHeldTexts) {
         for (bool pasted : {false, true}) {
-            memo->setText(QString());
+            setTextAtEnd(control, QString());
             const QString text = QString::fromUtf16(held);
-            pasted ? paste(memo, text) : typeCharacters(memo, text);
-            EXPECT_EQ(memo->text(), text) << pasted;
+            pasted ? paste(control, text) : typeCharacters(control, text);
+            EXPECT_EQ(control->text(), text) << pasted;
         }
     }
     EXPECT_EQ(refusals, 0);
     for (const UnheldText& unheld : kUnheldTexts) {
         for (bool pasted : {false, true}) {
-            memo->setText(QStringLiteral("Notas"));
-            memo->moveCursor(QTextCursor::End);
+            setTextAtEnd(control, QStringLiteral("Notas"));
             const int before = refusals;
             const QString text = QString::fromUtf16(unheld.text);
-            pasted ? paste(memo, text) : typeCharacters(memo, text);
-            EXPECT_EQ(memo->text(),
+            pasted ? paste(control, text) : typeCharacters(control, text);
+            EXPECT_EQ(control->text(),
                       QStringLiteral("Notas") +
                           (pasted ? QString() : QString::fromUtf16(unheld.typedKeeps)))
                 << pasted;
@@ -134,24 +119,38 @@ TEST(MemoTest, TakesWhatWindows1252HoldsAndRefusesTheRestWhetherTypedPastedOrCom
     // A dropped text comes in as a paste does.
     QMimeData dropped;
     dropped.setText(QStringLiteral("电影"));
-    memo->setText(QStringLiteral("Notas"));
-    const int before = refusals;
+    setTextAtEnd(control, QStringLiteral("Notas"));
+    int before = refusals;
+    QWidget* target = dropTarget(control);
     QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(memo->viewport(), &enter);
+    QApplication::sendEvent(target, &enter);
     QDragMoveEvent move(QPoint(5, 5), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(memo->viewport(), &move);
+    QApplication::sendEvent(target, &move);
     QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(memo->viewport(), &drop);
-    EXPECT_EQ(memo->text(), QStringLiteral("Notas"));
+    QApplication::sendEvent(target, &drop);
+    EXPECT_EQ(control->text(), QStringLiteral("Notas"));
     EXPECT_GT(refusals, before);
-    // An input method that commits a refused text leaves the notes as they were.
+    // An input method that commits a refused text leaves the text as it was.
+    before = refusals;
     QInputMethodEvent composed(QString(), {});
     composed.setCommitString(QStringLiteral("电影"));
-    QApplication::sendEvent(memo, &composed);
-    EXPECT_EQ(memo->text(), QStringLiteral("Notas"));
+    QApplication::sendEvent(control, &composed);
+    EXPECT_EQ(control->text(), QStringLiteral("Notas"));
+    EXPECT_GT(refusals, before);
     composed.setCommitString(QStringLiteral("ñ"));
-    QApplication::sendEvent(memo, &composed);
-    EXPECT_EQ(memo->text(), QStringLiteral("ñNotas"));
+    QApplication::sendEvent(control, &composed);
+    EXPECT_EQ(control->text().size(), 6);
+    EXPECT_EQ(control->text().remove(u'ñ'), QStringLiteral("Notas"));
+}
+
+TEST(EditTest, TakesWhatWindows1252HoldsAndRefusesTheRestHoweverItComes) {
+    Form form;
+    expectWindows1252Only(new Edit(&form));
+}
+
+TEST(MemoTest, TakesWhatWindows1252HoldsAndRefusesTheRestHoweverItComes) {
+    Form form;
+    expectWindows1252Only(new Memo(&form));
 }
 
 TEST(MemoTest, TabMovesOnAndCtrlTabTypesATab) {

@@ -58,6 +58,20 @@ TEST(Windows1252Test, CharactersOutsideTheCodePageBecomeQuestionMarks) {
         EXPECT_NE(b, '\x1A');
 }
 
+TEST(Windows1252Test, ATextIsHeldWhenEveryCharacterIs) {
+    const std::pair<QString, bool> cases[] = {
+        {QString(), true},
+        {QStringLiteral("Año: ¿Ñandú? – “€” ½ ?"), true},
+        {QStringLiteral("a\u4E2Db"), false},
+        {QString::fromUtf8("x\xF0\x9F\x8E\xAC"), false},
+        // Half of a character outside the basic plane is none.
+        {QString(QChar(0xD83C)), false},
+        {QStringLiteral("\u0080"), false},
+    };
+    for (const auto& [text, held] : cases)
+        EXPECT_EQ(heldInWindows1252(text), held) << text.toStdString();
+}
+
 TEST(Windows1252Test, SpanishTextRoundTrips) {
     const QString text = QStringLiteral("Año: Duración, Información, Miércoles, Sábado, ¿Ñandú?");
     const std::string bytes = toWindows1252(text);
