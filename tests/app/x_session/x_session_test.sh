@@ -283,8 +283,8 @@ click_in_edit() {
 }
 
 # A new card: the search dialog, the open-file dialog with the picture's path typed into its
-# file name edit, then clicks at points inside edits, Return and typing; what is stored is
-# what was typed, and the title is the picture's name.
+# file name edit, then clicks at points inside edits and the notes, Return, Tab and typing;
+# what is stored is what was typed, and the title is the picture's name.
 case_new_card() {
     local files card entry field how text stored
     menu_command 1 || { case_failed "the menu did not answer"; return 1; }
@@ -307,6 +307,13 @@ case_new_card() {
         type_text "$text"
         expected_values+=("$field=${stored:-$text}")
     done
+    # The notes: Ctrl+Tab types a tab, Tab leaves them for the next control.
+    click_at "$card" 400 560
+    type_text "Tres notas"
+    x key ctrl+Tab
+    type_text "de prueba"
+    x key Tab
+    expected_values+=("ME=Tres notas"$'\t'"de prueba")
     store_card "$card" || return 1
     check_catalogue --count 1 --picture "$picture" --blank-rest NU=1 "${expected_values[@]}"
 }
@@ -422,7 +429,8 @@ if ! start_program; then
     exit 1
 fi
 consult_window=""
-run_case "a new card: the open-file dialog, clicks inside edits, typing" case_new_card
+run_case "a new card: the open-file dialog, clicks inside edits and the notes, keys, typing" \
+    case_new_card
 run_case "the search key typed at once finds the card" case_search_typed_at_once
 if [ -n "$consult_window" ]; then
     run_case "Esc closes a card window" case_escape_closes_card_window
