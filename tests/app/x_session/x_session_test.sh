@@ -126,7 +126,7 @@ visible_windows() {
 # matches a pattern without regard to case, so each candidate's name is compared whole.
 wait_window() {
     local caption="$1" id name pattern deadline=$((SECONDS + wait_seconds))
-    pattern="^$(printf '%s' "$caption" | sed 's/[][\.*^$+?(){}|/]/\\&/g')\$"
+    pattern="^$(printf '%s' "$caption" | sed 's/[][\.*^$+?(){}|]/\\&/g')\$"
     while [ $SECONDS -lt $deadline ]; do
         for id in $(x search --onlyvisible --name "$pattern" 2>/dev/null); do
             name=$(x getwindowname "$id" 2>/dev/null)
