@@ -8,6 +8,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev fonts-liberation2
     qt6-translations-l10n
     xvfb xauth
+    xdotool openbox
     python3 python3-dbf python3-dbfread
     poppler-utils
 )
