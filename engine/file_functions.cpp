@@ -15,4 +15,11 @@ bool FERASE(const std::string& name) {
     return false;
 }
 
+bool FRENAME(const std::string& from, const std::string& to) {
+    platform::Env& env = platform::env();
+    if (env.rename(from, to) && env.commitDirectoryOf(to)) return true;
+    DOSERROR(env.lastError());
+    return false;
+}
+
 }  // namespace cf
