@@ -78,7 +78,8 @@ int recordList(int kind) {
         PRINTTEXTO(cardText(FIELDGET(tn)), kArial, 11, false, 46, y, 100, y + 8, 0);
         PRINTTEXTO(cardText(FIELDGET(te)), kArial, 11, false, 121, y, 131, y + 8, 0);
         PRINTTEXTO(cardText(FIELDGET(di)), kArial, 11, false, 144, y, 174, y + 8, 0);
-        DBSKIP();
+        // A skip that fails (a damaged bag) ends the list.
+        if (!DBSKIP()) break;
         ++row;
     }
     p.endDoc();
@@ -92,14 +93,14 @@ void TPrincipal::ImpriListados(ui::StringGrid* grid, std::string_view order, int
     if (!fillListGrid(*this, grid, order)) return;
     CF_LINE();
     int pages = 0;
+    TableOutcome outcome = TableOutcome::Done;
     {
         const OpenFilmTable table(std::string(order).c_str());
-        if (table.inUse()) {
-            warnCatalogueInUse(*this);
-            return;
-        }
-        pages = recordList(kind);
+        if (table.usable()) pages = recordList(kind);
+        outcome = table.outcome();
     }
+    CF_LINE();
+    if (settleFilmTable(*this, outcome)) return;
     CF_LINE();
     // A catalogue without cards prints no page: the user is told so instead of seeing nothing.
     if (pages == 0) {

@@ -30,6 +30,21 @@ QString messageText(int number) {
             return u"El catálogo lo está usando\r       otro programa."_s;
         case 10:
             return u"La ficha ya no es la misma\r  y no se ha cambiado nada."_s;
+        case 11:
+            return u"El índice Peliculas.cdx estaba\rdañado o incompleto: se ha\r"
+                   u"rehecho desde la tabla y el\rdañado se guarda a su lado."_s;
+        case 12:
+            return u"El índice Peliculas.cdx falta\ro está dañado, y el catálogo es\r"
+                   u"de sólo lectura: no se puede\rrehacer."_s;
+        case 13:
+        case 14:
+            return u"El archivo "_s + (number == 13 ? u"Peliculas.dbf"_s : u"Peliculas.fpt"_s) +
+                   u" está\rdañado o no se puede leer.\r"
+                   u"Puede revisarlo con dbfutil\rcheck y dbfutil repair."_s;
+        case 15:
+            return u"El catálogo es de sólo lectura:\r  no se puede cambiar nada."_s;
+        case 16:
+            return u"No se puede crear el catálogo:\resta carpeta es de sólo lectura."_s;
         default:
             return {};
     }
@@ -43,13 +58,21 @@ std::optional<TimedMessage> timedMessage(int message) {
         {u"INFORMACIÓN DE BUSCAR FICHA", 30, 26, ui::kWhite, ui::kRed, 4},
         {u"INFORMACION DE BORRAR FICHA", 30, 26, ui::kYellow, ui::kRed, 8},
     };
-    // Warnings of the card commands: the catalogue held by another program, and a card that
-    // changed between showing it and storing it.
+    // Warnings of the card commands: the catalogue held by another program, a card that
+    // changed between showing it and storing it; then what the catalogue's files came to: a
+    // bag rebuilt or one that cannot be, a damaged table or memo file, a catalogue that can
+    // only be read, a folder where none can be made.
     static constexpr TimedMessage kWarnings[] = {
         {u"CATÁLOGO EN USO", 30, 26, ui::kYellow, ui::kRed, 9},
         {u"LA FICHA HA CAMBIADO", 30, 26, ui::kYellow, ui::kRed, 10},
+        {u"ÍNDICE REHECHO", 30, 26, ui::kCyan, ui::kBlack, 11},
+        {u"ÍNDICE DAÑADO", 30, 26, ui::kYellow, ui::kRed, 12},
+        {u"ARCHIVO DAÑADO", 30, 26, ui::kYellow, ui::kRed, 13},
+        {u"ARCHIVO DAÑADO", 30, 26, ui::kYellow, ui::kRed, 14},
+        {u"CATÁLOGO DE SÓLO LECTURA", 30, 26, ui::kWhite, ui::kRed, 15},
+        {u"AVISO MUY GRAVE", 30, 26, ui::kYellow, ui::kRed, 16},
     };
-    if (message == kMessageInUse || message == kMessageNotTheCard)
+    if (message >= kMessageInUse && message <= kMessageCannotCreate)
         return kWarnings[message - kMessageInUse];
     if (message < 1 || message > 5) return std::nullopt;
     return kMessages[message - 1];

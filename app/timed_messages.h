@@ -29,6 +29,18 @@ std::optional<TimedMessage> timedMessage(int message);
 // Another program holds the catalogue; the card to store or delete is no longer the one shown.
 inline constexpr int kMessageInUse = 9;
 inline constexpr int kMessageNotTheCard = 10;
+// The bag was damaged and is rebuilt; it is damaged and cannot be rebuilt (read-only); the
+// table or its memo file is damaged; the catalogue can only be read; the folder of a missing
+// catalogue can only be read.
+inline constexpr int kMessageBagRebuilt = 11;
+inline constexpr int kMessageBagNotRebuilt = 12;
+inline constexpr int kMessageTableDamaged = 13;
+inline constexpr int kMessageMemoDamaged = 14;
+inline constexpr int kMessageReadOnly = 15;
+inline constexpr int kMessageCannotCreate = 16;
+// The size of the windows of messages 11 to 16, which run to four lines.
+inline constexpr int kLongMessageWidth = 600;
+inline constexpr int kLongMessageHeight = 240;
 
 inline constexpr int kTimedMessageMilliseconds = 3000;
 // Room between a message label's border and its text, so that the letters never touch it.

@@ -28,7 +28,10 @@ TEST_F(ErrorChannelTest, TheLogHoldsTheTextsInUtf8) {
     const Case cases[] = {
         {"Se detect\xF3 corrupci\xF3n", "Se detect\xC3\xB3 corrupci\xC3\xB3n"},
         {"Desbordamiento num\xE9rico", "Desbordamiento num\xC3\xA9rico"},
-        {"Peliculas.cdx.da\xF1" "ado \x80", "Peliculas.cdx.da\xC3\xB1" "ado \xE2\x82\xAC"},
+        {"Peliculas.cdx.da\xF1"
+         "ado \x80",
+         "Peliculas.cdx.da\xC3\xB1"
+         "ado \xE2\x82\xAC"},
         {"\x81\x8D", "\xC2\x81\xC2\x8D"},
     };
     std::string expected;
