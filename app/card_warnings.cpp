@@ -16,7 +16,7 @@ void warnCatalogueInUse(TPrincipal& main) {
 }
 
 void warnReadOnly(TPrincipal& main) {
-    showLongMessage(main, kMessageReadOnly);
+    main.MensageAuto(kLongMessageWidth, kShortMessageHeight, kMessageReadOnly, ui::kRed);
 }
 
 bool rebuildDamagedBag(TPrincipal& main) {

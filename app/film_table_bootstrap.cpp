@@ -16,7 +16,7 @@ void TPrincipal::CrearBaseDatos() {
     if (created == TableOutcome::ReadOnly) {
         // No catalogue, and none can be made here: the program has nothing to work on. It
         // ends, with exit code 1, once the message has been read; the close asks nothing.
-        MensageAuto(kLongMessageWidth, kLongMessageHeight, kMessageCannotCreate, ui::kRed);
+        MensageAuto(kLongMessageWidth, kShortMessageHeight, kMessageCannotCreate, ui::kRed);
         setStoredExitCode(1);
         setOnCloseQuery(nullptr);
         QTimer::singleShot(0, this, [this] { close(); });

@@ -38,9 +38,11 @@ inline constexpr int kMessageTableDamaged = 13;
 inline constexpr int kMessageMemoDamaged = 14;
 inline constexpr int kMessageReadOnly = 15;
 inline constexpr int kMessageCannotCreate = 16;
-// The size of the windows of messages 11 to 16, which run to four lines.
+// The windows of messages 11 to 16 are this wide; those of four lines (11 to 14) this high,
+// those of two lines (15, 16) as high as the other messages of two lines.
 inline constexpr int kLongMessageWidth = 600;
-inline constexpr int kLongMessageHeight = 240;
+inline constexpr int kLongMessageHeight = 220;
+inline constexpr int kShortMessageHeight = 170;
 
 inline constexpr int kTimedMessageMilliseconds = 3000;
 // Room between a message label's border and its text, so that the letters never touch it.

@@ -3,6 +3,7 @@
 # window, the close confirmation, the about window, the five search dialogs, the card window in
 # its five modes, the deletion warning, the list window filled in each order and the print
 # preview of a card) into build/release/screenshots/.
+# The timed messages include the rebuilt-index message and the read-only warning.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
