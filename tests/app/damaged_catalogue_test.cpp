@@ -149,6 +149,19 @@ QByteArray fourOrderBag(DamagedCatalogueTest&, const QString& folder) {
     return file.readAll();
 }
 
+// A bag whose order TN keys another field: five orders, but not the table's.
+QByteArray bagWithAnotherKey(const QString& folder) {
+    const std::string bag = QDir(folder).filePath(u"Peliculas.cdx"_s).toStdString();
+    EXPECT_TRUE(DBUSEAREA(Value::logical(true), Value::string("DBFCDX"),
+                          Value::string("Peliculas.dbf"), Value(), Value(), Value()));
+    EXPECT_TRUE(ORDLISTADD(Value::string(bag)));
+    EXPECT_TRUE(ORDCREATE(Value::string(bag), Value::string("TN"), Value::string("Field->TO")));
+    DBCLOSEAREA();
+    QFile file(QString::fromStdString(bag));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    return file.readAll();
+}
+
 TEST_F(DamagedCatalogueTest, ADamagedEmptyOrIncompleteBagIsRebuiltAtStartUp) {
     storeCards();
     struct Case {
@@ -171,6 +184,7 @@ TEST_F(DamagedCatalogueTest, ADamagedEmptyOrIncompleteBagIsRebuiltAtStartUp) {
              return QByteArray();
          }},
         {"four orders", [&] { return fourOrderBag(*this, workPath(QString())); }},
+        {"an order with another key", [&] { return bagWithAnotherKey(workPath(QString())); }},
         {"a damaged leaf of TN",
          [&] {
              overwrite(u"Peliculas.cdx"_s, rootOf("TN"), QByteArray(512, '\xFF'));
