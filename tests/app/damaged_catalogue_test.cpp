@@ -358,6 +358,42 @@ TEST_F(DamagedCatalogueTest, AReadOnlyCatalogueIsConsultedAndListedButNeverChang
     EXPECT_EQ(folder(), files);
 }
 
+// A bag that is missing or damaged cannot be rebuilt in a catalogue that can only be read:
+// the program says so at start-up and at every command, and makes nothing.
+TEST_F(DamagedCatalogueTest, ABagThatCannotBeRebuiltInAReadOnlyCatalogueIsReported) {
+    storeCards();
+    struct Case {
+        const char* what;
+        std::function<void()> damage;
+    };
+    const Case cases[] = {
+        {"missing", [&] { ASSERT_TRUE(QFile::remove(workPath(u"Peliculas.cdx"_s))); }},
+        {"damaged", [&] { write(u"Peliculas.cdx"_s, "damaged"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.damage();
+        const QStringList files = folder();
+        faults_.setReadOnlyMedium(true);
+        platform::setEnv(&faults_);
+        expectMessageSaying(u"ÍNDICE DAÑADO"_s, {u"Peliculas.cdx"_s, u"sólo lectura"_s});
+        main = showMain<PrintRecordingPrincipal>();
+        expectAllShown();
+        for (size_t item : {3u, 5u})
+            expectRefused(item, u"ÍNDICE DAÑADO"_s);
+        EXPECT_TRUE(main->isVisible());
+        platform::setEnv(nullptr);
+        faults_.setReadOnlyMedium(false);
+        EXPECT_EQ(folder(), files);
+        // Writable again, the next start builds a missing bag as always, and rebuilds a
+        // damaged one with its message.
+        if (QFile::exists(workPath(u"Peliculas.cdx"_s))) expectMessage(u"ÍNDICE REHECHO"_s);
+        main = showMain<PrintRecordingPrincipal>();
+        expectAllShown();
+        EXPECT_EQ(checkedCatalogue().records.size(), 3);
+    }
+}
+
 // The catalogue turns read-only while a correction is being typed: storing it is refused
 // with the warning, the window keeps what was typed, and the files stay as they were.
 TEST_F(DamagedCatalogueTest, ACorrectionStoredInAReadOnlyCatalogueIsRefused) {
