@@ -31,7 +31,10 @@ bool TPrincipal::Archivar(const std::array<Value, 18>& values, const std::string
     else if (!isEmptyKey(searchKey))
         outcome = correctCard(searchKey, card);
     CF_LINE();
-    if (warnUnchanged(*this, outcome)) return outcome != CardOutcome::InUse;
+    // The window stays open with what was typed when the table could not be used (held,
+    // read-only or damaged: a damaged bag is rebuilt meanwhile), so that storing can be tried
+    // again; it closes when the card is no longer the one shown.
+    if (warnUnchanged(*this, outcome)) return outcome == CardOutcome::NotTheCard;
     // Another program stored a new card after this window was numbered: say which number
     // this card got.
     MensageAuto(514, 170, 3, ui::kGreen,

@@ -82,10 +82,7 @@ void TPrincipal::BuscarFicha(int operation, int mode) {
 
     CF_LINE();
     const CardOutcome found = seekCard(searchKey);
-    if (found == CardOutcome::InUse) {
-        warnCatalogueInUse(*this);
-        return;
-    }
+    if (found != CardOutcome::NotFound && warnUnchanged(*this, found)) return;
     CF_LINE();
     if (found == CardOutcome::Done) {
         switch (operation) {

@@ -27,7 +27,17 @@ enum class CardOutcome {
     InUse,       // another program holds the table: nothing was read or changed
     NotFound,    // no title begins with the key
     NotTheCard,  // the key now finds another card (or none): nothing was changed
+    // The table could not be used: the catalogue can only be read (for a change), or one of
+    // its files is damaged. Nothing was changed.
+    ReadOnly,
+    BagDamaged,
+    TableDamaged,
+    MemoDamaged,
 };
+
+// The table outcome behind a card outcome that says the table could not be used; Done for
+// the others.
+TableOutcome tableOutcomeOf(CardOutcome outcome);
 
 // A key of nothing but spaces (or of nothing) looks for no card.
 bool isEmptyKey(std::string_view key);

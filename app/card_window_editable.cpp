@@ -45,10 +45,7 @@ void TPrincipal::FichaRecNue(const Value&, const QString& key, int operation) {
         ui::Image* pictureControl = buildCardWindow(*this, window, mode);
         CF_LINE();
         int64_t number = 0;
-        if (nextCardNumber(&number) == CardOutcome::InUse) {
-            warnCatalogueInUse(*this);
-            return;
-        }
+        if (warnUnchanged(*this, nextCardNumber(&number))) return;
         oNU = Value::integer(number, 10);
         CF_LINE();
         ui::OpenDialog dialog(&window);

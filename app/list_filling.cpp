@@ -48,7 +48,8 @@ ui::GridRows readRows() {
         addField(an);
         addField(ds);
         rows.endRow();
-        DBSKIP();
+        // A skip that fails (a damaged bag) ends the rows.
+        if (!DBSKIP()) break;
     }
     return rows;
 }
@@ -58,14 +59,13 @@ ui::GridRows readRows() {
 bool fillListGrid(TPrincipal& main, ui::StringGrid* grid, std::string_view order) {
     const std::string orderName(order);
     ui::GridRows rows;
+    TableOutcome outcome = TableOutcome::Done;
     {
         const OpenFilmTable table(orderName.c_str());
-        if (table.inUse()) {
-            warnCatalogueInUse(main);
-            return false;
-        }
-        rows = readRows();
+        if (table.usable()) rows = readRows();
+        outcome = table.outcome();
     }
+    if (settleFilmTable(main, outcome)) return false;
     // The table is closed before the grid shows the rows.
     grid->setRows(std::move(rows));
     return true;

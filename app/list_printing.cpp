@@ -100,7 +100,8 @@ int recordList(int kind) {
             PRINTTEXTO(cardText(FIELDGET(fields[i])), kArial, 11, false, value.left, y, value.right,
                        y + 8, value.alignment);
         }
-        DBSKIP();
+        // A skip that fails (a damaged bag) ends the list.
+        if (!DBSKIP()) break;
         ++row;
     }
     p.endDoc();
@@ -114,14 +115,14 @@ void TPrincipal::ImpriListados(ui::StringGrid* grid, std::string_view order, int
     if (!fillListGrid(*this, grid, order)) return;
     CF_LINE();
     int pages = 0;
+    TableOutcome outcome = TableOutcome::Done;
     {
         const OpenFilmTable table(std::string(order).c_str());
-        if (table.inUse()) {
-            warnCatalogueInUse(*this);
-            return;
-        }
-        pages = recordList(kind);
+        if (table.usable()) pages = recordList(kind);
+        outcome = table.outcome();
     }
+    CF_LINE();
+    if (settleFilmTable(*this, outcome)) return;
     CF_LINE();
     // A catalogue without cards prints no page: the user is told so instead of seeing nothing.
     if (pages == 0) {

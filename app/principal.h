@@ -104,7 +104,8 @@ public:
     // Stores the current card: its 18 values NU to DI, the picture's bytes and file name and
     // the notes; flag 0 appends a new card, 1 corrects the card that the key finds. Shows the
     // outcome; answers false when the card could not be stored yet (another program holds the
-    // catalogue) and the card window should stay open.
+    // catalogue, it can only be read, or one of its files is damaged) and the card window
+    // should stay open.
     bool Archivar(const std::array<Value, 18>& values, const std::string& picture,
                   const Value& pictureName, const Value& notes, int flag, const QString& key);
     // The read-only card window for the card that the key finds: kind 2 delete, 3 consult,

@@ -136,7 +136,22 @@ int main(int argc, char** argv) {
                                         // The warnings of the card commands.
                                         {514, 170, cf::app::kMessageInUse, cf::ui::kRed},
                                         {514, 170, cf::app::kMessageNotTheCard, cf::ui::kYellow},
-                                        {514, 170, cf::app::kMessageNoTitle, cf::ui::kYellow}};
+                                        {514, 170, cf::app::kMessageNoTitle, cf::ui::kYellow},
+                                        // What the catalogue's files came to: a bag rebuilt or
+                                        // one that cannot be, a damaged table or memo file, a
+                                        // read-only catalogue, a folder that can only be read.
+                                        {cf::app::kLongMessageWidth, cf::app::kLongMessageHeight,
+                                         cf::app::kMessageBagRebuilt, cf::ui::kGreen},
+                                        {cf::app::kLongMessageWidth, cf::app::kLongMessageHeight,
+                                         cf::app::kMessageBagNotRebuilt, cf::ui::kRed},
+                                        {cf::app::kLongMessageWidth, cf::app::kLongMessageHeight,
+                                         cf::app::kMessageTableDamaged, cf::ui::kRed},
+                                        {cf::app::kLongMessageWidth, cf::app::kLongMessageHeight,
+                                         cf::app::kMessageMemoDamaged, cf::ui::kRed},
+                                        {cf::app::kLongMessageWidth, cf::app::kShortMessageHeight,
+                                         cf::app::kMessageReadOnly, cf::ui::kRed},
+                                        {cf::app::kLongMessageWidth, cf::app::kShortMessageHeight,
+                                         cf::app::kMessageCannotCreate, cf::ui::kRed}};
         for (const MessageShot& shot : messages) {
             session.setModalHandler([&](cf::ui::Form& window) {
                 ok = save(withTitleBar(&window, window.caption()),

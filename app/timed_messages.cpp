@@ -31,6 +31,21 @@ QString messageText(int number) {
         case 10:
             return u"La ficha ya no es la misma\r  y no se ha cambiado nada."_s;
         case 11:
+            return u"El índice Peliculas.cdx estaba\rdañado o incompleto: se ha\r"
+                   u"rehecho desde la tabla y el\rdañado se guarda a su lado."_s;
+        case 12:
+            return u"El índice Peliculas.cdx falta\ro está dañado, y el catálogo es\r"
+                   u"de sólo lectura: no se puede\rrehacer."_s;
+        case 13:
+        case 14:
+            return u"El archivo "_s + (number == 13 ? u"Peliculas.dbf"_s : u"Peliculas.fpt"_s) +
+                   u" está\rdañado o no se puede leer.\r"
+                   u"Puede revisarlo con dbfutil\rcheck y dbfutil repair."_s;
+        case 15:
+            return u"El catálogo es de sólo lectura:\r  no se puede cambiar nada."_s;
+        case 16:
+            return u"No se puede crear el catálogo:\resta carpeta es de sólo lectura."_s;
+        case 17:
             return u"Escriba el título nacional\r  para archivar esta ficha."_s;
         case 21:
             return u"El archivo elegido no se puede\r   mostrar ni archivar."_s;
@@ -54,11 +69,19 @@ std::optional<TimedMessage> timedMessage(int message) {
         {u"INFORMACION DE BORRAR FICHA", 30, 26, ui::kYellow, ui::kRed, 8},
     };
     // Warnings of the card commands: the catalogue held by another program, a card that
-    // changed between showing it and storing it, and a card without its title.
+    // changed between showing it and storing it; then what the catalogue's files came to: a
+    // bag rebuilt or one that cannot be, a damaged table or memo file, a catalogue that can
+    // only be read, a folder where none can be made.
     static constexpr TimedMessage kWarnings[] = {
         {u"CATÁLOGO EN USO", 30, 26, ui::kYellow, ui::kRed, 9},
         {u"LA FICHA HA CAMBIADO", 30, 26, ui::kYellow, ui::kRed, 10},
-        {u"FICHA SIN TÍTULO", 30, 26, ui::kYellow, ui::kRed, 11},
+        {u"ÍNDICE REHECHO", 30, 26, ui::kCyan, ui::kBlack, 11},
+        {u"ÍNDICE DAÑADO", 30, 26, ui::kYellow, ui::kRed, 12},
+        {u"ARCHIVO DAÑADO", 30, 26, ui::kYellow, ui::kRed, 13},
+        {u"ARCHIVO DAÑADO", 30, 26, ui::kYellow, ui::kRed, 14},
+        {u"CATÁLOGO DE SÓLO LECTURA", 30, 26, ui::kWhite, ui::kRed, 15},
+        {u"AVISO MUY GRAVE", 30, 26, ui::kYellow, ui::kRed, 16},
+        {u"FICHA SIN TÍTULO", 30, 26, ui::kYellow, ui::kRed, 17},
     };
     if (message >= kMessageInUse && message <= kMessageNoTitle)
         return kWarnings[message - kMessageInUse];

@@ -31,7 +31,22 @@ std::optional<TimedMessage> timedMessage(int message);
 // a card without its national title, which no search could find again.
 inline constexpr int kMessageInUse = 9;
 inline constexpr int kMessageNotTheCard = 10;
-inline constexpr int kMessageNoTitle = 11;
+// The bag was damaged and is rebuilt; it is damaged and cannot be rebuilt (read-only); the
+// table or its memo file is damaged; the catalogue can only be read; the folder of a missing
+// catalogue can only be read.
+inline constexpr int kMessageBagRebuilt = 11;
+inline constexpr int kMessageBagNotRebuilt = 12;
+inline constexpr int kMessageTableDamaged = 13;
+inline constexpr int kMessageMemoDamaged = 14;
+inline constexpr int kMessageReadOnly = 15;
+inline constexpr int kMessageCannotCreate = 16;
+// The windows of messages 11 to 16 are this wide; those of four lines (11 to 14) this high,
+// those of two lines (15, 16) as high as the other messages of two lines.
+inline constexpr int kLongMessageWidth = 600;
+inline constexpr int kLongMessageHeight = 220;
+inline constexpr int kShortMessageHeight = 170;
+// A card without its national title, which no search could find again.
+inline constexpr int kMessageNoTitle = 17;
 
 // The text of message 3 for a new card that got another number than its window showed (another
 // program stored a card meanwhile): it names the number the card got.

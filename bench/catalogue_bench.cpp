@@ -142,7 +142,7 @@ int main(int argc, char** argv) {
            }));
     report("  of which: opening and closing the table", timed(searches, [](int) {
                OpenFilmTable table("TN");
-               return !table.inUse();
+               return table.usable();
            }));
     report("  of which: one seek and close (seekCard)", timed(searches, [&](int i) {
                return seekCard(keyOf(sampled(i))) == CardOutcome::Done;
@@ -159,7 +159,7 @@ int main(int argc, char** argv) {
            }));
     report("  of which: rebuilding the five orders", timed(saves, [](int) {
                OpenFilmTable table(nullptr);
-               return !table.inUse() && cf::ORDLISTREBUILD();
+               return table.usable() && cf::ORDLISTREBUILD();
            }));
     report("saving a correction (seek, store, rebuild)", timed(saves, [&](int i) {
                const uint64_t n = sampled(i);
@@ -185,13 +185,13 @@ int main(int argc, char** argv) {
         {
             OpenFilmTable table("TN");
             cf::DBSEEK(Value::string(key));
-            if (table.inUse() || cf::__EOF() || !cf::DBDELETE()) return 1;
+            if (!table.usable() || cf::__EOF() || !cf::DBDELETE()) return 1;
         }
         marking.push_back(milliseconds(start));
         start = Clock::now();
         {
             OpenFilmTable table(nullptr);
-            if (table.inUse() || !cf::__DBPACK()) return 1;
+            if (!table.usable() || !cf::__DBPACK()) return 1;
         }
         packing.push_back(milliseconds(start));
     }
@@ -205,7 +205,7 @@ int main(int argc, char** argv) {
                 median(packing));
     report("  of which: packing with nothing to remove", timed(deletions, [](int) {
                OpenFilmTable table(nullptr);
-               return !table.inUse() && cf::__DBPACK();
+               return table.usable() && cf::__DBPACK();
            }));
     return 0;
 }

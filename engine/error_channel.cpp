@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "engine/windows1252.h"
 #include "platform/env.h"
 
 namespace cf {
@@ -31,8 +32,10 @@ void appendToLog(std::string_view text) {
         h = env.open(path, platform::Access::ReadWrite, platform::Share::Shared);
     }
     if (h == platform::kInvalidHandle) return;  // the text is only shown
+    // The texts are Windows-1252 bytes; the log, like every text file here, is UTF-8.
+    const std::string utf8 = utf8FromWindows1252(text);
     uint64_t end = 0;
-    if (env.size(h, &end)) env.write(h, end, text.data(), text.size());
+    if (env.size(h, &end)) env.write(h, end, utf8.data(), utf8.size());
     env.close(h);
 }
 

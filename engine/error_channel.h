@@ -1,6 +1,7 @@
 // The error channel, the program's only log. Every text written to it is appended to
 // "Error.txt" beside the program (emptied at the first write of a run) and, unless it is
-// exactly CR LF, shown through the message-box service that the program installed.
+// exactly CR LF, shown through the message-box service that the program installed. The texts
+// are Windows-1252 bytes; the log holds them in UTF-8.
 #pragma once
 
 #include <cstdint>

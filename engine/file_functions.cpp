@@ -15,4 +15,17 @@ bool FERASE(const std::string& name) {
     return false;
 }
 
+bool FWRITABLE(const std::string& name) {
+    if (platform::env().writable(name)) return true;
+    DOSERROR(platform::env().lastError());
+    return false;
+}
+
+bool FRENAME(const std::string& from, const std::string& to) {
+    platform::Env& env = platform::env();
+    if (env.rename(from, to) && env.commitDirectoryOf(to)) return true;
+    DOSERROR(env.lastError());
+    return false;
+}
+
 }  // namespace cf

@@ -11,4 +11,12 @@ bool FILE(const std::string& name);
 // Removes the file; false (with the operating-system code in DOSERROR) when it cannot be.
 bool FERASE(const std::string& name);
 
+// True when this program may write the file, or make files in the directory, of that name
+// (false on a read-only medium, folder or file, with the code in DOSERROR).
+bool FWRITABLE(const std::string& name);
+
+// Gives the file `from` the name `to` in one step, replacing a file of that name; false
+// (with the operating-system code in DOSERROR) when it cannot be.
+bool FRENAME(const std::string& from, const std::string& to);
+
 }  // namespace cf

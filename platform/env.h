@@ -80,6 +80,10 @@ public:
 
     virtual bool remove(const std::string& path) = 0;
     virtual bool exists(const std::string& path) = 0;
+    // Whether this process may write the file, or make and rename files in the directory,
+    // at `path`: false for a file or directory it lacks the permission for and for anything
+    // on a file system mounted read-only (code 5), and for a missing one (code 2 or 3).
+    virtual bool writable(const std::string& path) = 0;
 
     // Whole-file rewrites go through a file made beside the one they replace: created in the
     // same directory under a new name that starts with the old file's name, held

@@ -71,13 +71,21 @@ void FaultEnv::disarm() {
     shortReadsAlways_ = shortWritesAlways_ = diskFull_ = false;
 }
 
+bool FaultEnv::refusedAsReadOnly() {
+    if (!readOnlyMedium_) return false;
+    base_.setLastError(kOsAccessDenied);
+    return true;
+}
+
 Handle FaultEnv::create(const std::string& path) {
     ++counts_.creates;
+    if (refusedAsReadOnly()) return kInvalidHandle;
     return base_.create(path);
 }
 
 Handle FaultEnv::open(const std::string& path, Access access, Share share) {
     ++counts_.opens;
+    if (access == Access::ReadWrite && refusedAsReadOnly()) return kInvalidHandle;
     return base_.open(path, access, share);
 }
 
@@ -127,6 +135,7 @@ int64_t FaultEnv::write(Handle h, uint64_t offset, const void* data, size_t leng
         base_.setLastError(writeFault_.code);
         return -1;
     }
+    if (refusedAsReadOnly()) return -1;
     if (diskFull_) {
         const int64_t written = writeOnFullDisk(h, offset, data, length);
         if (endAfter) killThisProcess();
@@ -147,6 +156,7 @@ int64_t FaultEnv::write(Handle h, uint64_t offset, const void* data, size_t leng
 
 bool FaultEnv::truncate(Handle h, uint64_t size) {
     ++counts_.truncates;
+    if (refusedAsReadOnly()) return false;
     const bool endAfter = endsAfter(Call::Truncate);
     const bool ok = base_.truncate(h, size);
     if (endAfter) killThisProcess();
@@ -167,11 +177,13 @@ bool FaultEnv::commit(Handle h) {
 
 Handle FaultEnv::createBeside(const std::string& path, Handle like, std::string* tempPath) {
     ++counts_.creates;
+    if (refusedAsReadOnly()) return kInvalidHandle;
     return base_.createBeside(path, like, tempPath);
 }
 
 bool FaultEnv::rename(const std::string& from, const std::string& to) {
     ++counts_.renames;
+    if (refusedAsReadOnly()) return false;
     const bool endAfter = endsAfter(Call::Rename);
     if (strikes(renameFault_)) {
         base_.setLastError(renameFault_.code);
@@ -180,6 +192,16 @@ bool FaultEnv::rename(const std::string& from, const std::string& to) {
     const bool ok = base_.rename(from, to);
     if (endAfter) killThisProcess();
     return ok;
+}
+
+bool FaultEnv::remove(const std::string& path) {
+    if (refusedAsReadOnly()) return false;
+    return base_.remove(path);
+}
+
+bool FaultEnv::writable(const std::string& path) {
+    if (refusedAsReadOnly()) return false;
+    return base_.writable(path);
 }
 
 bool FaultEnv::commitDirectoryOf(const std::string& path) {

@@ -69,6 +69,11 @@ public:
     void shortWriteAt(uint64_t n);
     void setShortWrites(bool always) { shortWritesAlways_ = always; }
 
+    // While on, every file behaves as on a medium mounted read-only: opens for writing,
+    // creations, renames, removals and writes fail with code 5, and nothing is writable.
+    // Opens for reading work as before.
+    void setReadOnlyMedium(bool on) { readOnlyMedium_ = on; }
+
     // Disarms every fault; the counts stay.
     void disarm();
     const Counts& counts() const { return counts_; }
@@ -91,8 +96,9 @@ public:
     }
     bool lock(Handle h, uint64_t offset, uint64_t length) override;
     bool unlock(Handle h, uint64_t offset, uint64_t length) override;
-    bool remove(const std::string& path) override { return base_.remove(path); }
+    bool remove(const std::string& path) override;
     bool exists(const std::string& path) override { return base_.exists(path); }
+    bool writable(const std::string& path) override;
     Handle createBeside(const std::string& path, Handle like, std::string* tempPath) override;
     bool rename(const std::string& from, const std::string& to) override;
     bool commitDirectoryOf(const std::string& path) override;
@@ -116,6 +122,8 @@ private:
     // Counts a call for the end of the process; kills the process before the call when this
     // is the one. Answers whether it must be killed right after the call.
     bool endsAfter(Call call);
+    // Refuses a change of the medium while it is read-only: answers true after setting code 5.
+    bool refusedAsReadOnly();
     // A write on a full disk: the part inside the file, then code 112.
     int64_t writeOnFullDisk(Handle h, uint64_t offset, const void* data, size_t length);
 
@@ -135,6 +143,7 @@ private:
     bool endAfter_ = false;
     bool shortReadsAlways_ = false;
     bool shortWritesAlways_ = false;
+    bool readOnlyMedium_ = false;
 };
 
 }  // namespace cf::platform

@@ -311,6 +311,13 @@ bool PosixEnv::commitDirectoryOf(const std::string& path) {
     return ok ? true : fail(err, directory);
 }
 
+bool PosixEnv::writable(const std::string& path) {
+    // With the effective identity, as an open for writing would be judged; a read-only
+    // mount answers EROFS whatever the permission bits say.
+    if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return fail(errno, path);
+    return true;
+}
+
 bool PosixEnv::exists(const std::string& path) {
     struct stat status {};
     if (::stat(path.c_str(), &status) != 0) return fail(errno, path);

@@ -29,6 +29,7 @@ public:
 
     bool remove(const std::string& path) override;
     bool exists(const std::string& path) override;
+    bool writable(const std::string& path) override;
     Handle createBeside(const std::string& path, Handle like, std::string* tempPath) override;
     bool rename(const std::string& from, const std::string& to) override;
     bool commitDirectoryOf(const std::string& path) override;

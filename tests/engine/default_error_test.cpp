@@ -173,7 +173,7 @@ TEST_F(DefErrorDeathTest, AHandlerAnsweringRetryWithoutCanRetryEnds) {
     r.genCode = 30;
     r.flags = EF_CANDEFAULT;
     EXPECT_EXIT(__errLaunch(&r), ::testing::ExitedWithCode(1), "");
-    EXPECT_EQ(errorLog(), "\r\nFallo en la recuperaci\xF3n de un error, ");
+    EXPECT_EQ(errorLog(), "\r\nFallo en la recuperaci\xC3\xB3n de un error, ");
 }
 
 TEST_F(DefErrorDeathTest, ANewRunStartsTheLogEmpty) {

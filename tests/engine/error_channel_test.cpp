@@ -18,6 +18,31 @@ TEST_F(ErrorChannelTest, AppendsEveryTextAndEmptiesTheLogAtTheFirstWrite) {
     EXPECT_EQ(errorLog(), std::string("uno\r\ndos\0tres", 13));
 }
 
+// The texts arrive as Windows-1252 bytes: the box shows them as they are, the log holds them
+// in UTF-8 (accents, the euro sign of 0x80, the bytes the code page leaves unassigned).
+TEST_F(ErrorChannelTest, TheLogHoldsTheTextsInUtf8) {
+    struct Case {
+        std::string text;
+        std::string logged;
+    };
+    const Case cases[] = {
+        {"Se detect\xF3 corrupci\xF3n", "Se detect\xC3\xB3 corrupci\xC3\xB3n"},
+        {"Desbordamiento num\xE9rico", "Desbordamiento num\xC3\xA9rico"},
+        {"Peliculas.cdx.da\xF1"
+         "ado \x80",
+         "Peliculas.cdx.da\xC3\xB1"
+         "ado \xE2\x82\xAC"},
+        {"\x81\x8D", "\xC2\x81\xC2\x8D"},
+    };
+    std::string expected;
+    for (const Case& c : cases) {
+        errorChannelWrite(c.text);
+        expected += c.logged;
+        EXPECT_EQ(boxes_.back().text, c.text);
+    }
+    EXPECT_EQ(errorLog(), expected);
+}
+
 TEST_F(ErrorChannelTest, ShowsEveryTextButCrLfInAStopBox) {
     errorChannelWrite("uno");
     errorChannelWrite("\r\n");

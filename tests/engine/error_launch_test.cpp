@@ -179,7 +179,7 @@ TEST_F(LaunchDeathTest, AnswerTheRaiserCannotTakeIsAFailedRecovery) {
                 __errLaunch(&r);
             },
             ::testing::ExitedWithCode(1), "");
-        EXPECT_EQ(errorLog(), "\r\nFallo en la recuperaci\xF3n de un error, DBUSEAREA (0)");
+        EXPECT_EQ(errorLog(), "\r\nFallo en la recuperaci\xC3\xB3n de un error, DBUSEAREA (0)");
     }
 }
 

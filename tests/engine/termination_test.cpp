@@ -72,9 +72,10 @@ TEST_F(TerminationDeathTest, UnrecoverableInternalError) {
         uint32_t number;
         const char* text;
     };
+    // The log holds the texts in UTF-8.
     const Case cases[] = {{1101, "Error interno"},
                           {9001, "Error interno"},
-                          {667, "Fallo en la pila de evaluaci\xF3n"}};
+                          {667, "Fallo en la pila de evaluaci\xC3\xB3n"}};
     for (const Case& c : cases) {
         EXPECT_EXIT(
             {

@@ -1,5 +1,6 @@
 // The fault-injecting environment: the n-th read, write or lock fails with the chosen code,
 // short transfers, counts, and installing it as the environment in force.
+#include <functional>
 #include <numeric>
 
 #include "platform/fault_env.h"
@@ -260,6 +261,43 @@ TEST_F(FaultEnvTest, CommitsAndRenamesFailOnce) {
     EXPECT_TRUE(faults_.rename(path("a"), path("b")));
     EXPECT_EQ(readFile(path("b")), "a");
     EXPECT_EQ(faults_.counts().renames, 2u);
+}
+
+// A read-only medium: what would change a file or the directory fails with code 5 and
+// reaches nothing; reading goes on; switched off, everything works again.
+TEST_F(FaultEnvTest, AReadOnlyMediumRefusesEveryChange) {
+    writeFile(path("a"), "a");
+    faults_.setReadOnlyMedium(true);
+    char c = 0;
+    EXPECT_EQ(faults_.read(h_, 3, &c, 1), 1);
+    EXPECT_EQ(c, '3');
+    const Handle reader = faults_.open(file_, Access::ReadOnly, Share::Shared);
+    EXPECT_NE(reader, kInvalidHandle);
+    faults_.close(reader);
+    std::string beside;
+    const std::function<bool()> refused[] = {
+        [&] { return faults_.write(h_, 0, "z", 1) == -1; },
+        [&] { return !faults_.truncate(h_, 1); },
+        [&] { return faults_.open(file_, Access::ReadWrite, Share::Shared) == kInvalidHandle; },
+        [&] { return faults_.create(path("new")) == kInvalidHandle; },
+        [&] { return faults_.createBeside(file_, h_, &beside) == kInvalidHandle; },
+        [&] { return !faults_.rename(path("a"), path("b")); },
+        [&] { return !faults_.remove(path("a")); },
+        [&] { return !faults_.writable(dir_); },
+        [&] { return !faults_.writable(file_); },
+    };
+    for (size_t i = 0; i < std::size(refused); ++i) {
+        faults_.setLastError(0);
+        EXPECT_TRUE(refused[i]()) << "change " << i;
+        EXPECT_EQ(faults_.lastError(), kOsAccessDenied) << "change " << i;
+    }
+    EXPECT_EQ(readFile(file_), kOriginal);
+    EXPECT_EQ(readFile(path("a")), "a");
+    EXPECT_FALSE(faults_.exists(path("new")));
+    faults_.setReadOnlyMedium(false);
+    EXPECT_TRUE(faults_.writable(file_));
+    EXPECT_EQ(faults_.write(h_, 0, "z", 1), 1);
+    EXPECT_TRUE(faults_.rename(path("a"), path("b")));
 }
 
 // The process ends at the n-th call of a kind: before it, the call reached nothing; after

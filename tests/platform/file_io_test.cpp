@@ -1,6 +1,7 @@
 // Positioned reads and writes, size, truncation, commit, removal, and handles that are no
 // longer open.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -208,6 +209,40 @@ TEST_F(FileIoTest, RemoveAndExists) {
     EXPECT_EQ(fs().lastError(), kOsPathNotFound);
     EXPECT_FALSE(fs().exists(path("no_dir/gone.bin")));
     EXPECT_EQ(fs().lastError(), kOsPathNotFound);
+}
+
+// What may be written: judged as an open for writing would be, by the effective user. The
+// owner (root here, when the tests run as root) may write whatever the bits say; another user
+// only what the bits give it.
+TEST_F(FileIoTest, WritableTellsWhatThisUserMayWrite) {
+    writeFile(path("free.bin"), "x");
+    writeFile(path("kept.bin"), "x");
+    ASSERT_EQ(::chmod(path("free.bin").c_str(), 0666), 0);
+    ASSERT_EQ(::chmod(path("kept.bin").c_str(), 0644), 0);
+    ASSERT_EQ(::mkdir(path("shut").c_str(), 0755), 0);
+    // The other user must be able to reach the files.
+    ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
+    EXPECT_TRUE(fs().writable(dir_));
+    EXPECT_TRUE(fs().writable(path("kept.bin")));
+    EXPECT_FALSE(fs().writable(path("missing.bin")));
+    EXPECT_EQ(fs().lastError(), kOsFileNotFound);
+    EXPECT_FALSE(fs().writable(path("no_dir/missing.bin")));
+    EXPECT_EQ(fs().lastError(), kOsPathNotFound);
+
+    struct Case {
+        const char* name;
+        bool writable;
+    };
+    const Case cases[] = {{"free.bin", true}, {"kept.bin", false}, {"shut", false}};
+    for (const Case& c : cases) {
+        const std::string answer = runInChild([&]() -> std::string {
+            if (::geteuid() != 0 || ::setuid(54321) != 0) return "skip";
+            if (posixEnv().writable(path(c.name))) return "writable";
+            return "refused " + std::to_string(posixEnv().lastError());
+        });
+        if (answer == "skip") GTEST_SKIP() << "cannot become another user";
+        EXPECT_EQ(answer, c.writable ? "writable" : "refused 5") << c.name;
+    }
 }
 
 }  // namespace
