@@ -9,6 +9,7 @@ packages=(
     xvfb xauth
     python3 python3-dbf python3-dbfread
     poppler-utils
+    glusterfs-server glusterfs-client iproute2
 )
 
 missing=()
