@@ -1,4 +1,5 @@
 // The environment in force.
+#include "platform/coherent_env.h"
 #include "platform/posix_env.h"
 
 namespace cf::platform {
@@ -14,7 +15,9 @@ Env& posixEnv() {
 }
 
 Env& env() {
-    return installed != nullptr ? *installed : posixEnv();
+    if (installed != nullptr) return *installed;
+    static CoherentEnv* const real = new CoherentEnv(posixEnv());
+    return *real;
 }
 
 void setEnv(Env* replacement) {

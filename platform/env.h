@@ -72,6 +72,19 @@ public:
     // Only advice: it reports nothing and commits nothing.
     virtual void startWriteBack(Handle h, uint64_t offset, uint64_t length) = 0;
 
+    // Whether the handle's file lives on a network file system (FUSE, NFS, SMB/CIFS, 9p and
+    // the like), where another machine's writes and the file's size may reach this one late
+    // through the client's caches; false on local file systems and when the system cannot
+    // tell.
+    virtual bool onNetworkFileSystem(Handle h) = 0;
+    // The size as the file's server knows it now, past any attributes the client cached.
+    // The same as size() on a local file system.
+    virtual bool uncachedSize(Handle h, uint64_t* size) = 0;
+    // Has the system forget the cached pages of the file, so that the next reads come from
+    // the file itself (its server, on a network file system). Only advice: it reports
+    // nothing.
+    virtual void dropCachedPages(Handle h) = 0;
+
     // Exclusive byte-range lock, never waiting; on a read-only handle a read lock is taken.
     // As on the file systems these formats come from, a handle cannot lock a range that
     // overlaps one it already holds, and unlock releases exactly a range that was locked.
@@ -114,10 +127,13 @@ public:
     virtual void setLastError(uint16_t code) = 0;
 };
 
-// The environment in force: the real one unless a test installed another.
+// The environment in force: the real one unless a test installed another. The real one is
+// the system's (posixEnv) seen through the locks' coherence points (CoherentEnv), so that a
+// file shared on a network file system reads what other machines wrote under the locks.
 Env& env();
 // Installs a replacement (a test double); nullptr restores the real environment.
 void setEnv(Env* replacement);
+// The system's calls, without coherence points.
 Env& posixEnv();
 
 // Maps errno to the codes above. The one place where this conversion happens.

@@ -86,16 +86,20 @@ Handle FaultEnv::create(const std::string& path) {
 Handle FaultEnv::open(const std::string& path, Access access, Share share) {
     ++counts_.opens;
     if (access == Access::ReadWrite && refusedAsReadOnly()) return kInvalidHandle;
-    return base_.open(path, access, share);
+    const Handle h = base_.open(path, access, share);
+    if (h != kInvalidHandle) note(Traced::Open, h);
+    return h;
 }
 
 bool FaultEnv::close(Handle h) {
     ++counts_.closes;
+    note(Traced::Close, h);
     return base_.close(h);
 }
 
 int64_t FaultEnv::read(Handle h, uint64_t offset, void* buffer, size_t length) {
     ++counts_.reads;
+    note(Traced::Read, h);
     // Every armed fault of the kind counts this call, whichever of them strikes.
     const bool fails = strikes(readFault_);
     const bool shortOne = strikes(shortRead_);
@@ -127,6 +131,7 @@ int64_t FaultEnv::writeOnFullDisk(Handle h, uint64_t offset, const void* data, s
 
 int64_t FaultEnv::write(Handle h, uint64_t offset, const void* data, size_t length) {
     ++counts_.writes;
+    note(Traced::Write, h);
     const bool endAfter = endsAfter(Call::Write);
     const bool fails = strikes(writeFault_);
     const bool shortOne = strikes(shortWrite_);
@@ -157,6 +162,7 @@ int64_t FaultEnv::write(Handle h, uint64_t offset, const void* data, size_t leng
 bool FaultEnv::truncate(Handle h, uint64_t size) {
     ++counts_.truncates;
     if (refusedAsReadOnly()) return false;
+    note(Traced::Truncate, h);
     const bool endAfter = endsAfter(Call::Truncate);
     const bool ok = base_.truncate(h, size);
     if (endAfter) killThisProcess();
@@ -165,6 +171,7 @@ bool FaultEnv::truncate(Handle h, uint64_t size) {
 
 bool FaultEnv::commit(Handle h) {
     ++counts_.commits;
+    note(Traced::Commit, h);
     const bool endAfter = endsAfter(Call::Commit);
     if (strikes(commitFault_)) {
         base_.setLastError(commitFault_.code);
@@ -214,6 +221,7 @@ bool FaultEnv::commitDirectoryOf(const std::string& path) {
 
 bool FaultEnv::lock(Handle h, uint64_t offset, uint64_t length) {
     ++counts_.locks;
+    note(Traced::Lock, h);
     if (strikes(lockFault_)) {
         base_.setLastError(lockFault_.code);
         return false;
@@ -223,7 +231,34 @@ bool FaultEnv::lock(Handle h, uint64_t offset, uint64_t length) {
 
 bool FaultEnv::unlock(Handle h, uint64_t offset, uint64_t length) {
     ++counts_.unlocks;
+    note(Traced::Unlock, h);
     return base_.unlock(h, offset, length);
+}
+
+}  // namespace cf::platform
+
+namespace cf::platform {
+
+bool FaultEnv::size(Handle h, uint64_t* size) {
+    ++counts_.sizes;
+    note(Traced::Size, h);
+    return base_.size(h, size);
+}
+
+bool FaultEnv::onNetworkFileSystem(Handle h) {
+    return reportNetwork_ || base_.onNetworkFileSystem(h);
+}
+
+bool FaultEnv::uncachedSize(Handle h, uint64_t* size) {
+    ++counts_.uncachedSizes;
+    note(Traced::UncachedSize, h);
+    return base_.uncachedSize(h, size);
+}
+
+void FaultEnv::dropCachedPages(Handle h) {
+    ++counts_.cacheDrops;
+    note(Traced::DropCachedPages, h);
+    base_.dropCachedPages(h);
 }
 
 }  // namespace cf::platform

@@ -20,6 +20,8 @@
 // that run the code in a child process and look at the files it left.
 #pragma once
 
+#include <vector>
+
 #include "platform/env.h"
 
 namespace cf::platform {
@@ -40,6 +42,29 @@ public:
         uint64_t unlocks = 0;
         uint64_t renames = 0;
         uint64_t directoryCommits = 0;
+        uint64_t sizes = 0;
+        uint64_t uncachedSizes = 0;
+        uint64_t cacheDrops = 0;
+    };
+
+    // The calls that the trace records, with the handle they were made on.
+    enum class Traced : uint8_t {
+        Open,
+        Close,
+        Read,
+        Write,
+        Truncate,
+        Commit,
+        Size,
+        UncachedSize,
+        DropCachedPages,
+        Lock,
+        Unlock,
+    };
+    struct TracedCall {
+        Traced call;
+        Handle handle;
+        bool operator==(const TracedCall&) const = default;
     };
 
     // The calls at which the process can be ended.
@@ -73,6 +98,14 @@ public:
     // creations, renames, removals and writes fail with code 5, and nothing is writable.
     // Opens for reading work as before.
     void setReadOnlyMedium(bool on) { readOnlyMedium_ = on; }
+    // While on, every file reports a network file system (with false, whatever
+    // the wrapped environment says), so that the coherence points of shared use can be seen
+    // without a network.
+    void reportNetworkFileSystem(bool network) { reportNetwork_ = network; }
+    // Records the calls on files (above) in the order they come, until switched off.
+    void setTracing(bool on) { tracing_ = on; }
+    const std::vector<TracedCall>& trace() const { return trace_; }
+    void clearTrace() { trace_.clear(); }
 
     // Disarms every fault; the counts stay.
     void disarm();
@@ -88,12 +121,15 @@ public:
     bool close(Handle h) override;
     int64_t read(Handle h, uint64_t offset, void* buffer, size_t length) override;
     int64_t write(Handle h, uint64_t offset, const void* data, size_t length) override;
-    bool size(Handle h, uint64_t* size) override { return base_.size(h, size); }
+    bool size(Handle h, uint64_t* size) override;
     bool truncate(Handle h, uint64_t size) override;
     bool commit(Handle h) override;
     void startWriteBack(Handle h, uint64_t offset, uint64_t length) override {
         base_.startWriteBack(h, offset, length);
     }
+    bool onNetworkFileSystem(Handle h) override;
+    bool uncachedSize(Handle h, uint64_t* size) override;
+    void dropCachedPages(Handle h) override;
     bool lock(Handle h, uint64_t offset, uint64_t length) override;
     bool unlock(Handle h, uint64_t offset, uint64_t length) override;
     bool remove(const std::string& path) override;
@@ -124,6 +160,9 @@ private:
     bool endsAfter(Call call);
     // Refuses a change of the medium while it is read-only: answers true after setting code 5.
     bool refusedAsReadOnly();
+    void note(Traced call, Handle h) {
+        if (tracing_) trace_.push_back({call, h});
+    }
     // A write on a full disk: the part inside the file, then code 112.
     int64_t writeOnFullDisk(Handle h, uint64_t offset, const void* data, size_t length);
 
@@ -144,6 +183,9 @@ private:
     bool shortReadsAlways_ = false;
     bool shortWritesAlways_ = false;
     bool readOnlyMedium_ = false;
+    bool reportNetwork_ = false;
+    bool tracing_ = false;
+    std::vector<TracedCall> trace_;
 };
 
 }  // namespace cf::platform

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/file_system_kind.h"
 #include "platform/ofd_lock.h"
 
 namespace cf::platform {
@@ -193,6 +195,37 @@ bool PosixEnv::size(Handle h, uint64_t* size) {
     if (::fstat(file->fd, &status) != 0) return fail(errno);
     *size = static_cast<uint64_t>(status.st_size);
     return true;
+}
+
+bool PosixEnv::onNetworkFileSystem(Handle h) {
+    OpenFile* file = find(h);
+    if (file == nullptr) return false;
+    struct statfs status {};
+    while (::fstatfs(file->fd, &status) != 0) {
+        if (errno != EINTR) return false;
+    }
+    return isNetworkFileSystemType(static_cast<uint32_t>(status.f_type));
+}
+
+bool PosixEnv::uncachedSize(Handle h, uint64_t* size) {
+    OpenFile* file = find(h);
+    if (file == nullptr) return false;
+    // AT_STATX_FORCE_SYNC has a network client ask its server instead of answering from the
+    // attributes it cached (for up to a second, by default); local file systems ignore it.
+    struct statx status {};
+    if (::statx(file->fd, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_SIZE, &status) != 0) {
+        return fail(errno);
+    }
+    *size = status.stx_size;
+    return true;
+}
+
+void PosixEnv::dropCachedPages(Handle h) {
+    OpenFile* file = find(h);
+    if (file == nullptr) return;
+    // Length 0: to the end of the file. Pages this handle wrote and not yet sent stay (the
+    // system drops only clean pages); the coherence points send them before any unlock.
+    ::posix_fadvise(file->fd, 0, 0, POSIX_FADV_DONTNEED);
 }
 
 bool PosixEnv::truncate(Handle h, uint64_t size) {

@@ -24,6 +24,10 @@ public:
     bool commit(Handle h) override;
     void startWriteBack(Handle h, uint64_t offset, uint64_t length) override;
 
+    bool onNetworkFileSystem(Handle h) override;
+    bool uncachedSize(Handle h, uint64_t* size) override;
+    void dropCachedPages(Handle h) override;
+
     bool lock(Handle h, uint64_t offset, uint64_t length) override;
     bool unlock(Handle h, uint64_t offset, uint64_t length) override;
 

@@ -11,6 +11,7 @@ packages=(
     xdotool openbox
     python3 python3-dbf python3-dbfread
     poppler-utils
+    glusterfs-server glusterfs-client iproute2
 )
 
 missing=()

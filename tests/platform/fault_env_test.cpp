@@ -3,6 +3,7 @@
 #include <functional>
 #include <numeric>
 
+#include "platform/coherent_env.h"
 #include "platform/fault_env.h"
 #include "test_support.h"
 
@@ -217,7 +218,9 @@ TEST_F(FaultEnvTest, ErrorsOfTheWrappedEnvironmentShowThroughIt) {
 }
 
 TEST_F(FaultEnvTest, InstalledItIsTheEnvironmentInForce) {
-    EXPECT_EQ(&env(), &posixEnv());
+    // The real environment: the system's calls behind the locks' coherence points.
+    Env* const real = &env();
+    EXPECT_NE(dynamic_cast<CoherentEnv*>(real), nullptr);
     setEnv(&faults_);
     EXPECT_EQ(&env(), &faults_);
     faults_.failReadAt(1, 77);
@@ -225,7 +228,7 @@ TEST_F(FaultEnvTest, InstalledItIsTheEnvironmentInForce) {
     EXPECT_EQ(env().read(h_, 0, &c, 1), -1);
     EXPECT_EQ(env().lastError(), 77);
     setEnv(nullptr);
-    EXPECT_EQ(&env(), &posixEnv());
+    EXPECT_EQ(&env(), real);
 }
 
 }  // namespace
