@@ -51,6 +51,7 @@ public:
 
     bool remove(const std::string& path) override { return base_.remove(path); }
     bool exists(const std::string& path) override { return base_.exists(path); }
+    bool writable(const std::string& path) override { return base_.writable(path); }
     Handle createBeside(const std::string& path, Handle like, std::string* tempPath) override {
         return base_.createBeside(path, like, tempPath);
     }
