@@ -179,5 +179,59 @@ class DbfutilNtxTest(DbfutilCase):
                 self.run_tool("check", "films", *NTX, "--bag", "tn.ntx", expect=1)
 
 
+# How each driver names a unique order over T in dbfutil's arguments.
+UNIQUE_ORDER = {"DBFNTX": ["--driver", "DBFNTX", "--bag", "u.ntx"], "DBFCDX": []}
+
+
+class KeyFormsTest(DbfutilCase):
+    """Values that the collated comparison calls equal, and numeric fields holding no value."""
+
+    # T's values: accented vowels weigh as the plain ones, a trailing blank pads away; "U" (a
+    # capital) and "n"/"\u00f1" are values of their own.
+    TEXTS = ["u", "\u00fa", "u", "\u00fc ", "a", "\u00e1", "U", "n", "\u00f1", "u "]
+    # The first record of each value class, in key order (capitals first): U, a, n, \u00f1, u.
+    FIRSTS = ["7", "5", "8", "9", "1"]
+
+    def test_a_unique_order_keeps_one_key_per_collated_value(self):
+        for driver, order in UNIQUE_ORDER.items():
+            with self.subTest(driver):
+                self.setUp()
+                self.run_tool("create", "--driver", "DBF", "t", "T:C:3", "N:N:4")
+                for i, text in enumerate(self.TEXTS, 1):
+                    self.run_tool("append", "--driver", "DBF", "t", f"T={text}", f"N={i}")
+                self.run_tool("index", "t", *order, "--tag", "U", "--key", "T", "--unique")
+                self.assertEqual(self.lines("keys", "t", *order, "--tag", "U"), self.FIRSTS)
+                self.assertEqual(self.lines("check", "t", *order)[-1], "U\t5")
+                # The record that holds u's key leaves it: the next record with an equal
+                # value (its own bytes) takes its place, and check agrees.
+                self.run_tool("put", "t", *order, "1", "T=b")
+                self.assertEqual(self.lines("keys", "t", *order, "--tag", "U"),
+                                 ["7", "5", "1", "8", "9", "2"])
+                self.assertEqual(self.lines("check", "t", *order)[-1], "U\t6")
+                # A new record of an existing value adds no key.
+                self.run_tool("append", "t", *order, "T=\u00f9")
+                self.assertEqual(self.lines("check", "t", *order)[-1], "U\t6")
+
+    def test_blank_numbers_have_one_key_form(self):
+        # N 5,2 holding blanks, numbers and zero: the order's keys are the values' keys in
+        # the build, in the changes and in check.
+        self.run_tool("create", "--driver", "DBF", "t", "N:N:5:2")
+        values = ["", "1.5", "", "0", "-2", ""]
+        for v in values:
+            self.run_tool("append", "--driver", "DBF", "t", f"N={v}")
+        with open(os.path.join(WORKDIR, "t.dbf"), "rb") as f:
+            self.assertEqual(f.read()[32 + 32 + 2 + 1:][:5], b" " * 5)  # record 1 is blank
+        order = NTX + ["--bag", "n.ntx"]
+        self.run_tool("index", "t", *order, "--tag", "N", "--key", "N")
+        self.assertEqual(self.lines("check", "t", *order), ["N\t6"])
+        by_value = sorted(range(1, 7), key=lambda r: (float(values[r - 1] or 0), r))
+        self.assertEqual(self.lines("keys", "t", *order, "--tag", "N"), [str(r) for r in by_value])
+        self.run_tool("put", "t", *order, "3", "N=3")
+        self.run_tool("put", "t", *order, "1", "N=-5")
+        self.assertEqual(self.lines("keys", "t", *order, "--tag", "N"),
+                         ["1", "5", "4", "6", "2", "3"])
+        self.assertEqual(self.lines("check", "t", *order), ["N\t6"])
+
+
 if __name__ == "__main__":
     unittest.main()
