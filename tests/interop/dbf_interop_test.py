@@ -198,6 +198,28 @@ class OtherWritersReadAlike(Fresh):
                             self.assertEqual(cell, value.rstrip(), (name, field))
                 self.assertEqual([{f[0]: r[f[0]] for f in fields} for r in ours], expected)
 
+    def test_missing_numbers_as_the_dbf_reader_reads_them(self):
+        # Blanks and asterisks: no value there (None) and an empty cell here; other numbers
+        # the same.
+        other_writers.write_fixtures(WORKDIR)
+        for name in ("blanks", "asterisks"):
+            with self.subTest(name):
+                fields = [f for f in other_writers.FIXTURES[name][0] if f[1] in "NF"]
+                table = dbf.Table(self.path(name + ".dbf"))
+                table.open(dbf.READ_ONLY)
+                try:
+                    theirs = [{f[0]: r[f[0].lower()] for f in fields} for r in table]
+                finally:
+                    table.close()
+                ours = dump(name, "--driver", "DBF")
+                self.assertEqual(len(ours), len(theirs))
+                for our, their in zip(ours, theirs):
+                    for field, *_ in fields:
+                        if their[field] is None:
+                            self.assertEqual(our[field], "", (name, field))
+                        else:
+                            self.assertEqual(float(our[field]), their[field], (name, field))
+
     def test_a_table_without_fields(self):
         other_writers.write_fixtures(WORKDIR)
         theirs = list(dbfread.DBF(self.path("nofields.dbf"), load=True).records)
