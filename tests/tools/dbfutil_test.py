@@ -225,6 +225,43 @@ class CarefulTest(DbfutilTest):
         self.run_tool("put", "--replace", "films", "1", "TN=\u65e5\u672c y \u00f1")
         self.assertEqual(self.dump("films")[0]["TN"], "?? y \u00f1")
 
+    def test_numbers_the_field_would_hold_only_rounded_are_refused(self):
+        self.run_tool("create", "--driver", "DBF", "t", "BIG:N:20", "DEC:N:21:2")
+        self.out("append", "t", "BIG=1")
+        # (field, text, the number it would become, or None where it is stored as given)
+        cases = [
+            ("BIG", "9007199254740993", "9007199254740992"),
+            ("BIG", "-9007199254740993", "-9007199254740992"),
+            ("BIG", "123456789012345678", "123456789012345680"),
+            ("DEC", "90071992547409.93", "90071992547409.94"),
+            ("BIG", "9.007199254740993e15", "9007199254740992"),
+            ("BIG", "9007199254740992", None),
+            ("DEC", "1234567890123456.78", "1234567890123456.75"),
+            ("DEC", "1234567890123.25", None),
+            ("DEC", "1.5e3", None),
+            ("BIG", "-000123", None),
+        ]
+        for field, text, becomes in cases:
+            for command in (["append", "t"], ["put", "t", "1"]):
+                with self.subTest(command=command[0], text=text):
+                    before = self.files("t.dbf")
+                    if becomes is None:
+                        printed = self.out(*command, f"{field}={text}").decode().strip()
+                        got = self.out("get", "t", printed or "1", field)
+                        self.assertEqual(float(got), float(text))
+                    else:
+                        result = self.run_tool(*command, f"{field}={text}", expect=1)
+                        self.assertIn(f"{text} cannot be stored exactly in {field}: it would "
+                                      f"become {becomes}".encode(), result.stderr)
+                        self.assertEqual(self.files("t.dbf"), before)
+        # An import is refused before it writes anything.
+        with open(os.path.join(WORKDIR, "in.csv"), "w") as f:
+            f.write("BIG\n1\n9007199254740993\n")
+        before = self.files("t.dbf")
+        self.assertIn(b"it would become 9007199254740992",
+                      self.run_tool("import", "t", "in.csv", expect=1).stderr)
+        self.assertEqual(self.files("t.dbf"), before)
+
     def test_a_write_that_fails_on_the_file_leaves_the_record_as_it_was(self):
         self.run_tool("create", "--driver", "FXDBF", "t", "NU:N:4", "TN:C:8", "ME:M:10")
         self.out("append", "t", "NU=1", "TN=uno", "ME=corta")
