@@ -553,6 +553,36 @@ class CarefulTest(DbfutilTest):
         result = self.run_tool("check", "t", expect=1)
         self.assertIn(b"record 3, field ME: the value has no end byte 0x1A", result.stderr)
 
+    def test_a_memo_next_free_block_that_does_not_fit_is_reported_and_mended(self):
+        # Values of 100 and 7 bytes at blocks 16 and 18 (of 64 bytes): the file's values end
+        # at block 19, where the next free block belongs.
+        inside, past = "lies inside the file's values, which end", "lies far past the file's end"
+        for damaged, place in [(17, inside), (16, inside), (0, inside), (0xFFFFFFF0, past)]:
+            with self.subTest(next_free=damaged):
+                self.setUp()
+                self.run_tool("create", "--driver", "DBFCDX", "t", "NU:N:3", "ME:M:10")
+                self.out("append", "t", "NU=1", "ME=" + "a" * 100)
+                self.out("append", "t", "NU=2", "ME=segundo")
+                with open(os.path.join(WORKDIR, "t.fpt"), "r+b") as f:
+                    self.assertEqual(f.read(4), struct.pack(">I", 19))
+                    f.seek(0)
+                    f.write(struct.pack(">I", damaged))
+                result = self.run_tool("check", "t", expect=1)
+                self.assertIn(f"next free block {damaged} {place} at block 19 (repair sets it "
+                              "there)", result.stderr.decode())
+                # Its values read; writes are refused and change nothing.
+                self.assertEqual([r["ME"] for r in self.dump("t")], ["a" * 100, "segundo"])
+                before = self.files("t.dbf", "t.fpt")
+                self.run_tool("put", "t", "2", "ME=" + "b" * 300, expect=1)
+                self.assertEqual(self.files("t.dbf", "t.fpt"), before)
+                self.assertEqual(self.out("repair", "t"),
+                                 f"t.fpt: next free block {damaged} -> 19\n".encode())
+                self.run_tool("check", "t")
+                self.run_tool("put", "t", "2", "ME=" + "b" * 300)
+                self.assertEqual([r["ME"] for r in self.dump("t")], ["a" * 100, "b" * 300])
+                with open(os.path.join(WORKDIR, "t.fpt"), "rb") as f:
+                    self.assertEqual(struct.unpack(">I", f.read(4))[0], 19 + 5)
+
     def test_records_beyond_the_count_are_reported_and_recounted_on_request(self):
         good, hl, rl = self.make_checked()
         self.run_tool("index", "t", "--tag", "NU", "--key", "NU")

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "drivers/dbf/table_format.h"
+#include "drivers/fxdbf/fpt_format.h"
 #include "engine/commands.h"
 #include "platform/env.h"
 #include "tools/dbfutil/file_names.h"
@@ -26,6 +27,21 @@ void writeRecordCount(const std::string& path, uint32_t count) {
         env.write(h, dbf::kRecordCountOffset, bytes, sizeof bytes) == 4 && env.commit(h);
     env.close(h);
     if (!written) fail("cannot write the record count of " + path);
+}
+
+// Writes a memo file's next free block (big-endian, bytes 0 to 3), exclusively, durably.
+void writeMemoNextFree(const std::string& path, uint32_t block) {
+    platform::Env& env = platform::env();
+    const platform::Handle h =
+        env.open(path, platform::Access::ReadWrite, platform::Share::Exclusive);
+    if (h == platform::kInvalidHandle)
+        fail("cannot open " + path + " to write its next free block");
+    uint8_t bytes[4];
+    fpt::writeU32(bytes, block);
+    const bool written =
+        env.write(h, fpt::kNextFreeOffset, bytes, sizeof bytes) == 4 && env.commit(h);
+    env.close(h);
+    if (!written) fail("cannot write the next free block of " + path);
 }
 
 }  // namespace
@@ -50,6 +66,12 @@ int runRepair(const Options& options) {
                         static_cast<unsigned long long>(findings.wholeRecords));
             findings = checkTableFiles(path);
         }
+    }
+    if (findings.memoNextFreeMended != 0) {
+        writeMemoNextFree(findings.memoPath, findings.memoNextFreeMended);
+        std::printf("%s: next free block %u -> %u\n", findings.memoPath.c_str(),
+                    findings.memoNextFree, findings.memoNextFreeMended);
+        findings = checkTableFiles(path);
     }
     if (!reportTableFindings(path, findings)) {
         std::fprintf(stderr, "dbfutil: %s: left as it is; repair mends only the record count\n",
