@@ -27,6 +27,7 @@ public:
         if (status == HeaderStatus::Damaged) {
             return fault(0, "the header's key length, item size or page capacity is impossible");
         }
+        r_.headerRead = true;
         if (bytes_.size() % kBlockSize != 0) fault(0, "the file is not a whole number of pages");
         g_ = r_.header.geometry;
         if (!validPageOffset(r_.header.root, bytes_.size())) {

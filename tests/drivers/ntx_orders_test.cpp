@@ -196,8 +196,8 @@ TEST_F(NtxOrdersTest, RecordNumbersPastSixteenBits) {
 }
 
 // A numeric field's key is its value's key whatever text the field holds (blanks, a leading
-// zero or tab, an exponent, asterisks, more digits than a double keeps): the build, the
-// changes and the checker agree on it, and the order walks in value order.
+// zero or tab, an exponent, asterisks, letters, more digits than a double keeps): the build,
+// the changes and the checker agree on it, and the order walks in value order.
 TEST_F(NtxOrdersTest, NumericKeysAreTheValuesKeysWhateverTheFieldsText) {
     struct Case {
         const char* v;  // N 7,2
@@ -209,7 +209,8 @@ TEST_F(NtxOrdersTest, NumericKeysAreTheValuesKeysWhateverTheFieldsText) {
         {"  01.50", "    9007199254740993", 1.5},   {"\t  1.50", "                    ", 1.5},
         {"  15E-1", "    9007199254740992", 1.5},   {"  -0.00", "                  -0", 0},
         {"1.5    ", "                  07", 1.5},   {"*******", "                   7", 0},
-        {"  -2.25", "  -12345678901234567", -2.25},
+        {"  -2.25", "  -12345678901234567", -2.25}, {"    1a2", "                 1e5", 1},
+        {"    1e2", "                 1.5", 100},
     };
     TableImage image;
     image.fields = {{"V", "N", 7, 2}, {"W", "N", 20}};

@@ -11,6 +11,7 @@ Run by CTest as: python3 dbfutil_ntx_test.py DBFUTIL WORKDIR
 """
 import os
 import random
+import struct
 import subprocess
 import unittest
 
@@ -231,6 +232,94 @@ class KeyFormsTest(DbfutilCase):
         self.assertEqual(self.lines("keys", "t", *order, "--tag", "N"),
                          ["1", "5", "4", "6", "2", "3"])
         self.assertEqual(self.lines("check", "t", *order), ["N\t6"])
+
+
+class OrderFileRepairTest(DbfutilCase):
+    """repair over order files that check fails: each is made anew from its header."""
+
+    def make(self):
+        self.run_tool("create", "--driver", "DBF", "t", "N:N:5", "T:C:4")
+        for i, n in enumerate([5, 3, 9, 1, 7, 3]):
+            self.run_tool("append", "--driver", "DBF", "t", f"N={n}", f"T=x{i}")
+        self.run_tool("index", "t", *NTX, "--bag", "n.ntx", "--tag", "N", "--key", "N",
+                      "--for", "N > 2", "--descending")
+        self.run_tool("index", "t", *NTX, "--bag", "u.ntx", "--tag", "U", "--key", "N",
+                      "--unique")
+
+    def patch(self, name, change):
+        path = os.path.join(WORKDIR, name)
+        with open(path, "rb") as f:
+            data = bytearray(f.read())
+        with open(path, "wb") as f:
+            f.write(change(data))
+
+    def test_damaged_orders_are_rebuilt_with_their_keys_and_flags(self):
+        def keys_out_of_order(d):
+            first = 1024 + struct.unpack_from("<H", d, 1024 + 2)[0]
+            d[first + 8:first + 13] = b"00000"
+            return d
+
+        def child_past_the_end(d):
+            first = 1024 + struct.unpack_from("<H", d, 1024 + 2)[0]
+            struct.pack_into("<I", d, first, 50 * 1024)
+            return d
+
+        damages = [
+            ("keys out of order", keys_out_of_order),
+            ("a child past the end", child_past_the_end),
+            ("the root outside the file", lambda d: d[:4] + struct.pack("<I", 99 * 1024) + d[8:]),
+            ("cut inside a page", lambda d: d[:1536]),
+        ]
+        for what, damage in damages:
+            with self.subTest(what):
+                self.setUp()
+                self.make()
+                args = ["t", *NTX, "--bag", "n.ntx", "--bag", "u.ntx"]
+                tags = self.lines("tags", *args)
+                keys = {t: self.lines("keys", *args, "--tag", t) for t in ("N", "U")}
+                self.patch("n.ntx", damage)
+                self.run_tool("check", *args, expect=1)
+                self.assertEqual(self.lines("repair", *args), ["n.ntx: rebuilt from the table"])
+                self.assertEqual(self.lines("check", *args), ["N\t5", "U\t5"])
+                self.assertEqual(self.lines("tags", *args), tags)
+                self.assertEqual({t: self.lines("keys", *args, "--tag", t) for t in ("N", "U")},
+                                 keys)
+                self.assertEqual(self.lines("repair", *args),
+                                 ["n.ntx: no damage found", "u.ntx: no damage found"])
+
+    def test_an_order_whose_header_is_unreadable_is_left_as_it_is(self):
+        self.make()
+        self.patch("n.ntx", lambda d: b"\0\0" + d[2:])
+        def contents():
+            with open(os.path.join(WORKDIR, "n.ntx"), "rb") as f:
+                return f.read()
+        before = contents()
+        result = self.run_tool("repair", "t", *NTX, "--bag", "n.ntx", expect=1)
+        self.assertIn(b"n.ntx: its header is damaged, so its key cannot be told", result.stderr)
+        self.assertEqual(contents(), before)
+
+    def test_numeric_fields_of_odd_bytes_give_orders_that_check_passes(self):
+        self.run_tool("create", "--driver", "DBF", "t", "N:N:5")
+        for n in range(1, 6):
+            self.run_tool("append", "--driver", "DBF", "t", f"N={n}")
+        # N's bytes as other programs leave them: NULs, an exponent, letters, a tab.
+        odd = [b"\0" * 5, b"  1e2", b"  1a2", b"\t   4", b"  -0 "]
+        values = [0, 100, 1, 4, 0]
+        def put_bytes(d):
+            for i, b in enumerate(odd):
+                at = 32 + 32 + 2 + i * 6 + 1
+                d[at:at + 5] = b
+            return d
+        self.patch("t.dbf", put_bytes)
+        order = [*NTX, "--bag", "n.ntx"]
+        self.run_tool("index", "t", *order, "--tag", "N", "--key", "N")
+        self.assertEqual(self.lines("check", "t", *order), ["N\t5"])
+        self.run_tool("reindex", "t", *order)
+        self.assertEqual(self.lines("check", "t", *order), ["N\t5"])
+        by_value = sorted(range(1, 6), key=lambda r: (values[r - 1], r))
+        self.assertEqual(self.lines("keys", "t", *order, "--tag", "N"), [str(r) for r in by_value])
+        self.run_tool("put", "t", *order, "1", "N=50")
+        self.assertEqual(self.lines("check", "t", *order), ["N\t5"])
 
 
 if __name__ == "__main__":

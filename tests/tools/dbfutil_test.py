@@ -467,9 +467,29 @@ class CarefulTest(DbfutilTest):
                 self.assertEqual(info[:2], [f"driver: {driver}", f"version: {version}"])
                 self.assertEqual(self.out("get", table, "1", "NU"), b"5")
                 self.assertEqual(self.dump(table)[0]["NU"], "5")
-        # --driver still decides.
-        result = self.run_tool("info", "--driver", "DBF", "pf5", expect=1)
-        self.assertIn(b"DBF/1012", result.stderr)
+        # --driver still decides; a driver that does not read the table's kind says so, and
+        # so does a name that is no driver.
+        for driver, table, message in [
+            ("DBF", "pf5", "pf5.dbf is a 0xF5 table (.fpt memo file); the DBF driver reads "
+                           "0x03 and 0x83 tables (.dbt memo files): use FXDBF or DBFCDX"),
+            ("dbfntx", "pf5", "pf5.dbf is a 0xF5 table (.fpt memo file); the DBFNTX driver "
+                              "reads 0x03 and 0x83 tables"),
+            ("DBFCDX", "p83", "p83.dbf is a 0x83 table (.dbt memo file); the DBFCDX driver "
+                              "reads 0x03 and 0xF5 tables (.fpt memo files): use DBF or DBFNTX"),
+            ("NOPE", "p03", "there is no driver NOPE: DBF, DBFNTX, FXDBF or DBFCDX"),
+        ]:
+            with self.subTest(driver=driver, table=table):
+                before = self.files(table + ".dbf")
+                for command in (["info", table], ["append", table, "NU=6"]):
+                    result = self.run_tool(command[0], "--driver", driver, *command[1:], expect=1)
+                    self.assertIn(message.encode(), result.stderr)
+                    self.assertEqual(self.files(table + ".dbf"), before)
+        self.assertIn(b"there is no driver NOPE",
+                      self.run_tool("create", "--driver", "NOPE", "px", "NU:N:4", expect=1).stderr)
+        self.assertFalse(os.path.exists(os.path.join(WORKDIR, "px.dbf")))
+        # The drivers that read them open them.
+        self.assertEqual(self.out("get", "--driver", "dbfntx", "p83", "1", "NU"), b"5")
+        self.assertEqual(self.out("get", "--driver", "FXDBF", "p03", "1", "NU"), b"5")
 
     def test_index_names_what_is_wrong_with_an_expression(self):
         self.run_tool("create", "--driver", "FXDBF", "t", "NU:N:4", "TN:C:10")

@@ -6,6 +6,7 @@
 #include "engine/commands.h"
 #include "engine/nation_upper.h"
 #include "engine/windows1252.h"
+#include "tools/dbfutil/driver_choice.h"
 #include "tools/dbfutil/subcommands.h"
 
 namespace cf::dbfutil {
@@ -109,7 +110,8 @@ int runCreate(const Options& options) {
         structure.push_back(
             Value::array({Value::string(f.name), Value::string(std::string(1, f.type)),
                           Value::integer(f.length), Value::integer(f.decimals)}));
-    const Value driver = options.driver.empty() ? Value() : Value::string(options.driver);
+    const Value driver =
+        options.driver.empty() ? Value() : Value::string(knownDriverName(options.driver));
     if (!DBCREATE(Value::string(options.positional[0]), Value::array(structure), driver))
         fail("cannot create " + options.positional[0]);
     return 0;

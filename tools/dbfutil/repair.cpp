@@ -78,6 +78,7 @@ int runRepair(const Options& options) {
                      path.c_str());
         return 1;
     }
+    if (singleOrderFiles(options)) return repairOrderFiles(table, options);
     const std::string bag = bagOf(table, options);
     if (bag.empty()) return 0;
     const cdx::CheckResult before = checkBagOf(table, bag, options);
