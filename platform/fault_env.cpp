@@ -81,6 +81,11 @@ Handle FaultEnv::open(const std::string& path, Access access, Share share) {
     return base_.open(path, access, share);
 }
 
+Handle FaultEnv::openLog(const std::string& path, bool empty) {
+    ++counts_.opens;
+    return base_.openLog(path, empty);
+}
+
 bool FaultEnv::close(Handle h) {
     ++counts_.closes;
     return base_.close(h);
