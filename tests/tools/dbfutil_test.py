@@ -262,6 +262,38 @@ class CarefulTest(DbfutilTest):
                       self.run_tool("import", "t", "in.csv", expect=1).stderr)
         self.assertEqual(self.files("t.dbf"), before)
 
+    def test_misleading_inputs_say_what_is_wrong(self):
+        self.make_films()
+        self.out("append", "films", "NU=1")
+        os.mkdir(os.path.join(WORKDIR, "dir.dbf"))
+        os.mkfifo(os.path.join(WORKDIR, "fifo.dbf"))
+        not_a_table = "is a directory or a special file (a FIFO, socket or device), not a table"
+        cases = [
+            (["dump", "films.dbf", "--bogus"], 2, "--bogus: no such option"),
+            (["dump", "films", "--tag"], 2, "--tag: needs a value"),
+            (["info", "dir"], 1, "dir.dbf " + not_a_table),
+            (["info", "fifo"], 1, "fifo.dbf " + not_a_table),
+            (["dump", "fifo"], 1, "fifo.dbf " + not_a_table),
+            (["get", "films", "18446744073709551617", "NU"], 1, "no record 18446744073709551617"),
+            (["put", "films", "99999999999999999999", "NU=2"], 1, "no record 99999999999999999999"),
+            (["get", "films", "2", "NU"], 1, "no record 2"),
+            (["get", "films", "0", "NU"], 1, "no record 0"),
+            (["delete", "films", "-1"], 1, "no record -1"),
+            (["get", "films", "1x", "NU"], 1, "not a record number: 1x"),
+            (["create", "new", "A B:N:3"], 1, 'the field name "A B" holds a blank'),
+        ]
+        before = self.files("films.dbf", "films.dbt")
+        for args, code, message in cases:
+            with self.subTest(args=args):
+                # A FIFO must not make the program wait for a writer.
+                result = subprocess.run([DBFUTIL, *args], cwd=WORKDIR, capture_output=True,
+                                        timeout=120)
+                self.assertEqual(result.returncode, code, result.stderr)
+                self.assertIn(message.encode(), result.stderr)
+                self.assertEqual(self.files("films.dbf", "films.dbt"), before)
+        self.assertFalse(os.path.exists(os.path.join(WORKDIR, "new.dbf")))
+        self.assertEqual(self.out("get", "films", "0001", "NU"), b"1")
+
     def test_a_write_that_fails_on_the_file_leaves_the_record_as_it_was(self):
         self.run_tool("create", "--driver", "FXDBF", "t", "NU:N:4", "TN:C:8", "ME:M:10")
         self.out("append", "t", "NU=1", "TN=uno", "ME=corta")

@@ -57,6 +57,9 @@ NewField newField(const std::string& argument) {
     for (char c : f.name)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
             fail("the field name " + shown + " holds a control character");
+    // The engine takes a name up to its first blank: "A B" would quietly become "A".
+    if (f.name.find(' ') != std::string::npos)
+        fail("the field name \"" + shown + "\" holds a blank, which a field name cannot");
     if (f.name.size() > kMaxNameLength)
         fail("the field name " + shown + " is longer than 10 characters");
     f.name = asciiUpper(f.name);

@@ -141,6 +141,13 @@ int main(int argc, char** argv) {
             *scopes.at(arg) = std::string(argv[++i]);
         } else if (flags.count(arg)) {
             *flags.at(arg) = true;
+        } else if (arg.starts_with("--")) {
+            // Said as what it is, not taken for a table or a value.
+            std::fprintf(
+                stderr, "dbfutil: %s: %s (run dbfutil without arguments for its usage)\n",
+                arg.c_str(),
+                valued.count(arg) || scopes.count(arg) ? "needs a value" : "no such option");
+            cf::orderlyTermination(2);
         } else {
             options.positional.push_back(arg);
         }
