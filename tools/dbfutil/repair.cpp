@@ -15,33 +15,31 @@
 namespace cf::dbfutil {
 namespace {
 
-// Writes the record count into the header, exclusively, and makes it durable.
-void writeRecordCount(const std::string& path, uint32_t count) {
+// Writes four bytes at `offset` of the file, exclusively, and makes them durable; `what` names
+// them in the failure.
+void writeDurably(const std::string& path, uint64_t offset, const uint8_t (&bytes)[4],
+                  const std::string& what) {
     platform::Env& env = platform::env();
     const platform::Handle h =
         env.open(path, platform::Access::ReadWrite, platform::Share::Exclusive);
-    if (h == platform::kInvalidHandle) fail("cannot open " + path + " to write its record count");
-    uint8_t bytes[4];
-    dbf::writeU32(bytes, count);
-    const bool written =
-        env.write(h, dbf::kRecordCountOffset, bytes, sizeof bytes) == 4 && env.commit(h);
+    if (h == platform::kInvalidHandle) fail("cannot open " + path + " to write its " + what);
+    const bool written = env.write(h, offset, bytes, sizeof bytes) == 4 && env.commit(h);
     env.close(h);
-    if (!written) fail("cannot write the record count of " + path);
+    if (!written) fail("cannot write the " + what + " of " + path);
 }
 
-// Writes a memo file's next free block (big-endian, bytes 0 to 3), exclusively, durably.
+// The record count into the table's header.
+void writeRecordCount(const std::string& path, uint32_t count) {
+    uint8_t bytes[4];
+    dbf::writeU32(bytes, count);
+    writeDurably(path, dbf::kRecordCountOffset, bytes, "record count");
+}
+
+// A memo file's next free block (big-endian, bytes 0 to 3).
 void writeMemoNextFree(const std::string& path, uint32_t block) {
-    platform::Env& env = platform::env();
-    const platform::Handle h =
-        env.open(path, platform::Access::ReadWrite, platform::Share::Exclusive);
-    if (h == platform::kInvalidHandle)
-        fail("cannot open " + path + " to write its next free block");
     uint8_t bytes[4];
     fpt::writeU32(bytes, block);
-    const bool written =
-        env.write(h, fpt::kNextFreeOffset, bytes, sizeof bytes) == 4 && env.commit(h);
-    env.close(h);
-    if (!written) fail("cannot write the next free block of " + path);
+    writeDurably(path, fpt::kNextFreeOffset, bytes, "next free block");
 }
 
 }  // namespace
