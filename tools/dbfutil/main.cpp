@@ -74,7 +74,8 @@ const char* kUsage =
     "order conditions; dbfutil has no other bag open, so it changes nothing in the files.\n"
     "With --driver DBFNTX every order lives in a file of its own: each --bag FILE.ntx names\n"
     "one (index writes the one of --bag; the others open them all and keep every one up to\n"
-    "date, the first being the order of --tag's search when --tag names none of the rest).\n";
+    "date, the first being the order of --tag's search when --tag names none of the rest);\n"
+    "repair makes each one that check fails anew from the key and flags of its header.\n";
 
 // Every failure of the engine ends the program with its message line, unless a subcommand
 // catches the failures of a change to put back what it changed (CaughtFailures). A failure
