@@ -10,7 +10,8 @@ namespace {
 
 struct Channel {
     bool firstWrite = true;
-    std::string directory;  // empty: the program's own
+    bool toldUnwritable = false;  // standard error has said that the log cannot be written
+    std::string directory;        // empty: the program's own
     MessageBoxService service;
 };
 
@@ -23,20 +24,24 @@ void appendToLog(std::string_view text) {
     platform::Env& env = platform::env();
     Channel& c = channel();
     const std::string path = errorLogPath();
-    platform::Handle h;
-    if (c.firstWrite) {
-        // The log holds the texts of the latest run only.
-        c.firstWrite = false;
-        h = env.create(path);
-    } else {
-        h = env.open(path, platform::Access::ReadWrite, platform::Share::Shared);
+    // The log holds the texts of the latest run only.
+    const platform::Handle h = env.openLog(path, c.firstWrite);
+    c.firstWrite = false;
+    bool written = false;
+    if (h != platform::kInvalidHandle) {
+        // The texts are Windows-1252 bytes; the log, like every text file here, is UTF-8.
+        const std::string utf8 = utf8FromWindows1252(text);
+        uint64_t end = 0;
+        written = env.size(h, &end) &&
+                  env.write(h, end, utf8.data(), utf8.size()) == static_cast<int64_t>(utf8.size());
+        env.close(h);
     }
-    if (h == platform::kInvalidHandle) return;  // the text is only shown
-    // The texts are Windows-1252 bytes; the log, like every text file here, is UTF-8.
-    const std::string utf8 = utf8FromWindows1252(text);
-    uint64_t end = 0;
-    if (env.size(h, &end)) env.write(h, end, utf8.data(), utf8.size());
-    env.close(h);
+    // The text is still shown; that it is missing from the log is said once a run.
+    if (!written && !c.toldUnwritable) {
+        c.toldUnwritable = true;
+        std::fprintf(stderr, "%s cannot be written (code %u): the errors are not logged there\n",
+                     path.c_str(), static_cast<unsigned>(env.lastError()));
+    }
 }
 
 }  // namespace
@@ -71,6 +76,7 @@ std::string errorLogPath() {
 void setErrorLogDirectoryForTesting(const std::string& directory) {
     channel().directory = directory;
     channel().firstWrite = true;
+    channel().toldUnwritable = false;
 }
 
 }  // namespace cf

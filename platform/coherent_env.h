@@ -29,6 +29,9 @@ public:
     explicit CoherentEnv(Env& base) : base_(base) {}
 
     Handle create(const std::string& path) override { return base_.create(path); }
+    Handle openLog(const std::string& path, bool empty) override {
+        return base_.openLog(path, empty);
+    }
     Handle open(const std::string& path, Access access, Share share) override;
     bool close(Handle h) override;
 

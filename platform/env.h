@@ -40,6 +40,9 @@ inline constexpr uint16_t kOsDiskFull = 112;
 // Unlock of a range that this handle does not hold (the code Windows gives for it).
 inline constexpr uint16_t kOsNotLocked = 158;
 inline constexpr uint16_t kOtherErrorBase = 20000;
+// A path that names a directory, FIFO, socket or device where a file is wanted: a stable code
+// of its own, below those kept from the system's.
+inline constexpr uint16_t kOsNotRegularFile = kOtherErrorBase - 1;
 
 enum class Access : uint8_t { ReadOnly, ReadWrite };
 enum class Share : uint8_t {
@@ -55,7 +58,13 @@ public:
     // created is held exclusively.
     virtual Handle create(const std::string& path) = 0;
     // Opens an existing file. A refusal by another handle's share mode fails with code 32.
+    // create and open take regular files only: anything else fails with kOsNotRegularFile,
+    // at once (a FIFO does not wait for its other end).
     virtual Handle open(const std::string& path, Access access, Share share) = 0;
+    // Opens the program's log for appending, shared, creating it when missing and emptying it
+    // when `empty`: a regular file only, never reached through a symbolic link, so that a
+    // link planted where the log goes cannot make the program write elsewhere.
+    virtual Handle openLog(const std::string& path, bool empty) = 0;
     virtual bool close(Handle h) = 0;
 
     // Positioned transfer; answer the number of bytes moved (a short read at the end of the

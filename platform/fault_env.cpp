@@ -91,6 +91,11 @@ Handle FaultEnv::open(const std::string& path, Access access, Share share) {
     return h;
 }
 
+Handle FaultEnv::openLog(const std::string& path, bool empty) {
+    ++counts_.opens;
+    return base_.openLog(path, empty);
+}
+
 bool FaultEnv::close(Handle h) {
     ++counts_.closes;
     note(Traced::Close, h);

@@ -118,6 +118,7 @@ public:
 
     Handle create(const std::string& path) override;
     Handle open(const std::string& path, Access access, Share share) override;
+    Handle openLog(const std::string& path, bool empty) override;
     bool close(Handle h) override;
     int64_t read(Handle h, uint64_t offset, void* buffer, size_t length) override;
     int64_t write(Handle h, uint64_t offset, const void* data, size_t length) override;

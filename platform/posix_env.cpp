@@ -30,6 +30,28 @@ int retryOpen(const std::string& path, int flags, mode_t mode = 0) {
     return fd;
 }
 
+// Opens without waiting (a FIFO would wait for its other end, a terminal could become the
+// controlling one) and keeps regular files only, the descriptor then blocking like every
+// other of this layer. -1 with errno set, or with *notRegular for anything but a regular file.
+int openRegular(const std::string& path, int flags, mode_t mode, bool* notRegular) {
+    *notRegular = false;
+    const int fd = retryOpen(path, flags | O_NONBLOCK | O_NOCTTY, mode);
+    if (fd < 0) {
+        *notRegular = errno == EISDIR;
+        return -1;
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) ||
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        const int err = errno;
+        *notRegular = !S_ISREG(status.st_mode);
+        ::close(fd);
+        errno = err;
+        return -1;
+    }
+    return fd;
+}
+
 // The process's umask, read without changing it (umask() can only be read by setting it,
 // which another thread's create would see); 022 where the system does not tell.
 mode_t currentUmask() {
@@ -95,14 +117,18 @@ Handle PosixEnv::admit(const OpenFile& file, ShareLock kind, const std::string& 
     return files_.add(file);
 }
 
+int PosixEnv::openFile(const std::string& path, int flags, mode_t mode) {
+    bool notRegular = false;
+    const int fd = openRegular(path, flags, mode, &notRegular);
+    if (fd < 0) notRegular ? failWith(kOsNotRegularFile) : fail(errno, path);
+    return fd;
+}
+
 Handle PosixEnv::create(const std::string& path) {
     // No O_TRUNC: the file is emptied only once its share lock is held, so a create that
     // another handle refuses leaves that handle's file as it was.
-    const int fd = retryOpen(path, O_RDWR | O_CREAT, 0666);
-    if (fd < 0) {
-        fail(errno, path);
-        return kInvalidHandle;
-    }
+    const int fd = openFile(path, O_RDWR | O_CREAT, 0666);
+    if (fd < 0) return kInvalidHandle;
     const Handle h = admit(OpenFile{fd, Access::ReadWrite, true, {}}, ShareLock::Write, path);
     if (h == kInvalidHandle) return kInvalidHandle;
     if (::ftruncate(fd, 0) != 0) {
@@ -119,22 +145,31 @@ Handle PosixEnv::open(const std::string& path, Access access, Share share) {
     int fd = -1;
     bool writable = false;
     if (access == Access::ReadWrite || exclusive) {
-        fd = retryOpen(path, O_RDWR);
+        fd = openFile(path, O_RDWR);
         writable = fd >= 0;
-        if (fd < 0 && !(access == Access::ReadOnly && isWriteRefusal(errno))) {
-            fail(errno, path);
+        if (fd < 0 && !(access == Access::ReadOnly && lastError_ != kOsNotRegularFile &&
+                        isWriteRefusal(errno)))
             return kInvalidHandle;
-        }
     }
     if (fd < 0) {
-        fd = retryOpen(path, O_RDONLY);
-        if (fd < 0) {
-            fail(errno, path);
-            return kInvalidHandle;
-        }
+        fd = openFile(path, O_RDONLY);
+        if (fd < 0) return kInvalidHandle;
     }
     const ShareLock kind = exclusive && writable ? ShareLock::Write : ShareLock::Read;
     return admit(OpenFile{fd, access, writable, {}}, kind, path);
+}
+
+Handle PosixEnv::openLog(const std::string& path, bool empty) {
+    const int fd = openFile(path, O_RDWR | O_CREAT | O_NOFOLLOW, 0666);
+    if (fd < 0) return kInvalidHandle;
+    const Handle h = admit(OpenFile{fd, Access::ReadWrite, true, {}}, ShareLock::Read, path);
+    if (h != kInvalidHandle && empty && ::ftruncate(fd, 0) != 0) {
+        fail(errno, path);
+        files_.erase(h);
+        ::close(fd);
+        return kInvalidHandle;
+    }
+    return h;
 }
 
 bool PosixEnv::close(Handle h) {

@@ -4,6 +4,8 @@
 // Not thread-safe: the table engine is single-threaded and is the only caller.
 #pragma once
 
+#include <sys/types.h>
+
 #include "platform/env.h"
 #include "platform/handle_table.h"
 #include "platform/share_lock.h"
@@ -14,6 +16,7 @@ class PosixEnv final : public Env {
 public:
     Handle create(const std::string& path) override;
     Handle open(const std::string& path, Access access, Share share) override;
+    Handle openLog(const std::string& path, bool empty) override;
     bool close(Handle h) override;
 
     int64_t read(Handle h, uint64_t offset, void* buffer, size_t length) override;
@@ -59,6 +62,9 @@ private:
     // Takes the share lock of a fresh descriptor and enters it in the table; closes the
     // descriptor on refusal.
     Handle admit(const OpenFile& file, ShareLock kind, const std::string& path);
+    // Opens a regular file (see openRegular in the implementation); -1 after recording the
+    // failure.
+    int openFile(const std::string& path, int flags, mode_t mode = 0);
 
     HandleTable files_;
     uint16_t lastError_ = 0;

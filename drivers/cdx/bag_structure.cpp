@@ -65,11 +65,11 @@ uint32_t buildDirectory(Bag& bag, const std::vector<DirectoryEntry>& sorted, uin
 }
 
 // A spare page that rounds the file up to whole 1024-byte steps, linked to `next` on the free
-// list; false when the write failed.
+// list: a zero page but for that link (as freePage leaves a zero page); false when the write
+// failed.
 bool writeFreePage(Bag& bag, uint32_t offset, uint32_t next) {
     uint8_t page[kPageSize] = {};
     put32(page + kPageLeft, next);
-    put32(page + kPageRight, kNoPage);  // as freePage leaves a page
     return writeDirect(bag, offset, page, sizeof page);
 }
 

@@ -2,8 +2,9 @@
 // before its first change, GoCold compares it with the key after the changes and touches
 // only the tags whose key or FOR result changed. All changes of one GoCold to one bag are
 // made under one bag lock and one cache bracket, so other programs see all or none of them.
-// A unique tag keeps one key per distinct value: when the record holding a value's key takes
-// another value, the first other record that still has the value takes its place.
+// A unique tag keeps one key per distinct value (keys that the tag's comparison calls equal
+// being one value): when the record holding a value's key takes another value, the first
+// other record that still has an equal value takes its place with its own key.
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "drivers/cdx/bag_lock.h"
 #include "drivers/cdx/bag_refresh.h"
 #include "drivers/cdx/cdx_module.h"
+#include "drivers/cdx/key_encoding.h"
 #include "drivers/cdx/order_list.h"
 #include "drivers/cdx/page_cache.h"
 #include "drivers/dbf/dbf_internal.h"
@@ -143,14 +145,14 @@ bool fillVacancy(Area* area, const Vacancy& v, uint32_t left) {
     const uint32_t heir = dbf::firstRecordWhere(area, left, [&] {
         if (!qualifies(area, tag)) return false;
         recordKey(area, tag, key.data());
-        return key == v.key;
+        return compareKeys(tag.tree.shape.pad, key.data(), v.key.data(), key.size()) == 0;
     });
     if (heir == 0) return true;
     if (!acquireBagLock(area, v.bag->bag)) return false;
     bool ok;
     {
         CacheBracket bracket(v.bag->bag);
-        ok = insertKey(tag.tree, v.key.data(), heir) && !tag.tree.damaged;
+        ok = insertKey(tag.tree, key.data(), heir) && !tag.tree.damaged;
         tag.tree.invalidate();
         tag.tree.damaged = false;
         bracket.end();

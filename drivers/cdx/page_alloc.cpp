@@ -87,7 +87,9 @@ bool freePage(Bag& bag, uint32_t offset) {
     if (!readFileHeader(bag, head) || !readPage(bag, offset, page)) return false;
     std::memcpy(page + kPageLeft, head + kHdrFreeList, 4);
     // The old right link goes, so that the page cannot pass for one still linked into a level.
-    put32(page + kPageRight, kNoPage);
+    // A zero page (the spare one of a growth or a build's padding) has none: it stays a zero
+    // page but for its free-list link.
+    if (get32(page + kPageRight) != 0) put32(page + kPageRight, kNoPage);
     if (!writePage(bag, offset, page)) return false;
     bag.cache.freed.push_back(offset);
     put32(head + kHdrFreeList, offset);

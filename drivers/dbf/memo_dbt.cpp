@@ -68,8 +68,17 @@ Result writeValue(platform::Handle memo, uint64_t oldBlock, std::string_view val
     // A block beyond the end held no value: the new one is appended instead.
     if (oldBlock > 0 && oldBlock <= kMaxBlock && value.size() <= kInPlaceLimit &&
         oldBlock * kBlockSize < end) {
+        // What is left of a longer old value becomes end bytes too: nothing of it stays
+        // behind the new one, for readers that look past the first 0x1A (some end a value
+        // at two of them).
+        uint32_t oldLength = 0;
+        const Result r = valueLength(memo, oldBlock, &oldLength);
+        if (r != Result::Ok) return r;
+        // An old value without its 0x1A ran to the end of the file, which stays where it is.
+        const uint64_t oldExtent =
+            std::min<uint64_t>(uint64_t{oldLength} + 1, end - oldBlock * kBlockSize);
         std::vector<uint8_t> bytes(value.begin(), value.end());
-        bytes.push_back(kValueEnd);
+        bytes.resize(std::max<size_t>(value.size() + 1, oldExtent), kValueEnd);
         if (!writeAll(memo, oldBlock * kBlockSize, bytes.data(), bytes.size()))
             return Result::WriteFailed;
         *block = oldBlock;

@@ -7,8 +7,9 @@
 // A value starts at the beginning of a block and is stored as its bytes followed by one
 // 0x1A; it runs on over as many blocks as it needs. Its length is the number of bytes before
 // the first 0x1A, so a value cannot hold that byte. A value of at most 510 bytes replaces the
-// old one in its block; a longer one, or a first one, is appended at the physical end of the
-// file after filler up to the next block boundary (a whole block when the end is on one).
+// old one in its block, the rest of a longer old value (up to its 0x1A) turned into 0x1A
+// bytes; a longer one, or a first one, is appended at the physical end of the file after
+// filler up to the next block boundary (a whole block when the end is on one).
 #pragma once
 
 #include <cstdint>

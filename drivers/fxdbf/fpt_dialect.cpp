@@ -8,13 +8,16 @@
 namespace cf::fpt {
 namespace {
 
-// A memo file whose header gives no usable block size cannot place or find any value, and
-// one whose next free block does not fit the file would place the next value over others or
-// far beyond the file: both are corruption, and the table does not open.
+// A memo file whose header gives no usable block size cannot place or find any value: it is
+// corruption, and the table does not open. One whose next free block does not fit the file
+// would place the next value over others or far beyond the file, but its values read as
+// well as ever: the table opens for reading only, and an opening for writing is refused as
+// corruption.
 Status memoOpened(DBFAREA* area) {
     FPTAREA* a = static_cast<FPTAREA*>(area);
-    const Result r = readBlockSize(a->memoFile, &a->memoBlockSize);
-    if (r == Result::Ok) return kSuccess;
+    bool placesSafely = false;
+    const Result r = readBlockSize(a->memoFile, &a->memoBlockSize, &placesSafely);
+    if (r == Result::Ok && (placesSafely || a->readOnly)) return kSuccess;
     a->memoBlockSize = 0;
     const uint16_t genCode = r == Result::ReadFailed ? EG_READ : EG_CORRUPTION;
     const uint16_t subCode = r == Result::ReadFailed ? dbf::kSubRead : dbf::kSubCorrupt;

@@ -58,8 +58,9 @@ Result writeValue(const MemoFile& memo, uint64_t oldPointer, std::string_view va
 // (512 bytes; the file is cut after it).
 bool writeCreatedHeader(platform::Handle memo, uint16_t blockSize);
 bool writeEmptiedHeader(platform::Handle memo, uint16_t blockSize);
-// The block size of an open file; Corrupt when its header is shorter than 8 bytes, or its
-// block size or next free block do not fit the file (nextFreeFits).
-Result readBlockSize(platform::Handle memo, uint16_t* blockSize);
+// The block size of an open file, and whether its next free block fits the file
+// (nextFreeFits), which only placing a new value needs; Corrupt when its header is shorter
+// than 8 bytes or its block size is not between 1 and kMaxBlockSize.
+Result readBlockSize(platform::Handle memo, uint16_t* blockSize, bool* nextFreeFitsFile);
 
 }  // namespace cf::fpt

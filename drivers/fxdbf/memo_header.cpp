@@ -29,7 +29,7 @@ bool writeEmptiedHeader(platform::Handle memo, uint16_t blockSize) {
            writeFresh(memo, kEmptiedHeaderSize, blockSize);
 }
 
-Result readBlockSize(platform::Handle memo, uint16_t* blockSize) {
+Result readBlockSize(platform::Handle memo, uint16_t* blockSize, bool* nextFreeFitsFile) {
     // The size before the header: in shared use another program may be placing a value
     // now, without the lock this opening does not take. It advances the next free block
     // before it writes the value, so a size taken first never lies beyond a next free block
@@ -43,7 +43,9 @@ Result readBlockSize(platform::Handle memo, uint16_t* blockSize) {
     if (n != static_cast<int64_t>(sizeof bytes)) return Result::Corrupt;
     const FileHeader header = parseFileHeader(bytes);
     *blockSize = blockSizeOf(header);
-    return nextFreeFits(header.nextFree, *blockSize, size) ? Result::Ok : Result::Corrupt;
+    if (*blockSize == 0 || *blockSize > kMaxBlockSize) return Result::Corrupt;
+    *nextFreeFitsFile = nextFreeFits(header.nextFree, *blockSize, size);
+    return Result::Ok;
 }
 
 }  // namespace cf::fpt

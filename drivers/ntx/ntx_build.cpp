@@ -8,6 +8,7 @@
 #include "drivers/dbf/read_ahead.h"
 #include "drivers/ntx/ntx_keys.h"
 #include "drivers/ntx/ntx_tree.h"
+#include "engine/collation.h"
 #include "engine/events.h"
 #include "engine/nation_upper.h"
 #include "platform/write_back.h"
@@ -88,9 +89,11 @@ public:
     }
 
     // Keys wait one arrival: only the one that no other follows is placed as the last key.
+    // A unique order keeps the first of the keys that the collated comparison calls equal
+    // (the sort gives them in record order), not just of identical ones.
     void place(const uint8_t* key, uint32_t rec) {
         const uint16_t kl = o_.keyLength();
-        if (o_.header.unique && havePending_ && std::memcmp(pending_.data(), key, kl) == 0) {
+        if (o_.header.unique && havePending_ && collatedCompare(pending_.data(), key, kl) == 0) {
             return;
         }
         if (havePending_) placeKey(pending_.data(), pendingRecord_, false);

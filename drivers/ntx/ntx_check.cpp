@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <tuple>
 
 #include "drivers/dbf/dbf_area.h"
 #include "drivers/dbf/dbf_module.h"
@@ -26,6 +27,7 @@ public:
         if (status == HeaderStatus::Damaged) {
             return fault(0, "the header's key length, item size or page capacity is impossible");
         }
+        r_.headerRead = true;
         if (bytes_.size() % kBlockSize != 0) fault(0, "the file is not a whole number of pages");
         g_ = r_.header.geometry;
         if (!validPageOffset(r_.header.root, bytes_.size())) {
@@ -122,14 +124,23 @@ private:
             }
             return;
         }
-        // A unique order: one key per distinct value, held by a record that has it.
-        std::set<std::string> values;
+        // A unique order: one key per distinct value (keys that the collated comparison calls
+        // equal being one value), held by a record that gives exactly that key.
+        const auto valueLess = [&](const std::string& a, const std::string& b) {
+            return compareKeys(reinterpret_cast<const uint8_t*>(a.data()),
+                               reinterpret_cast<const uint8_t*>(b.data()), g_.keyLength, desc) < 0;
+        };
+        std::set<std::string, decltype(valueLess)> values(valueLess);
         for (const KeyEntry& e : expected)
             values.insert(e.key);
-        const std::set<KeyEntry, decltype(less)> pairs(expected.begin(), expected.end(), less);
+        const auto pairLess = [](const KeyEntry& a, const KeyEntry& b) {
+            return std::tie(a.key, a.record) < std::tie(b.key, b.record);
+        };
+        const std::set<KeyEntry, decltype(pairLess)> pairs(expected.begin(), expected.end(),
+                                                           pairLess);
         size_t distinctHeld = 0;
         for (size_t i = 0; i < held.size(); ++i) {
-            if (i == 0 || held[i].key != held[i - 1].key) ++distinctHeld;
+            if (i == 0 || valueLess(held[i - 1].key, held[i].key)) ++distinctHeld;
             if (!pairs.count(held[i])) {
                 fault(0, "key of record " + std::to_string(held[i].record) +
                              " that the record does not give");

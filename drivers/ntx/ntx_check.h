@@ -26,6 +26,7 @@ struct KeyEntry {
 struct CheckResult {
     std::vector<std::string> faults;
     Header header;
+    bool headerRead = false;  // the header's fields could be told, so the order can be rebuilt
     uint64_t keyCount = 0;
     uint32_t depth = 0;
     bool ok() const { return faults.empty(); }

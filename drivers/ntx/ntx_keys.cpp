@@ -33,6 +33,31 @@ void numberTextToKey(uint8_t* key, uint16_t keyLength) {
     }
 }
 
+bool numberTextIsKeyText(const uint8_t* text, uint16_t length, uint16_t decimals) {
+    constexpr size_t kExactDigits = 15;
+    const size_t places = decimals + 2 <= length ? decimals : 0;  // as numberKey writes them
+    const auto digit = [](uint8_t c) { return c >= '0' && c <= '9'; };
+    size_t i = 0;
+    while (i < length && text[i] == ' ')
+        ++i;
+    const bool minus = i < length && text[i] == '-';
+    if (minus) ++i;
+    bool zero = true;
+    const size_t integerStart = i;
+    for (; i < length && digit(text[i]); ++i)
+        zero = zero && text[i] == '0';
+    const size_t integerDigits = i - integerStart;
+    if (integerDigits == 0 || (integerDigits > 1 && text[integerStart] == '0')) return false;
+    if (places > 0) {
+        if (i == length || text[i] != '.') return false;
+        const size_t fractionStart = ++i;
+        for (; i < length && digit(text[i]); ++i)
+            zero = zero && text[i] == '0';
+        if (i - fractionStart != places) return false;
+    }
+    return i == length && !(minus && zero) && integerDigits + places <= kExactDigits;
+}
+
 int keyBytes(const Value& value, uint16_t keyLength, uint16_t decimals, uint8_t* key) {
     std::memset(key, ' ', keyLength);
     if (value.isString()) {

@@ -30,6 +30,14 @@ int keyBytes(const Value& value, uint16_t keyLength, uint16_t decimals, uint8_t*
 // Turns the decimal text of a number (as a numeric field holds it) into key bytes in place.
 void numberTextToKey(uint8_t* text, uint16_t length);
 
+// Whether a numeric field's text is exactly the text that the key of its value is made from,
+// so that its bytes may stand for the value: leading blanks, an optional "-" before a number
+// that is not zero, integer digits without a leading zero, and "." with the key's decimals
+// (none when they leave no room for the point and a digit), at most 15 significant digits
+// in all (a double gives such a text back unchanged). Blanks, tabs, exponents, other
+// decimals, asterisks and longer digit runs are not: their key is the value's.
+bool numberTextIsKeyText(const uint8_t* text, uint16_t length, uint16_t decimals);
+
 // The order of two keys over n bytes, inverted for a descending order.
 int compareKeys(const uint8_t* a, const uint8_t* b, size_t n, bool descending);
 

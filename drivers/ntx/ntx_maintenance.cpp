@@ -2,9 +2,14 @@
 // record before its first change; GoCold takes the key after the changes and moves the
 // record's key only in the orders where it changed, each order under its lock.
 //
-// A unique order keeps exactly one key per distinct value: a new value's key goes in when no
-// equal key is there, and when the record that holds a value's key takes another value, the
-// first other record that still has the value takes its place.
+// A unique order keeps exactly one key per distinct value, values that the collated
+// comparison calls equal being one: a new value's key goes in when no equal key is there, and
+// when the record that holds a value's key takes another value, the first other record that
+// still has an equal value takes its place with its own key.
+//
+// Every order's new key is computed before any order changes: a key that fails to evaluate
+// ends the program before the record is written, and must not leave other orders holding
+// keys of a record that the file does not have.
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -14,6 +19,7 @@
 #include "drivers/ntx/ntx_module.h"
 #include "drivers/ntx/ntx_order.h"
 #include "drivers/ntx/ntx_tree.h"
+#include "engine/collation.h"
 #include "engine/error_codes.h"
 
 namespace cf {
@@ -53,13 +59,12 @@ struct Vacancy {
     std::vector<uint8_t> key;
 };
 
-// One order's part of GoCold; false when the lock was not had or the tree is damaged.
-bool maintainOrder(Area* area, Order& o, std::vector<Vacancy>* vacancies) {
+// One order's part of GoCold, with the record's new key in the order's work key and whether
+// it passes the FOR condition; false when the lock was not had or the tree is damaged.
+bool maintainOrder(Area* area, Order& o, bool passes, std::vector<Vacancy>* vacancies) {
     DBFAREA* a = dbfArea(area);
     const uint16_t kl = o.keyLength();
     const uint32_t rec = a->currentRecord;
-    const bool passes = passesFor(area, o);
-    recordKey(area, o, o.workKey.data());
     if (!acquireOrderLock(area, o)) return false;
     TreeChange change(o);
     // An appended record whose write failed comes back hot: its key is in the order already.
@@ -106,19 +111,19 @@ bool maintainOrder(Area* area, Order& o, std::vector<Vacancy>* vacancies) {
     return true;
 }
 
-// The first record other than the one that left whose key is the vacant value takes it.
+// The first record other than the one that left whose key equals the vacant value takes it.
 bool fillVacancy(Area* area, const Vacancy& v, uint32_t left) {
     Order& o = *v.order;
     std::vector<uint8_t> key(o.keyLength());
     const uint32_t heir = dbf::firstRecordWhere(area, left, [&] {
         if (!passesFor(area, o)) return false;
         recordKey(area, o, key.data());
-        return std::memcmp(key.data(), v.key.data(), key.size()) == 0;
+        return collatedCompare(key.data(), v.key.data(), key.size()) == 0;
     });
     if (heir == 0) return true;
     if (!acquireOrderLock(area, o)) return false;
     TreeChange change(o);
-    if (!containsKey(o, v.key.data())) insertEntry(o, v.key.data(), heir);
+    if (!containsKey(o, key.data())) insertEntry(o, key.data(), heir);
     o.path.clear();
     change.finish();
     releaseOrderLock(area, o);
@@ -180,8 +185,13 @@ Status __dtxGoCold(Area* area) {
     std::vector<Vacancy> vacancies;
     const uint32_t rec = a->currentRecord;
     if (a->hot && list != nullptr) {
+        std::vector<char> passes;
         for (auto& o : list->orders) {
-            if (!maintainOrder(area, *o, &vacancies)) {
+            passes.push_back(passesFor(area, *o));
+            recordKey(area, *o, o->workKey.data());
+        }
+        for (size_t i = 0; i < list->orders.size(); ++i) {
+            if (!maintainOrder(area, *list->orders[i], passes[i] != 0, &vacancies)) {
                 ok = false;
                 break;
             }

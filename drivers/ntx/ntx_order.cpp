@@ -131,7 +131,10 @@ bool keyFromField(Area* area, const Order& o, uint8_t* out, bool numbers) {
     DBFAREA* a = dbfArea(area);
     const uint8_t* record = dbf::currentRecordBytes(a);
     if (record == nullptr) return false;
-    std::memcpy(out, record + a->fieldOffsets[f], o.keyLength());
+    const uint8_t* bytes = record + a->fieldOffsets[f];
+    if (type == FieldType::Numeric && !numberTextIsKeyText(bytes, o.keyLength(), o.header.decimals))
+        return false;
+    std::memcpy(out, bytes, o.keyLength());
     if (type == FieldType::Numeric) numberTextToKey(out, o.keyLength());
     return true;
 }

@@ -126,9 +126,9 @@ void rewriteHeaderIfChanged(Order& order);
 void recordKey(Area* area, Order& order, uint8_t* out);
 // The key straight from the record's bytes when the order's key is a field of the key's
 // length: a character field always (its bytes are what evaluating it gives), a numeric one
-// too when numbers is set (the build takes them so; a number's text may differ from the
-// form evaluation gives it). False when the key is no such field or the record could not be
-// read.
+// too when numbers is set and its text is the one its value's key is made from
+// (numberTextIsKeyText), so that every path gives a record the same key. False when the key
+// is no such field, the number's text is another, or the record could not be read.
 bool keyFromField(Area* area, const Order& order, uint8_t* out, bool numbers);
 // Whether the current record passes the FOR condition (true without one); internal error
 // 1240 when it fails or gives no logical value.

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -733,6 +734,46 @@ TEST_F(CdxEdgeTest, LeafRecordNumberWidthsFollowTheRecordCount) {
         }
         ORDLISTCLEAR();
     }
+}
+
+// The spare pages that round a bag up to whole 1024-byte steps (a build's padding, the second
+// page of a growth) go onto the free list as zero pages but for their link in bytes 4 to 7.
+TEST_F(CdxEdgeTest, SparePagesOnTheFreeListAreZeroPagesButForTheirLink) {
+    ASSERT_TRUE(create("t", {{"NU", "N", 6}}));
+    appendNumbered(30);
+    struct Step {
+        const char* what;
+        std::function<bool()> run;
+    };
+    const std::vector<Step> steps = {
+        {"the first tag", [&] { return createTag(Value(), "NU", "NU"); }},
+        {"a second tag", [&] { return createTag(Value(), "NX", "STR(NU, 6) + 'x'"); }},
+        {"a rebuild", [] { return ORDLISTREBUILD(); }},
+        {"appends that split leaves",
+         [&] {
+             for (int i = 0; i < 400; ++i)
+                 if (!DBAPPEND() || !put("NU", Value::integer(1000 + i))) return false;
+             return DBCOMMIT();
+         }},
+    };
+    size_t spares = 0;
+    for (const Step& step : steps) {
+        ASSERT_TRUE(step.run()) << step.what;
+        ASSERT_TRUE(DBCOMMIT());
+        const std::string b = bytesOf("t.cdx");
+        ASSERT_EQ(b.size() % 1024, 0u) << step.what;
+        std::vector<uint32_t> seen;
+        for (uint32_t at = u32At(b, kHdrFreeList); at != 0; at = u32At(b, at + 4)) {
+            ASSERT_LE(at + 512u, b.size()) << step.what;
+            ASSERT_EQ(std::count(seen.begin(), seen.end(), at), 0) << step.what;
+            seen.push_back(at);
+            std::string page = b.substr(at, 512);
+            page.replace(4, 4, 4, '\0');
+            EXPECT_EQ(page, std::string(512, '\0')) << step.what << ": page " << at;
+        }
+        spares += seen.size();
+    }
+    EXPECT_GT(spares, 0u);
 }
 
 }  // namespace

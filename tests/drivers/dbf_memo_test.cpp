@@ -1,7 +1,9 @@
 // The ".dbt" memo file's blocks, written and read back byte by byte.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "drivers/dbf/memo_dbt.h"
 #include "tests/drivers/dbf_fixture.h"
@@ -80,6 +82,38 @@ TEST_F(DbtTest, LongValuesRunOverBlocksAndAppendAfterTheEnd) {
     EXPECT_EQ(read(a), longValue);
     EXPECT_EQ(read(b), "short");
     EXPECT_EQ(test::u32At(bytes(), 0), 6u);
+}
+
+// A shorter value rewritten in place: every byte of the old one up to its 0x1A becomes 0x1A,
+// and nothing after the old value's extent (the next value) is touched.
+TEST_F(DbtTest, AShorterValueInPlaceLeavesNothingOfTheOldOne) {
+    struct Case {
+        std::string old, now;
+    };
+    const std::vector<Case> cases = {
+        {"abcdefgh", "xy"},
+        {"abc", "xyz"},
+        {"ab", "xyzw"},
+        {std::string(510, 'o'), "x"},
+        {std::string(1300, 'o'), "short"},  // a long old value over three blocks
+    };
+    for (const Case& c : cases) {
+        const uint64_t block = write(0, c.old);
+        const uint64_t next = write(0, "next");
+        const std::string before = bytes();
+        ASSERT_EQ(write(block, c.now), block) << c.old;
+        const std::string after = bytes();
+        const size_t at = block * 512;
+        const size_t extent = std::max(c.old.size(), c.now.size()) + 1;
+        EXPECT_EQ(after.substr(at, c.now.size()), c.now);
+        EXPECT_EQ(after.substr(at + c.now.size(), extent - c.now.size()),
+                  std::string(extent - c.now.size(), '\x1A'))
+            << c.old;
+        EXPECT_EQ(after.substr(0, at), before.substr(0, at)) << c.old;
+        EXPECT_EQ(after.substr(at + extent), before.substr(at + extent)) << c.old;
+        EXPECT_EQ(read(block), c.now);
+        EXPECT_EQ(read(next), "next");
+    }
 }
 
 TEST_F(DbtTest, AValueWithoutEndByteRunsToTheEndOfTheFile) {

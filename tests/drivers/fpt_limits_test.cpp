@@ -187,6 +187,28 @@ TEST_F(FptLimitsTest, ANextFreeBlockThatDoesNotFitTheFileIsCorruption) {
     EXPECT_TRUE(takeRaised().empty());
 }
 
+// A next free block that does not fit the file matters only for placing new values: opened
+// read-only, the table reads every value (the block size is usable); opened for writing it is
+// refused as above, and nothing is written.
+TEST_F(FptLimitsTest, ANextFreeBlockThatDoesNotFitTheFileLetsTheValuesBeRead) {
+    for (const uint32_t nextFree : {0u, 8u, 10u, 0xFFFFFFF0u}) {
+        MemoImage m;
+        m.nextFree = nextFree;
+        m.values = {{8, std::string(70, 'a')}, {10, std::string(40, 'b')}};
+        writeTable({"         8", "        10", "          "}, m.bytes());
+        const std::string memo = memoBytes("t");
+        ASSERT_TRUE(use("t", false, true)) << nextFree;
+        EXPECT_EQ(get("ME").asString(), std::string(70, 'a')) << nextFree;
+        ASSERT_TRUE(DBSKIP());
+        EXPECT_EQ(get("ME").asString(), std::string(40, 'b')) << nextFree;
+        DBCLOSEAREA();
+        EXPECT_TRUE(takeRaised().empty()) << nextFree;
+        EXPECT_FALSE(use("t")) << nextFree;
+        EXPECT_EQ(takeRaised(), (std::vector<Raised>{{32, 1012}})) << nextFree;
+        EXPECT_EQ(memoBytes("t"), memo) << nextFree;
+    }
+}
+
 // In shared use the next free block is read at every placement: one that another program
 // damaged after the opening is refused there, and the file stays as it was.
 TEST_F(FptLimitsTest, ANextFreeBlockDamagedAfterTheOpeningPlacesNothing) {

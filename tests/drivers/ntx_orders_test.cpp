@@ -2,6 +2,7 @@
 // edge cases of building: unique orders, full pages, record numbers past 65,535.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -192,6 +193,86 @@ TEST_F(NtxOrdersTest, RecordNumbersPastSixteenBits) {
     const ntx::CheckResult r = check("nu.ntx");
     EXPECT_TRUE(r.ok()) << r.faults.front();
     EXPECT_EQ(r.keyCount, 70000u);
+}
+
+// A numeric field's key is its value's key whatever text the field holds (blanks, a leading
+// zero or tab, an exponent, asterisks, letters, more digits than a double keeps): the build,
+// the changes and the checker agree on it, and the order walks in value order.
+TEST_F(NtxOrdersTest, NumericKeysAreTheValuesKeysWhateverTheFieldsText) {
+    struct Case {
+        const char* v;  // N 7,2
+        const char* w;  // N 20
+        double value;   // what V reads as
+    };
+    const std::vector<Case> cases = {
+        {"       ", "                    ", 0},     {"   1.50", "                   7", 1.5},
+        {"  01.50", "    9007199254740993", 1.5},   {"\t  1.50", "                    ", 1.5},
+        {"  15E-1", "    9007199254740992", 1.5},   {"  -0.00", "                  -0", 0},
+        {"1.5    ", "                  07", 1.5},   {"*******", "                   7", 0},
+        {"  -2.25", "  -12345678901234567", -2.25}, {"    1a2", "                 1e5", 1},
+        {"    1e2", "                 1.5", 100},
+    };
+    TableImage image;
+    image.fields = {{"V", "N", 7, 2}, {"W", "N", 20}};
+    for (const Case& c : cases)
+        image.records.push_back(std::string(" ") + c.v + c.w);
+    writeBytes("n.dbf", image.bytes());
+    ASSERT_TRUE(use("n"));
+    ASSERT_TRUE(createOrder("w", "W"));
+    ntx::CheckResult r = check("w.ntx");
+    EXPECT_TRUE(r.ok()) << r.faults.front();
+    ASSERT_TRUE(createOrder("v", "V"));
+    r = check("v.ntx");
+    EXPECT_TRUE(r.ok()) << r.faults.front();
+    std::vector<uint32_t> byValue;
+    for (uint32_t rec = 1; rec <= cases.size(); ++rec)
+        byValue.push_back(rec);
+    std::stable_sort(byValue.begin(), byValue.end(), [&](uint32_t a, uint32_t b) {
+        return cases[a - 1].value < cases[b - 1].value;
+    });
+    EXPECT_EQ(walk(), byValue);
+    DBSEEK(Value::integer(0));
+    EXPECT_TRUE(__FOUND());
+    EXPECT_EQ(recno(), byValue[1]);
+    // Every record changed moves its key: the old one is found where the build put it.
+    DBCLOSEAREA();
+    ASSERT_TRUE(use("n"));
+    ASSERT_TRUE(addOrder("v.ntx"));
+    ASSERT_TRUE(addOrder("w.ntx"));
+    for (uint32_t rec = 1; rec <= cases.size(); ++rec) {
+        ASSERT_TRUE(DBGOTO(Value::integer(rec)));
+        ASSERT_TRUE(put("V", Value::number(cases[rec - 1].value + 10, 7, 2)));
+        ASSERT_TRUE(put("W", Value::integer(rec)));
+    }
+    EXPECT_TRUE(takeRaised().empty());
+    for (const char* file : {"v.ntx", "w.ntx"}) {
+        r = check(file);
+        EXPECT_TRUE(r.ok()) << file << ": " << r.faults.front();
+    }
+}
+
+// A key that fails to evaluate ends the program before the record is written; the orders
+// before it in the list have not taken the record's new keys either.
+TEST_F(NtxOrdersTest, AKeyThatFailsToEvaluateLeavesEveryOrderAsItWas) {
+    films({"B", "A"});
+    ASSERT_TRUE(createOrder("tn", "TN"));
+    // Text plus number fails, for records whose NU is above 2 only.
+    ASSERT_TRUE(createOrder("odd", "IIF(NU > 2, TN + NU, TN)"));
+    DBCLOSEAREA();
+    const std::string table = bytesOf("films.dbf"), tn = bytesOf("tn.ntx");
+    EXPECT_EXIT(
+        {
+            use("films");
+            addOrder("tn.ntx");
+            addOrder("odd.ntx");
+            DBGOTO(Value::integer(2));
+            put("TN", Value::string("C"));
+            put("NU", Value::integer(3));
+            DBCOMMIT();
+        },
+        ::testing::ExitedWithCode(1), "");
+    EXPECT_EQ(bytesOf("films.dbf"), table);
+    EXPECT_EQ(bytesOf("tn.ntx"), tn);
 }
 
 TEST_F(NtxOrdersTest, ForConditionsPackAndZap) {

@@ -1,6 +1,7 @@
 #include "engine/error_channel.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "tests/support/engine_fixture.h"
 
@@ -63,6 +64,22 @@ TEST_F(ErrorChannelTest, TextIsOnlyShownWhenTheLogCannotBeWritten) {
     errorChannelWrite("solo en pantalla");
     ASSERT_EQ(boxes_.size(), 1u);
     EXPECT_EQ(boxes_[0].text, "solo en pantalla");
+}
+
+// A log that cannot be written is said once on standard error; the texts are still shown.
+// A symbolic link where the log goes is not followed: the file it points to keeps its bytes.
+TEST_F(ErrorChannelTest, ALogThatCannotBeWrittenIsSaidOnStandardError) {
+    test::writeFile(dir_.file("elsewhere.txt"), "keep");
+    ASSERT_EQ(::symlink(dir_.file("elsewhere.txt").c_str(), dir_.file("Error.txt").c_str()), 0);
+    ::testing::internal::CaptureStderr();
+    errorChannelWrite("uno");
+    errorChannelWrite("dos");
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(test::readFile(dir_.file("elsewhere.txt")), "keep");
+    EXPECT_EQ(said.find(dir_.file("Error.txt") + " cannot be written"), 0u) << said;
+    EXPECT_EQ(said.find("cannot be written", said.find('\n')), std::string::npos) << said;
+    ASSERT_EQ(boxes_.size(), 2u);
+    EXPECT_EQ(boxes_[1].text, "dos");
 }
 
 TEST_F(ErrorChannelTest, LogLivesBesideTheProgramUnlessATestMovesIt) {

@@ -114,6 +114,28 @@ class WeWriteTheyRead(Fresh):
         self.assertEqual(raw[0]["BI"], blob)
 
 
+    def test_a_shorter_dbt_value_rewritten_in_place(self):
+        # Each record's value is replaced by a shorter one, which stays in its block: both
+        # readers read the new value and nothing of the old one.
+        changes = [("abcdefgh", "xy"), ("x" * 1300, "corto"), ("primeras notas", "p"),
+                   ("y" * 510, "")]
+        run("create", "--driver", "DBF", "t", "NU:N:3", "ME:M:10")
+        for i, (old, _) in enumerate(changes, 1):
+            run("append", "--driver", "DBF", "t", f"NU={i}", f"ME={old}")
+        for i, (_, new) in enumerate(changes, 1):
+            run("put", "--driver", "DBF", "t", str(i), f"ME={new}")
+        theirs = list(dbfread.DBF(self.path("t.dbf"), encoding="cp1252"))
+        self.assertEqual([r["ME"] or "" for r in theirs], [new for _, new in changes])
+        table = dbf.Table(self.path("t.dbf"), codepage="cp1252")
+        table.open(dbf.READ_ONLY)
+        try:
+            self.assertEqual([r.me for r in table], [new for _, new in changes])
+        finally:
+            table.close()
+        self.assertEqual([r["ME"] for r in dump("t", "--driver", "DBF")],
+                         [new for _, new in changes])
+
+
 class TheyWriteWeRead(Fresh):
     def write_with_dbf(self, name, specs, rows):
         table = dbf.Table(self.path(name), specs, dbf_type="db3", codepage="cp1252")
@@ -175,6 +197,28 @@ class OtherWritersReadAlike(Fresh):
                         else:
                             self.assertEqual(cell, value.rstrip(), (name, field))
                 self.assertEqual([{f[0]: r[f[0]] for f in fields} for r in ours], expected)
+
+    def test_missing_numbers_as_the_dbf_reader_reads_them(self):
+        # Blanks and asterisks: no value there (None) and an empty cell here; other numbers
+        # the same.
+        other_writers.write_fixtures(WORKDIR)
+        for name in ("blanks", "asterisks"):
+            with self.subTest(name):
+                fields = [f for f in other_writers.FIXTURES[name][0] if f[1] in "NF"]
+                table = dbf.Table(self.path(name + ".dbf"))
+                table.open(dbf.READ_ONLY)
+                try:
+                    theirs = [{f[0]: r[f[0].lower()] for f in fields} for r in table]
+                finally:
+                    table.close()
+                ours = dump(name, "--driver", "DBF")
+                self.assertEqual(len(ours), len(theirs))
+                for our, their in zip(ours, theirs):
+                    for field, *_ in fields:
+                        if their[field] is None:
+                            self.assertEqual(our[field], "", (name, field))
+                        else:
+                            self.assertEqual(float(our[field]), their[field], (name, field))
 
     def test_a_table_without_fields(self):
         other_writers.write_fixtures(WORKDIR)

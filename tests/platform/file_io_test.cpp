@@ -3,6 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
+#include <vector>
+
 #include <cerrno>
 
 #include "test_support.h"
@@ -297,6 +300,65 @@ TEST_F(FileIoTest, AFileMadeBesideNoFileGetsTheBitsOfACreatedFile) {
         EXPECT_EQ(status.st_mode & 07777, 0666u & ~mask) << std::oct << mask;
         EXPECT_TRUE(fs().close(fresh));
         EXPECT_TRUE(fs().remove(beside));
+    }
+}
+
+// Only regular files are opened or created: a directory, a FIFO (which would wait for a
+// writer), a device or a link to one of them fails at once with its own code, and nothing is
+// written to them.
+TEST_F(FileIoTest, OnlyRegularFilesAreOpened) {
+    ASSERT_EQ(::mkdir(path("dir.dbf").c_str(), 0755), 0);
+    ASSERT_EQ(::mkfifo(path("fifo.dbf").c_str(), 0644), 0);
+    ASSERT_EQ(::symlink(path("fifo.dbf").c_str(), path("link.dbf").c_str()), 0);
+    const std::string kinds[] = {path("dir.dbf"), path("fifo.dbf"), path("link.dbf"), "/dev/null"};
+    struct Way {
+        const char* what;
+        std::function<Handle(const std::string&)> open;
+    };
+    const std::vector<Way> ways = {
+        {"read shared", [&](auto& p) { return fs().open(p, Access::ReadOnly, Share::Shared); }},
+        {"read alone", [&](auto& p) { return fs().open(p, Access::ReadOnly, Share::Exclusive); }},
+        {"write", [&](auto& p) { return fs().open(p, Access::ReadWrite, Share::Shared); }},
+        {"create", [&](auto& p) { return fs().create(p); }},
+        {"log", [&](auto& p) { return fs().openLog(p, true); }},
+    };
+    for (const std::string& p : kinds) {
+        for (const Way& w : ways) {
+            const Handle h = w.open(p);
+            EXPECT_EQ(h, kInvalidHandle) << p << ", " << w.what;
+            if (h != kInvalidHandle) fs().close(h);
+            // A link to the FIFO is not followed by the log, which refuses links of any kind.
+            if (p != path("link.dbf") || std::string(w.what) != "log") {
+                EXPECT_EQ(fs().lastError(), kOsNotRegularFile) << p << ", " << w.what;
+            }
+        }
+    }
+    struct stat status {};
+    ASSERT_EQ(::stat(path("fifo.dbf").c_str(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
+}
+
+// The log is created, emptied when asked and appended to, but never through a symbolic link:
+// the file a link points to keeps its bytes.
+TEST_F(FileIoTest, TheLogIsNeverReachedThroughASymbolicLink) {
+    Handle h = fs().openLog(path("Error.txt"), true);
+    ASSERT_NE(h, kInvalidHandle) << fs().lastError();
+    ASSERT_EQ(fs().write(h, 0, "uno", 3), 3);
+    fs().close(h);
+    h = fs().openLog(path("Error.txt"), false);
+    ASSERT_NE(h, kInvalidHandle);
+    ASSERT_EQ(fs().write(h, 3, "dos", 3), 3);
+    fs().close(h);
+    EXPECT_EQ(readFile(path("Error.txt")), "unodos");
+    h = fs().openLog(path("Error.txt"), true);
+    ASSERT_NE(h, kInvalidHandle);
+    fs().close(h);
+    EXPECT_EQ(readFile(path("Error.txt")), "");
+    writeFile(path("target.txt"), "keep");
+    ASSERT_EQ(::symlink(path("target.txt").c_str(), path("Linked.txt").c_str()), 0);
+    for (const bool empty : {true, false}) {
+        EXPECT_EQ(fs().openLog(path("Linked.txt"), empty), kInvalidHandle);
+        EXPECT_EQ(readFile(path("target.txt")), "keep");
     }
 }
 

@@ -276,6 +276,26 @@ class DbfutilIndexTest(DbfutilCase):
         self.assertEqual(self.lines("tags", "films"), tags)
         self.assert_bag_follows_records()
 
+    def test_spare_pages_on_the_free_list_are_zero_pages_but_for_their_link(self):
+        self.make_table()
+        spares = 0
+        for step in (["index", "films", "--tag", "NU", "--key", "NU"],
+                     ["index", "films", "--tag", "TN", "--key", "TN"],
+                     ["reindex", "films"]):
+            self.run_tool(*step)
+            with open(self.path("films.cdx"), "rb") as f:
+                bag = f.read()
+            at = struct.unpack_from("<I", bag, 4)[0]
+            seen = set()
+            while at != 0:
+                self.assertNotIn(at, seen, step)
+                seen.add(at)
+                page = bag[at:at + 512]
+                self.assertEqual(page[:4] + page[8:], bytes(508), (step, at))
+                at = struct.unpack_from("<I", page, 4)[0]
+            spares += len(seen)
+        self.assertGreater(spares, 0)
+
     def test_check_finds_a_bag_damaged_byte_by_byte(self):
         self.make_table()
         self.make_tags("NU", "TN")

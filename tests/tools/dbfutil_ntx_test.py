@@ -11,6 +11,7 @@ Run by CTest as: python3 dbfutil_ntx_test.py DBFUTIL WORKDIR
 """
 import os
 import random
+import struct
 import subprocess
 import unittest
 
@@ -177,6 +178,148 @@ class DbfutilNtxTest(DbfutilCase):
                 self.assertIn(result.returncode, (0, 1), (at, args, result.stderr))
             if at in named:
                 self.run_tool("check", "films", *NTX, "--bag", "tn.ntx", expect=1)
+
+
+# How each driver names a unique order over T in dbfutil's arguments.
+UNIQUE_ORDER = {"DBFNTX": ["--driver", "DBFNTX", "--bag", "u.ntx"], "DBFCDX": []}
+
+
+class KeyFormsTest(DbfutilCase):
+    """Values that the collated comparison calls equal, and numeric fields holding no value."""
+
+    # T's values: accented vowels weigh as the plain ones, a trailing blank pads away; "U" (a
+    # capital) and "n"/"\u00f1" are values of their own.
+    TEXTS = ["u", "\u00fa", "u", "\u00fc ", "a", "\u00e1", "U", "n", "\u00f1", "u "]
+    # The first record of each value class, in key order (capitals first): U, a, n, \u00f1, u.
+    FIRSTS = ["7", "5", "8", "9", "1"]
+
+    def test_a_unique_order_keeps_one_key_per_collated_value(self):
+        for driver, order in UNIQUE_ORDER.items():
+            with self.subTest(driver):
+                self.setUp()
+                self.run_tool("create", "--driver", "DBF", "t", "T:C:3", "N:N:4")
+                for i, text in enumerate(self.TEXTS, 1):
+                    self.run_tool("append", "--driver", "DBF", "t", f"T={text}", f"N={i}")
+                self.run_tool("index", "t", *order, "--tag", "U", "--key", "T", "--unique")
+                self.assertEqual(self.lines("keys", "t", *order, "--tag", "U"), self.FIRSTS)
+                self.assertEqual(self.lines("check", "t", *order)[-1], "U\t5")
+                # The record that holds u's key leaves it: the next record with an equal
+                # value (its own bytes) takes its place, and check agrees.
+                self.run_tool("put", "t", *order, "1", "T=b")
+                self.assertEqual(self.lines("keys", "t", *order, "--tag", "U"),
+                                 ["7", "5", "1", "8", "9", "2"])
+                self.assertEqual(self.lines("check", "t", *order)[-1], "U\t6")
+                # A new record of an existing value adds no key.
+                self.run_tool("append", "t", *order, "T=\u00f9")
+                self.assertEqual(self.lines("check", "t", *order)[-1], "U\t6")
+
+    def test_blank_numbers_have_one_key_form(self):
+        # N 5,2 holding blanks, numbers and zero: the order's keys are the values' keys in
+        # the build, in the changes and in check.
+        self.run_tool("create", "--driver", "DBF", "t", "N:N:5:2")
+        values = ["", "1.5", "", "0", "-2", ""]
+        for v in values:
+            self.run_tool("append", "--driver", "DBF", "t", f"N={v}")
+        with open(os.path.join(WORKDIR, "t.dbf"), "rb") as f:
+            self.assertEqual(f.read()[32 + 32 + 2 + 1:][:5], b" " * 5)  # record 1 is blank
+        order = NTX + ["--bag", "n.ntx"]
+        self.run_tool("index", "t", *order, "--tag", "N", "--key", "N")
+        self.assertEqual(self.lines("check", "t", *order), ["N\t6"])
+        by_value = sorted(range(1, 7), key=lambda r: (float(values[r - 1] or 0), r))
+        self.assertEqual(self.lines("keys", "t", *order, "--tag", "N"), [str(r) for r in by_value])
+        self.run_tool("put", "t", *order, "3", "N=3")
+        self.run_tool("put", "t", *order, "1", "N=-5")
+        self.assertEqual(self.lines("keys", "t", *order, "--tag", "N"),
+                         ["1", "5", "4", "6", "2", "3"])
+        self.assertEqual(self.lines("check", "t", *order), ["N\t6"])
+
+
+class OrderFileRepairTest(DbfutilCase):
+    """repair over order files that check fails: each is made anew from its header."""
+
+    def make(self):
+        self.run_tool("create", "--driver", "DBF", "t", "N:N:5", "T:C:4")
+        for i, n in enumerate([5, 3, 9, 1, 7, 3]):
+            self.run_tool("append", "--driver", "DBF", "t", f"N={n}", f"T=x{i}")
+        self.run_tool("index", "t", *NTX, "--bag", "n.ntx", "--tag", "N", "--key", "N",
+                      "--for", "N > 2", "--descending")
+        self.run_tool("index", "t", *NTX, "--bag", "u.ntx", "--tag", "U", "--key", "N",
+                      "--unique")
+
+    def patch(self, name, change):
+        path = os.path.join(WORKDIR, name)
+        with open(path, "rb") as f:
+            data = bytearray(f.read())
+        with open(path, "wb") as f:
+            f.write(change(data))
+
+    def test_damaged_orders_are_rebuilt_with_their_keys_and_flags(self):
+        def keys_out_of_order(d):
+            first = 1024 + struct.unpack_from("<H", d, 1024 + 2)[0]
+            d[first + 8:first + 13] = b"00000"
+            return d
+
+        def child_past_the_end(d):
+            first = 1024 + struct.unpack_from("<H", d, 1024 + 2)[0]
+            struct.pack_into("<I", d, first, 50 * 1024)
+            return d
+
+        damages = [
+            ("keys out of order", keys_out_of_order),
+            ("a child past the end", child_past_the_end),
+            ("the root outside the file", lambda d: d[:4] + struct.pack("<I", 99 * 1024) + d[8:]),
+            ("cut inside a page", lambda d: d[:1536]),
+        ]
+        for what, damage in damages:
+            with self.subTest(what):
+                self.setUp()
+                self.make()
+                args = ["t", *NTX, "--bag", "n.ntx", "--bag", "u.ntx"]
+                tags = self.lines("tags", *args)
+                keys = {t: self.lines("keys", *args, "--tag", t) for t in ("N", "U")}
+                self.patch("n.ntx", damage)
+                self.run_tool("check", *args, expect=1)
+                self.assertEqual(self.lines("repair", *args), ["n.ntx: rebuilt from the table"])
+                self.assertEqual(self.lines("check", *args), ["N\t5", "U\t5"])
+                self.assertEqual(self.lines("tags", *args), tags)
+                self.assertEqual({t: self.lines("keys", *args, "--tag", t) for t in ("N", "U")},
+                                 keys)
+                self.assertEqual(self.lines("repair", *args),
+                                 ["n.ntx: no damage found", "u.ntx: no damage found"])
+
+    def test_an_order_whose_header_is_unreadable_is_left_as_it_is(self):
+        self.make()
+        self.patch("n.ntx", lambda d: b"\0\0" + d[2:])
+        def contents():
+            with open(os.path.join(WORKDIR, "n.ntx"), "rb") as f:
+                return f.read()
+        before = contents()
+        result = self.run_tool("repair", "t", *NTX, "--bag", "n.ntx", expect=1)
+        self.assertIn(b"n.ntx: its header is damaged, so its key cannot be told", result.stderr)
+        self.assertEqual(contents(), before)
+
+    def test_numeric_fields_of_odd_bytes_give_orders_that_check_passes(self):
+        self.run_tool("create", "--driver", "DBF", "t", "N:N:5")
+        for n in range(1, 6):
+            self.run_tool("append", "--driver", "DBF", "t", f"N={n}")
+        # N's bytes as other programs leave them: NULs, an exponent, letters, a tab.
+        odd = [b"\0" * 5, b"  1e2", b"  1a2", b"\t   4", b"  -0 "]
+        values = [0, 100, 1, 4, 0]
+        def put_bytes(d):
+            for i, b in enumerate(odd):
+                at = 32 + 32 + 2 + i * 6 + 1
+                d[at:at + 5] = b
+            return d
+        self.patch("t.dbf", put_bytes)
+        order = [*NTX, "--bag", "n.ntx"]
+        self.run_tool("index", "t", *order, "--tag", "N", "--key", "N")
+        self.assertEqual(self.lines("check", "t", *order), ["N\t5"])
+        self.run_tool("reindex", "t", *order)
+        self.assertEqual(self.lines("check", "t", *order), ["N\t5"])
+        by_value = sorted(range(1, 6), key=lambda r: (values[r - 1], r))
+        self.assertEqual(self.lines("keys", "t", *order, "--tag", "N"), [str(r) for r in by_value])
+        self.run_tool("put", "t", *order, "1", "N=50")
+        self.assertEqual(self.lines("check", "t", *order), ["N\t5"])
 
 
 if __name__ == "__main__":

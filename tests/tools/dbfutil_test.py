@@ -225,6 +225,75 @@ class CarefulTest(DbfutilTest):
         self.run_tool("put", "--replace", "films", "1", "TN=\u65e5\u672c y \u00f1")
         self.assertEqual(self.dump("films")[0]["TN"], "?? y \u00f1")
 
+    def test_numbers_the_field_would_hold_only_rounded_are_refused(self):
+        self.run_tool("create", "--driver", "DBF", "t", "BIG:N:20", "DEC:N:21:2")
+        self.out("append", "t", "BIG=1")
+        # (field, text, the number it would become, or None where it is stored as given)
+        cases = [
+            ("BIG", "9007199254740993", "9007199254740992"),
+            ("BIG", "-9007199254740993", "-9007199254740992"),
+            ("BIG", "123456789012345678", "123456789012345680"),
+            ("DEC", "90071992547409.93", "90071992547409.94"),
+            ("BIG", "9.007199254740993e15", "9007199254740992"),
+            ("BIG", "9007199254740992", None),
+            ("DEC", "1234567890123456.78", "1234567890123456.75"),
+            ("DEC", "1234567890123.25", None),
+            ("DEC", "1.5e3", None),
+            ("BIG", "-000123", None),
+        ]
+        for field, text, becomes in cases:
+            for command in (["append", "t"], ["put", "t", "1"]):
+                with self.subTest(command=command[0], text=text):
+                    before = self.files("t.dbf")
+                    if becomes is None:
+                        printed = self.out(*command, f"{field}={text}").decode().strip()
+                        got = self.out("get", "t", printed or "1", field)
+                        self.assertEqual(float(got), float(text))
+                    else:
+                        result = self.run_tool(*command, f"{field}={text}", expect=1)
+                        self.assertIn(f"{text} cannot be stored exactly in {field}: it would "
+                                      f"become {becomes}".encode(), result.stderr)
+                        self.assertEqual(self.files("t.dbf"), before)
+        # An import is refused before it writes anything.
+        with open(os.path.join(WORKDIR, "in.csv"), "w") as f:
+            f.write("BIG\n1\n9007199254740993\n")
+        before = self.files("t.dbf")
+        self.assertIn(b"it would become 9007199254740992",
+                      self.run_tool("import", "t", "in.csv", expect=1).stderr)
+        self.assertEqual(self.files("t.dbf"), before)
+
+    def test_misleading_inputs_say_what_is_wrong(self):
+        self.make_films()
+        self.out("append", "films", "NU=1")
+        os.mkdir(os.path.join(WORKDIR, "dir.dbf"))
+        os.mkfifo(os.path.join(WORKDIR, "fifo.dbf"))
+        not_a_table = "is a directory or a special file (a FIFO, socket or device), not a table"
+        cases = [
+            (["dump", "films.dbf", "--bogus"], 2, "--bogus: no such option"),
+            (["dump", "films", "--tag"], 2, "--tag: needs a value"),
+            (["info", "dir"], 1, "dir.dbf " + not_a_table),
+            (["info", "fifo"], 1, "fifo.dbf " + not_a_table),
+            (["dump", "fifo"], 1, "fifo.dbf " + not_a_table),
+            (["get", "films", "18446744073709551617", "NU"], 1, "no record 18446744073709551617"),
+            (["put", "films", "99999999999999999999", "NU=2"], 1, "no record 99999999999999999999"),
+            (["get", "films", "2", "NU"], 1, "no record 2"),
+            (["get", "films", "0", "NU"], 1, "no record 0"),
+            (["delete", "films", "-1"], 1, "no record -1"),
+            (["get", "films", "1x", "NU"], 1, "not a record number: 1x"),
+            (["create", "new", "A B:N:3"], 1, 'the field name "A B" holds a blank'),
+        ]
+        before = self.files("films.dbf", "films.dbt")
+        for args, code, message in cases:
+            with self.subTest(args=args):
+                # A FIFO must not make the program wait for a writer.
+                result = subprocess.run([DBFUTIL, *args], cwd=WORKDIR, capture_output=True,
+                                        timeout=120)
+                self.assertEqual(result.returncode, code, result.stderr)
+                self.assertIn(message.encode(), result.stderr)
+                self.assertEqual(self.files("films.dbf", "films.dbt"), before)
+        self.assertFalse(os.path.exists(os.path.join(WORKDIR, "new.dbf")))
+        self.assertEqual(self.out("get", "films", "0001", "NU"), b"1")
+
     def test_a_write_that_fails_on_the_file_leaves_the_record_as_it_was(self):
         self.run_tool("create", "--driver", "FXDBF", "t", "NU:N:4", "TN:C:8", "ME:M:10")
         self.out("append", "t", "NU=1", "TN=uno", "ME=corta")
@@ -430,9 +499,29 @@ class CarefulTest(DbfutilTest):
                 self.assertEqual(info[:2], [f"driver: {driver}", f"version: {version}"])
                 self.assertEqual(self.out("get", table, "1", "NU"), b"5")
                 self.assertEqual(self.dump(table)[0]["NU"], "5")
-        # --driver still decides.
-        result = self.run_tool("info", "--driver", "DBF", "pf5", expect=1)
-        self.assertIn(b"DBF/1012", result.stderr)
+        # --driver still decides; a driver that does not read the table's kind says so, and
+        # so does a name that is no driver.
+        for driver, table, message in [
+            ("DBF", "pf5", "pf5.dbf is a 0xF5 table (.fpt memo file); the DBF driver reads "
+                           "0x03 and 0x83 tables (.dbt memo files): use FXDBF or DBFCDX"),
+            ("dbfntx", "pf5", "pf5.dbf is a 0xF5 table (.fpt memo file); the DBFNTX driver "
+                              "reads 0x03 and 0x83 tables"),
+            ("DBFCDX", "p83", "p83.dbf is a 0x83 table (.dbt memo file); the DBFCDX driver "
+                              "reads 0x03 and 0xF5 tables (.fpt memo files): use DBF or DBFNTX"),
+            ("NOPE", "p03", "there is no driver NOPE: DBF, DBFNTX, FXDBF or DBFCDX"),
+        ]:
+            with self.subTest(driver=driver, table=table):
+                before = self.files(table + ".dbf")
+                for command in (["info", table], ["append", table, "NU=6"]):
+                    result = self.run_tool(command[0], "--driver", driver, *command[1:], expect=1)
+                    self.assertIn(message.encode(), result.stderr)
+                    self.assertEqual(self.files(table + ".dbf"), before)
+        self.assertIn(b"there is no driver NOPE",
+                      self.run_tool("create", "--driver", "NOPE", "px", "NU:N:4", expect=1).stderr)
+        self.assertFalse(os.path.exists(os.path.join(WORKDIR, "px.dbf")))
+        # The drivers that read them open them.
+        self.assertEqual(self.out("get", "--driver", "dbfntx", "p83", "1", "NU"), b"5")
+        self.assertEqual(self.out("get", "--driver", "FXDBF", "p03", "1", "NU"), b"5")
 
     def test_index_names_what_is_wrong_with_an_expression(self):
         self.run_tool("create", "--driver", "FXDBF", "t", "NU:N:4", "TN:C:10")
@@ -515,6 +604,36 @@ class CarefulTest(DbfutilTest):
         self.write("t.dbt", dbt[:-1])
         result = self.run_tool("check", "t", expect=1)
         self.assertIn(b"record 3, field ME: the value has no end byte 0x1A", result.stderr)
+
+    def test_a_memo_next_free_block_that_does_not_fit_is_reported_and_mended(self):
+        # Values of 100 and 7 bytes at blocks 16 and 18 (of 64 bytes): the file's values end
+        # at block 19, where the next free block belongs.
+        inside, past = "lies inside the file's values, which end", "lies far past the file's end"
+        for damaged, place in [(17, inside), (16, inside), (0, inside), (0xFFFFFFF0, past)]:
+            with self.subTest(next_free=damaged):
+                self.setUp()
+                self.run_tool("create", "--driver", "DBFCDX", "t", "NU:N:3", "ME:M:10")
+                self.out("append", "t", "NU=1", "ME=" + "a" * 100)
+                self.out("append", "t", "NU=2", "ME=segundo")
+                with open(os.path.join(WORKDIR, "t.fpt"), "r+b") as f:
+                    self.assertEqual(f.read(4), struct.pack(">I", 19))
+                    f.seek(0)
+                    f.write(struct.pack(">I", damaged))
+                result = self.run_tool("check", "t", expect=1)
+                self.assertIn(f"next free block {damaged} {place} at block 19 (repair sets it "
+                              "there)", result.stderr.decode())
+                # Its values read; writes are refused and change nothing.
+                self.assertEqual([r["ME"] for r in self.dump("t")], ["a" * 100, "segundo"])
+                before = self.files("t.dbf", "t.fpt")
+                self.run_tool("put", "t", "2", "ME=" + "b" * 300, expect=1)
+                self.assertEqual(self.files("t.dbf", "t.fpt"), before)
+                self.assertEqual(self.out("repair", "t"),
+                                 f"t.fpt: next free block {damaged} -> 19\n".encode())
+                self.run_tool("check", "t")
+                self.run_tool("put", "t", "2", "ME=" + "b" * 300)
+                self.assertEqual([r["ME"] for r in self.dump("t")], ["a" * 100, "b" * 300])
+                with open(os.path.join(WORKDIR, "t.fpt"), "rb") as f:
+                    self.assertEqual(struct.unpack(">I", f.read(4))[0], 19 + 5)
 
     def test_records_beyond_the_count_are_reported_and_recounted_on_request(self):
         good, hl, rl = self.make_checked()

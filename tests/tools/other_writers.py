@@ -1,6 +1,7 @@
 """Small 0x03 tables as other programs write them, built byte by byte from the table layout:
 numbers in exponent form, "F" (floating) fields, values with more or fewer decimals than their
-field declares, blank (missing) numbers, dates and logicals, and a table with no fields.
+field declares, blank (missing) numbers, dates and logicals, numbers marked with asterisks,
+and a table with no fields.
 
 Each fixture gives the dump that dbfutil must print for it: the field values of each record as
 CSV cells, "" where the file holds no value.
@@ -66,6 +67,15 @@ FIXTURES = {
         [{"POP": "", "FE": "", "OK": "", "NAME": ""},
          {"POP": "0", "FE": "20080303", "OK": "F", "NAME": "ab"},
          {"POP": "", "FE": "", "OK": "", "NAME": "cd"}],
+    ),
+    # Asterisks fill a numeric field whose value did not fit (some programs write them for
+    # no value too): no value, like blanks; other texts keep their numbers.
+    "asterisks": (
+        [("POP", "N", 6, 0), ("AREA", "N", 8, 2)],
+        [record(b"******", b"********"),
+         record(right("12", 6), b"  ******"),
+         record(b"  ****", right("-3.50", 8))],
+        [{"POP": "", "AREA": ""}, {"POP": "12", "AREA": ""}, {"POP": "", "AREA": "-3.50"}],
     ),
 }
 

@@ -14,13 +14,9 @@
 namespace cf::dbfutil {
 namespace {
 
-long recordArgument(const Options& options, size_t index) {
+const std::string& recordArgument(const Options& options, size_t index) {
     if (options.positional.size() <= index) fail("a record number is needed");
-    const std::string& s = options.positional[index];
-    char* end = nullptr;
-    const long n = std::strtol(s.c_str(), &end, 10);
-    if (s.empty() || *end != '\0') fail("not a record number: " + s);
-    return n;
+    return options.positional[index];
 }
 
 void appendRecord(const TableSession&) {

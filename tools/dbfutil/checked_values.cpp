@@ -1,8 +1,11 @@
 #include "tools/dbfutil/checked_values.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
+#include <string>
 
 #include "engine/commands.h"
 #include "engine/number_text.h"
@@ -65,6 +68,63 @@ std::string trimmed(const std::string& s) {
     return s.substr(first, s.find_last_not_of(' ') - first + 1);
 }
 
+// A decimal number as its significant digits and the power of ten of the last one: "1.50" is
+// ("15", -1), "-0" is ("", 0). nullopt for a text that is no such number.
+struct Decimal {
+    bool negative = false;
+    std::string digits;
+    long exponent = 0;
+    bool operator==(const Decimal&) const = default;
+};
+
+std::optional<Decimal> decimalOf(const std::string& text) {
+    const std::string t = trimmed(text);
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    Decimal d;
+    size_t i = 0;
+    d.negative = i < t.size() && t[i] == '-';
+    if (d.negative) ++i;
+    for (; i < t.size() && isDigit(t[i]); ++i)
+        d.digits += t[i];
+    if (i < t.size() && t[i] == '.') {
+        for (++i; i < t.size() && isDigit(t[i]); ++i, --d.exponent)
+            d.digits += t[i];
+    }
+    if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+        const std::string power = t.substr(i + 1);
+        const size_t sign = !power.empty() && (power[0] == '-' || power[0] == '+') ? 1 : 0;
+        // Powers beyond six digits are beyond every field.
+        if (power.size() == sign || power.size() > sign + 6) return std::nullopt;
+        for (size_t j = sign; j < power.size(); ++j)
+            if (!isDigit(power[j])) return std::nullopt;
+        d.exponent += std::stol(power);
+        i = t.size();
+    }
+    if (i != t.size()) return std::nullopt;
+    d.digits.erase(0, std::min(d.digits.find_first_not_of('0'), d.digits.size()));
+    while (!d.digits.empty() && d.digits.back() == '0') {
+        d.digits.pop_back();
+        ++d.exponent;
+    }
+    if (d.digits.empty()) d = Decimal{};
+    return d;
+}
+
+// A number that the field would hold only rounded in its significant digits (a double keeps
+// 15 to 17 of them: 9007199254740993 becomes 9007199254740992) is refused, naming what it
+// would become. Numbers with more decimals than the field has are not judged here.
+bool storedExactly(const std::string& utf8, const Value& value, const FieldShape& f,
+                   std::string* reason) {
+    const auto given = decimalOf(utf8);
+    const auto text = numberToText(value.asDouble(), f.length, f.decimals);
+    if (!given || !text || (!given->digits.empty() && given->exponent < -f.decimals)) return true;
+    const auto stored = decimalOf(*text);
+    if (stored && *stored == *given) return true;
+    return refuse(reason, trimmed(utf8) + " cannot be stored exactly in " + f.label +
+                              ": it would become " + trimmed(*text) +
+                              " (a number keeps 15 to 17 significant digits)");
+}
+
 }  // namespace
 
 std::optional<CheckedValue> checkedText(const TableSession& session, const FieldShape& f,
@@ -95,6 +155,7 @@ std::optional<CheckedValue> checkedText(const TableSession& session, const Field
                            " wide with " + std::to_string(f.decimals) + " decimals)");
         return std::nullopt;
     }
+    if (value->isNumber() && !storedExactly(utf8, *value, f, reason)) return std::nullopt;
     return CheckedValue{&f, *value};
 }
 

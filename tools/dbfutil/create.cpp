@@ -6,6 +6,7 @@
 #include "engine/commands.h"
 #include "engine/nation_upper.h"
 #include "engine/windows1252.h"
+#include "tools/dbfutil/driver_choice.h"
 #include "tools/dbfutil/subcommands.h"
 
 namespace cf::dbfutil {
@@ -56,6 +57,9 @@ NewField newField(const std::string& argument) {
     for (char c : f.name)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
             fail("the field name " + shown + " holds a control character");
+    // The engine takes a name up to its first blank: "A B" would quietly become "A".
+    if (f.name.find(' ') != std::string::npos)
+        fail("the field name \"" + shown + "\" holds a blank, which a field name cannot");
     if (f.name.size() > kMaxNameLength)
         fail("the field name " + shown + " is longer than 10 characters");
     f.name = asciiUpper(f.name);
@@ -109,7 +113,8 @@ int runCreate(const Options& options) {
         structure.push_back(
             Value::array({Value::string(f.name), Value::string(std::string(1, f.type)),
                           Value::integer(f.length), Value::integer(f.decimals)}));
-    const Value driver = options.driver.empty() ? Value() : Value::string(options.driver);
+    const Value driver =
+        options.driver.empty() ? Value() : Value::string(knownDriverName(options.driver));
     if (!DBCREATE(Value::string(options.positional[0]), Value::array(structure), driver))
         fail("cannot create " + options.positional[0]);
     return 0;

@@ -12,6 +12,12 @@ namespace cf::dbfutil {
 // a ".dbt" one) DBF, 0xF5 tables
 // (".fpt" memo file) FXDBF. Empty for a file that is none of these: the engine's default
 // driver then reports what it finds.
+// A --driver given that names no driver, or one that does not read the table's kind (the
+// drivers with ".dbt" memos read 0x03 and 0x83 tables, those with ".fpt" memos 0x03 and 0xF5
+// ones), ends the program saying so.
 std::string chosenDriver(const std::string& table, const Options& options, bool bagUsed);
+
+// The driver's name upper-cased, or the end of the program when there is no such driver.
+std::string knownDriverName(const std::string& driver);
 
 }  // namespace cf::dbfutil

@@ -42,7 +42,9 @@ bool holdsNoValue(std::string_view bytes, const FieldShape& field) {
     if (field.type != 'N' && field.type != 'F' && field.type != 'D' && field.type != 'L')
         return false;
     if (field.type == 'L') return bytes.empty() || bytes[0] == ' ' || bytes[0] == '?';
-    return bytes.find_first_not_of(' ') == std::string_view::npos;
+    if (field.type == 'D') return bytes.find_first_not_of(' ') == std::string_view::npos;
+    // Asterisks are how a value that did not fit is marked (or none at all).
+    return bytes.find_first_not_of(" *") == std::string_view::npos;
 }
 
 std::string textOfValue(const Value& v, const FieldShape& field) {

@@ -1,7 +1,8 @@
 // Field values as dbfutil reads and prints them: character values in UTF-8 without trailing
 // blanks, numbers in full as their text without blanks, dates as YYYYMMDD (empty for the
 // empty date), logicals as T or F. A numeric, date or logical field that holds no value in
-// the file (all blanks; "?" for a logical) prints as an empty text.
+// the file (all blanks; "?" for a logical; blanks and "*" for a number, the mark of a value
+// that did not fit) prints as an empty text.
 #pragma once
 
 #include <optional>
@@ -21,8 +22,9 @@ struct FieldShape {
     int offset = 0;  // in the record, after the deletion flag and the fields before it
 };
 
-// Whether the field's bytes hold no value at all: a numeric or date field of blanks, a logical
-// field holding a blank or "?". Character and memo fields always hold one.
+// Whether the field's bytes hold no value at all: a date field of blanks, a numeric field of
+// blanks and asterisks, a logical field holding a blank or "?". Character and memo fields
+// always hold one.
 bool holdsNoValue(std::string_view bytes, const FieldShape& field);
 
 // The text of a value read from a field of this shape (memo values as their text).

@@ -19,6 +19,16 @@ int versionByte(const std::string& path) {
     return n == 1 ? b : -1;
 }
 
+void refuseUnlessRegular(const std::string& path) {
+    platform::Env& env = platform::env();
+    const platform::Handle h = env.open(path, platform::Access::ReadOnly, platform::Share::Shared);
+    if (h != platform::kInvalidHandle) {
+        env.close(h);
+    } else if (env.lastError() == platform::kOsNotRegularFile) {
+        fail(path + " is a directory or a special file (a FIFO, socket or device), not a table");
+    }
+}
+
 std::string memoFileName(const std::string& tablePath, int version) {
     const std::string extension = version == 0x83 ? ".dbt" : version == 0xF5 ? ".fpt" : "";
     return extension.empty() ? "-" : files::replaceExtension(tablePath, extension);

@@ -16,6 +16,10 @@ std::string tableFileName(const std::string& table);
 // Byte 0 of the file, the table's version; -1 when it cannot be read.
 int versionByte(const std::string& path);
 
+// Ends the program saying so when the path names a directory, FIFO, socket or device: a table
+// is a regular file.
+void refuseUnlessRegular(const std::string& path);
+
 // The memo file that the table header's version byte announces, "-" for none.
 std::string memoFileName(const std::string& tablePath, int version);
 

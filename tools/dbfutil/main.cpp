@@ -30,7 +30,8 @@ const char* kUsage =
     "  dump TABLE [--deleted] [--memo text|len|sha256] [--bag BAG] [--tag TAG]\n"
     "                                  (record number order, or the order of TAG); numbers\n"
     "                                  in full; a numeric, date or logical field that holds\n"
-    "                                  no value (blanks in the file) is an empty cell\n"
+    "                                  no value (blanks in the file; asterisks, the mark\n"
+    "                                  of a number that did not fit) is an empty cell\n"
     "  get TABLE RECNO FIELD\n"
     "  put TABLE RECNO NAME=VALUE...\n"
     "  delete TABLE RECNO | recall TABLE RECNO | pack TABLE | zap TABLE\n"
@@ -51,7 +52,9 @@ const char* kUsage =
     "  repair TABLE [--bag BAG] [--recount]\n"
     "                                  rebuilds a bag that check fails from the table; with\n"
     "                                  --recount the header's record count becomes the file's\n"
-    "                                  whole records. Deletes nothing; prints what it changed\n"
+    "                                  whole records; a .fpt memo file's next free block that\n"
+    "                                  does not fit the file goes after its values. Deletes\n"
+    "                                  nothing; prints what it changed\n"
     "Values: every NAME=VALUE (and every row of an import) is checked before anything is\n"
     "written: the field exists, the value parses and fits, and its characters have their\n"
     "byte in Windows-1252 (--replace stores \"?\" for those that have none); an empty value\n"
@@ -71,7 +74,8 @@ const char* kUsage =
     "order conditions; dbfutil has no other bag open, so it changes nothing in the files.\n"
     "With --driver DBFNTX every order lives in a file of its own: each --bag FILE.ntx names\n"
     "one (index writes the one of --bag; the others open them all and keep every one up to\n"
-    "date, the first being the order of --tag's search when --tag names none of the rest).\n";
+    "date, the first being the order of --tag's search when --tag names none of the rest);\n"
+    "repair makes each one that check fails anew from the key and flags of its header.\n";
 
 // Every failure of the engine ends the program with its message line, unless a subcommand
 // catches the failures of a change to put back what it changed (CaughtFailures). A failure
@@ -138,6 +142,13 @@ int main(int argc, char** argv) {
             *scopes.at(arg) = std::string(argv[++i]);
         } else if (flags.count(arg)) {
             *flags.at(arg) = true;
+        } else if (arg.starts_with("--")) {
+            // Said as what it is, not taken for a table or a value.
+            std::fprintf(
+                stderr, "dbfutil: %s: %s (run dbfutil without arguments for its usage)\n",
+                arg.c_str(),
+                valued.count(arg) || scopes.count(arg) ? "needs a value" : "no such option");
+            cf::orderlyTermination(2);
         } else {
             options.positional.push_back(arg);
         }

@@ -63,7 +63,7 @@ int runDump(const Options& options) {
 int runGet(const Options& options) {
     if (options.positional.size() != 3) fail("get needs a table, a record number and a field");
     TableSession session(options.positional[0], options, Orders::None, Use::Read);
-    session.gotoRecord(std::strtol(options.positional[1].c_str(), nullptr, 10));
+    session.gotoRecord(options.positional[1]);
     const FieldShape* f = session.field(options.positional[2]);
     if (!f) fail("no field " + options.positional[2]);
     const Value v = FIELDGET(Value::string(f->name));

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "drivers/dbf/table_format.h"
+#include "drivers/fxdbf/fpt_format.h"
 #include "engine/commands.h"
 #include "platform/env.h"
 #include "tools/dbfutil/file_names.h"
@@ -14,18 +15,31 @@
 namespace cf::dbfutil {
 namespace {
 
-// Writes the record count into the header, exclusively, and makes it durable.
-void writeRecordCount(const std::string& path, uint32_t count) {
+// Writes four bytes at `offset` of the file, exclusively, and makes them durable; `what` names
+// them in the failure.
+void writeDurably(const std::string& path, uint64_t offset, const uint8_t (&bytes)[4],
+                  const std::string& what) {
     platform::Env& env = platform::env();
     const platform::Handle h =
         env.open(path, platform::Access::ReadWrite, platform::Share::Exclusive);
-    if (h == platform::kInvalidHandle) fail("cannot open " + path + " to write its record count");
+    if (h == platform::kInvalidHandle) fail("cannot open " + path + " to write its " + what);
+    const bool written = env.write(h, offset, bytes, sizeof bytes) == 4 && env.commit(h);
+    env.close(h);
+    if (!written) fail("cannot write the " + what + " of " + path);
+}
+
+// The record count into the table's header.
+void writeRecordCount(const std::string& path, uint32_t count) {
     uint8_t bytes[4];
     dbf::writeU32(bytes, count);
-    const bool written =
-        env.write(h, dbf::kRecordCountOffset, bytes, sizeof bytes) == 4 && env.commit(h);
-    env.close(h);
-    if (!written) fail("cannot write the record count of " + path);
+    writeDurably(path, dbf::kRecordCountOffset, bytes, "record count");
+}
+
+// A memo file's next free block (big-endian, bytes 0 to 3).
+void writeMemoNextFree(const std::string& path, uint32_t block) {
+    uint8_t bytes[4];
+    fpt::writeU32(bytes, block);
+    writeDurably(path, fpt::kNextFreeOffset, bytes, "next free block");
 }
 
 }  // namespace
@@ -51,11 +65,18 @@ int runRepair(const Options& options) {
             findings = checkTableFiles(path);
         }
     }
+    if (findings.memoNextFreeMended != 0) {
+        writeMemoNextFree(findings.memoPath, findings.memoNextFreeMended);
+        std::printf("%s: next free block %u -> %u\n", findings.memoPath.c_str(),
+                    findings.memoNextFree, findings.memoNextFreeMended);
+        findings = checkTableFiles(path);
+    }
     if (!reportTableFindings(path, findings)) {
         std::fprintf(stderr, "dbfutil: %s: left as it is; repair mends only the record count\n",
                      path.c_str());
         return 1;
     }
+    if (singleOrderFiles(options)) return repairOrderFiles(table, options);
     const std::string bag = bagOf(table, options);
     if (bag.empty()) return 0;
     const cdx::CheckResult before = checkBagOf(table, bag, options);

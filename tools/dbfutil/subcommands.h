@@ -28,6 +28,8 @@ int runRepair(const Options& options);
 // The same two over DBFNTX order files (one per --bag).
 int runOrderFileTags(const Options& options);
 int runOrderFileCheck(const Options& options);
+// repair's part for DBFNTX order files: those that check fails are rebuilt from the table.
+int repairOrderFiles(const std::string& table, const Options& options);
 
 // What check and repair share: the findings printed (warnings, then faults, on standard
 // error); true when there is no fault.

@@ -59,6 +59,7 @@ public:
         checkSize();
         openMemo();
         checkRecords();
+        checkNextFree();
         return std::move(findings_);
     }
 
@@ -189,8 +190,10 @@ private:
             memo_.reset();
             return;
         }
-        blockSize_ = fpt::blockSizeOf(
-            fpt::parseFileHeader(std::span<const uint8_t, fpt::kHeaderFieldsSize>(bytes)));
+        const fpt::FileHeader header =
+            fpt::parseFileHeader(std::span<const uint8_t, fpt::kHeaderFieldsSize>(bytes));
+        blockSize_ = fpt::blockSizeOf(header);
+        nextFree_ = header.nextFree;
         if (blockSize_ == 0) {
             fault("the memo file's block size is 0");
             memo_.reset();
@@ -215,8 +218,10 @@ private:
                 return fault(where + "the value's header passes the end of the memo file");
             const uint64_t length = fpt::readU32(bytes + fpt::kValueLengthOffset);
             if (start + fpt::kValueHeaderSize + length > memo_->size())
-                fault(where + "the value of " + std::to_string(length) +
-                      " bytes passes the end of the memo file");
+                return fault(where + "the value of " + std::to_string(length) +
+                             " bytes passes the end of the memo file");
+            valuesEnd_ = std::max(
+                valuesEnd_, block + fpt::blocksFor(length, static_cast<uint16_t>(blockSize_)));
             return;
         }
         // A ".dbt" value ends at its first 0x1A.
@@ -259,6 +264,25 @@ private:
         }
     }
 
+    // The next free block matters only for placing new values, which it would put over
+    // values in use or far beyond the file; repair moves it after both.
+    void checkNextFree() {
+        if (!memo_ || version_ != kVersionFpt) return;
+        const auto blockSize = static_cast<uint16_t>(blockSize_);
+        if (fpt::nextFreeFits(nextFree_, blockSize, memo_->size())) return;
+        const uint64_t fileEnd = (memo_->size() + blockSize_ - 1) / blockSize_;
+        const uint64_t mended = std::max(valuesEnd_, fileEnd);
+        const std::string place = fpt::blockOffset(nextFree_, blockSize) < memo_->size()
+                                      ? " lies inside the file's values, which end at block "
+                                      : " lies far past the file's end at block ";
+        fault("the memo file's next free block " + std::to_string(nextFree_) + place +
+              std::to_string(mended) +
+              (mended <= UINT32_MAX ? " (repair sets it there)" : " (beyond what it can hold)"));
+        findings_.memoPath = memoPath_;
+        findings_.memoNextFree = nextFree_;
+        if (mended <= UINT32_MAX) findings_.memoNextFreeMended = static_cast<uint32_t>(mended);
+    }
+
     std::string path_;
     ReadFile table_;
     uint8_t version_ = 0;
@@ -269,6 +293,8 @@ private:
     std::unique_ptr<ReadFile> memo_;
     uint64_t blockSize_ = 0;
     uint64_t firstBlock_ = 1;
+    uint32_t nextFree_ = 0;
+    uint64_t valuesEnd_ = 0;  // the block after the last value in use
     TableFindings findings_;
 };
 

@@ -2,7 +2,8 @@
 // whatever the driver would make of them): the header against the file's size, the field
 // descriptors and their 0x0D, the deletion flags, the byte after the last record, and every
 // memo pointer against the memo file (the value's block inside the file, its length inside
-// it). Records beyond the header's count are reported, not counted.
+// it), and an ".fpt" memo file's next free block against its values. Records beyond the
+// header's count are reported, not counted.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,11 @@ struct TableFindings {
     uint32_t headerCount = 0;           // the record count the header gives
     uint64_t wholeRecords = 0;          // the whole records the file holds after the header
     bool headerReadable = false;        // the header and descriptors could be read
+    // An ".fpt" memo file whose next free block does not fit it (inside its values, or far
+    // past its end): where repair puts it, after the last value in use and the file's end.
+    std::string memoPath;
+    uint32_t memoNextFree = 0;  // as its header gives it
+    uint32_t memoNextFreeMended = 0;
 };
 
 TableFindings checkTableFiles(const std::string& tablePath);

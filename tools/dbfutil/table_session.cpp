@@ -1,6 +1,8 @@
 #include "tools/dbfutil/table_session.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "drivers/dbf/dbf_module.h"
 #include "engine/commands.h"
@@ -46,6 +48,7 @@ bool singleOrderFiles(const Options& options) {
 
 TableSession::TableSession(const std::string& table, const Options& options, Orders orders, Use use)
     : shared_(options.shared) {
+    refuseUnlessRegular(tableFileName(table));
     const bool ntx = singleOrderFiles(options);
     if (ntx && orders == Orders::Needed && options.bags.empty())
         fail("no order file: DBFNTX needs --bag FILE.ntx");
@@ -126,9 +129,18 @@ bool TableSession::holdsNoValue(const FieldShape& f) const {
         record.substr(static_cast<size_t>(f.offset), static_cast<size_t>(f.length)), f);
 }
 
-void TableSession::gotoRecord(long recNo) {
-    if (recNo < 1 || recNo > __LASTREC().asInteger()) fail("no record " + std::to_string(recNo));
-    DBGOTO(Value::integer(recNo));
+void TableSession::gotoRecord(const std::string& recNo) {
+    const size_t digits = recNo.starts_with('-') ? 1 : 0;
+    if (recNo.size() == digits ||
+        recNo.find_first_not_of("0123456789", digits) != std::string::npos)
+        fail("not a record number: " + recNo);
+    // Compared as digits: no number of any length is cut to fit a machine word.
+    const std::string count = std::to_string(__LASTREC().asInteger());
+    const std::string number = recNo.substr(std::min(recNo.find_first_not_of('0'), recNo.size()));
+    const bool beyond =
+        number.size() != count.size() ? number.size() > count.size() : number > count;
+    if (digits == 1 || number.empty() || beyond) fail("no record " + recNo);
+    DBGOTO(Value::integer(std::stoll(number)));
 }
 
 void TableSession::lockCurrent() {

@@ -73,8 +73,9 @@ public:
     bool takeBackAppended() const;
     // The bag opened, as it was named to ORDLISTADD; empty when none.
     const std::string& bag() const { return bag_; }
-    // Positions on a record that exists, or ends the program with a message.
-    void gotoRecord(long recNo);
+    // Positions on the record that a command-line text numbers, or ends the program naming
+    // the text: it is no number, or no record of the table.
+    void gotoRecord(const std::string& recNo);
     // In shared use, the lock of the current record for changing it.
     void lockCurrent();
     // Makes the tag of --tag (in the open bag) the controlling order, or ends the program
