@@ -9,6 +9,8 @@ packages=(
     xvfb xauth
     python3 python3-dbf python3-dbfread
     poppler-utils
+    qt6-svg-dev file x11-utils
+    desktop-file-utils appstream lintian groff man-db bash-completion dpkg-dev fakeroot
 )
 
 missing=()
