@@ -11,6 +11,7 @@
 #   desktop_checks.sh catalogue-folder STAGE   started as the menu starts it, the program keeps
 #                                              its catalogue in the XDG folder and nowhere else
 #   desktop_checks.sh window-class     STAGE   the windows' class is the entry's StartupWMClass
+#   desktop_checks.sh options          STAGE   cinefolio's options from a terminal
 #   desktop_checks.sh package STAGE BUILD      the Debian package made from BUILD: its files,
 #                                              lintian
 set -uo pipefail
@@ -214,6 +215,38 @@ check_window_class() {
     rm -rf "$work"
 }
 
+# Runs the staged cinefolio in a fresh folder with the given arguments; sets code and output.
+run_cinefolio() {
+    local work
+    work=$(mktemp -d) || exit 1
+    output=$(cd "$work" && env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen \
+        HOME="$work" timeout 60 "$stage/usr/bin/cinefolio" "$@" 2>&1)
+    code=$?
+    left=$(cd "$work" && find . -mindepth 1 -maxdepth 1 ! -name '.*' | sort | tr '\n' ' ')
+    rm -rf "$work"
+}
+
+check_options() {
+    local code output left
+    run_cinefolio --version
+    [ $code -eq 0 ] && [ "$output" = "cinefolio $(sed -n 's/.*<release version="\([^"]*\)".*/\1/p' \
+        "$share/metainfo/$id.metainfo.xml")" ] || fail "--version: $code $output"
+    run_cinefolio --help
+    [ $code -eq 0 ] && grep -q '^Uso: cinefolio' <<<"$output" || fail "--help: $code $output"
+    # Refused lines end with code 2 before any window or catalogue is made.
+    local -a refused=("--carpeta" "--carpeta /tmp --carpeta-personal" "--otra" "palabra")
+    for line in "${refused[@]}"; do
+        read -r -a words <<<"$line"
+        run_cinefolio "${words[@]}"
+        [ $code -eq 2 ] || fail "cinefolio $line: code $code, $output"
+        grep -q '^cinefolio: ' <<<"$output" || fail "cinefolio $line says: $output"
+        [ -z "$left" ] || fail "cinefolio $line made $left"
+    done
+    # A folder that cannot be made: code 1 and why.
+    run_cinefolio --carpeta /proc/no/such/folder
+    [ $code -eq 1 ] && grep -q '/proc/no' <<<"$output" || fail "--carpeta /proc/...: $code $output"
+}
+
 check_package() {
     local build="$1" work
     work=$(mktemp -d) || exit 1
@@ -251,6 +284,7 @@ case "$check" in
     completion) check_completion ;;
     catalogue-folder) check_catalogue_folder ;;
     window-class) check_window_class ;;
+    options) check_options ;;
     package) check_package "$3" ;;
     *) fail "unknown check $check" ;;
 esac
