@@ -191,10 +191,10 @@ check_window_class() {
     local work class
     work=$(mktemp -d) || exit 1
     class=$(entry_value StartupWMClass)
-    # Under a display of its own: the class of every top-level window, once the main window
-    # is there.
+    # Under a display of its own, on the X11 platform whatever the tests run with: the class
+    # of every top-level window, once the main window is there.
     HOME="$work" XDG_DATA_HOME="$work/data" timeout 120 xvfb-run -a bash -c '
-        "$1" --carpeta "$2/catalogue" >"$2/output" 2>&1 &
+        QT_QPA_PLATFORM=xcb "$1" --carpeta "$2/catalogue" >"$2/output" 2>&1 &
         pid=$!
         for _ in $(seq 1 300); do
             [ -f "$2/catalogue/Peliculas.cdx" ] && break
