@@ -4,10 +4,13 @@
 // another colour.
 #pragma once
 
+#include <QByteArray>
 #include <QColor>
 #include <QImage>
 #include <QPoint>
 #include <QString>
+
+class QPainter;
 
 namespace cf::pictures {
 
@@ -34,6 +37,21 @@ QString toolButtonResourceName(ToolPicture which);
 // The emblem of the about window, 340 x 340 on olive. The window stretches it over its client
 // area of 362 x 538, so it is drawn squeezed by that ratio and looks right when shown.
 QImage emblem(const QString& version);
+
+// The emblem's drawing: a lighthouse in a disc around `centre`, with a ring along the disc's
+// edge kLighthouseRingInset inside it and kLighthouseRingWidth wide, in the painter's units
+// for a disc of radius 150. With smoothEdge false the disc's edge has no smoothing, for a
+// picture shown with a mask colour.
+inline constexpr double kLighthouseRingWidth = 5;
+inline constexpr double kLighthouseRingInset = 3;
+inline const QColor kLighthouseRing(255, 230, 90);
+void drawLighthouse(QPainter& p, QPointF centre, double radius, bool smoothEdge);
+
+// The program's icon on the desktop, the emblem's lighthouse on a transparent square of
+// size x size pixels.
+QImage desktopIcon(int size);
+// The same drawing as a scalable picture (SVG), 256 units square.
+QByteArray desktopIconSvg();
 
 // The program icon: 32 x 32, 16 colours (one of them transparent).
 QImage programIcon();

@@ -12,6 +12,8 @@ packages=(
     python3 python3-dbf python3-dbfread
     poppler-utils
     glusterfs-server glusterfs-client iproute2
+    qt6-svg-dev file x11-utils
+    desktop-file-utils appstream lintian groff man-db bash-completion dpkg-dev fakeroot
 )
 
 missing=()

@@ -10,7 +10,7 @@ cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DCINEFOLIO_TEST
 cmake --build build/release -j "$(nproc)" --target cinefolio-print-samples
 out=build/release/print-samples
 rm -rf "$out"
-./build/release/app/cinefolio-print-samples "$out"
+./build/release/app/review/cinefolio-print-samples "$out"
 for name in card list; do
     pdftoppm -png -r 100 "$out/$name.pdf" "$out/$name"
 done

@@ -10,4 +10,4 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DCINEFOLIO_TESTS=OFF
 cmake --build build/release -j "$(nproc)" --target cinefolio-screenshots
-./build/release/app/cinefolio-screenshots build/release/screenshots
+./build/release/app/review/cinefolio-screenshots build/release/screenshots

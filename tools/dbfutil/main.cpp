@@ -20,6 +20,7 @@ using cf::dbfutil::Options;
 
 const char* kUsage =
     "usage: dbfutil SUBCOMMAND [--driver NAME] [--shared] ARGUMENTS\n"
+    "       dbfutil --version\n"
     "  create TABLE NAME:TYPE:LEN[:DEC]...\n"
     "                                  TYPE C (1 to 65534 long), N (1 to 255 wide; DEC leaves\n"
     "                                  room for the point and a digit), D:8, L:1 or M:10;\n"
@@ -114,6 +115,10 @@ int main(int argc, char** argv) {
         {"seek", cf::dbfutil::runSeek},     {"reindex", cf::dbfutil::runReindex},
         {"check", cf::dbfutil::runCheck},   {"repair", cf::dbfutil::runRepair},
     };
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("dbfutil %s\n", CINEFOLIO_VERSION);
+        return 0;
+    }
     if (argc < 2 || !subcommands.count(argv[1])) {
         std::fputs(kUsage, stderr);
         cf::orderlyTermination(2);

@@ -9,8 +9,8 @@
 #include <QFile>
 
 #include "app/principal.h"
-#include "app/review_run.h"
-#include "app/sample_catalogue.h"
+#include "app/review/review_run.h"
+#include "app/review/sample_catalogue.h"
 #include "ui/application.h"
 #include "ui/push_button.h"
 #include "ui/testing.h"

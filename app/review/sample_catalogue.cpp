@@ -1,4 +1,4 @@
-#include "app/sample_catalogue.h"
+#include "app/review/sample_catalogue.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "app/review_run.h"
+#include "app/review/review_run.h"
 
 #include <cstdio>
 

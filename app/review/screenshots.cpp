@@ -24,8 +24,8 @@
 
 #include "app/card_store.h"
 #include "app/principal.h"
-#include "app/review_run.h"
-#include "app/sample_catalogue.h"
+#include "app/review/review_run.h"
+#include "app/review/sample_catalogue.h"
 #include "app/timed_messages.h"
 #include "ui/application.h"
 #include "ui/edit.h"
