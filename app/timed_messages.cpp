@@ -35,16 +35,16 @@ QString messageText(int number) {
                    u"rehecho desde la tabla y el\rdañado se guarda a su lado."_s;
         case 12:
             return u"El índice Peliculas.cdx falta\ro está dañado, y el catálogo es\r"
-                   u"de sólo lectura: no se puede\rrehacer."_s;
+                   u"de solo lectura: no se puede\rrehacer."_s;
         case 13:
         case 14:
             return u"El archivo "_s + (number == 13 ? u"Peliculas.dbf"_s : u"Peliculas.fpt"_s) +
                    u" está\rdañado o no se puede leer.\r"
                    u"Puede revisarlo con dbfutil\rcheck y dbfutil repair."_s;
         case 15:
-            return u"El catálogo es de sólo lectura:\r  no se puede cambiar nada."_s;
+            return u"El catálogo es de solo lectura:\r  no se puede cambiar nada."_s;
         case 16:
-            return u"No se puede crear el catálogo:\resta carpeta es de sólo lectura."_s;
+            return u"No se puede crear el catálogo:\resta carpeta es de solo lectura."_s;
         case 17:
             return u"Escriba el título nacional\r  para archivar esta ficha."_s;
         case 21:
@@ -79,7 +79,7 @@ std::optional<TimedMessage> timedMessage(int message) {
         {u"ÍNDICE DAÑADO", 30, 26, ui::kYellow, ui::kRed, 12},
         {u"ARCHIVO DAÑADO", 30, 26, ui::kYellow, ui::kRed, 13},
         {u"ARCHIVO DAÑADO", 30, 26, ui::kYellow, ui::kRed, 14},
-        {u"CATÁLOGO DE SÓLO LECTURA", 30, 26, ui::kWhite, ui::kRed, 15},
+        {u"CATÁLOGO DE SOLO LECTURA", 30, 26, ui::kWhite, ui::kRed, 15},
         {u"AVISO MUY GRAVE", 30, 26, ui::kYellow, ui::kRed, 16},
         {u"FICHA SIN TÍTULO", 30, 26, ui::kYellow, ui::kRed, 17},
     };

@@ -4,7 +4,8 @@
 # its five modes, the file dialog, the deletion warning, the list window filled in each order,
 # the card window with a PNG poster and with a picture of 36 megapixels, the print preview of a
 # card and the print dialog) into build/release/screenshots/.
-# The timed messages include the rebuilt-index message and the read-only warning.
+# The timed messages include the rebuilt-index message, the read-only warning, the picture
+# warnings and the stored message that names another number.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh

@@ -1,9 +1,17 @@
 #include "ui/open_dialog.h"
 
+#include <algorithm>
+
+#include <QDateTime>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QLocale>
+#include <QPointer>
+#include <QStyle>
+#include <QTreeView>
 
 #include "ui/testing.h"
 
@@ -39,6 +47,59 @@ private:
     static constexpr int kDateColumn = 3;
 };
 
+// Widens a dialog, when it is shown, until its list holds columns of a total width.
+class WidthFitter final : public QObject {
+public:
+    WidthFitter(QTreeView* view, int columns, QWidget* dialog)
+        : QObject(dialog), view_(view), columns_(columns) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && view_) {
+            auto* dialog = static_cast<QWidget*>(watched);
+            const int missing = columns_ + 2 * view_->frameWidth() +
+                                view_->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2 -
+                                view_->width();
+            if (missing > 0) dialog->resize(dialog->width() + missing, dialog->height());
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPointer<QTreeView> view_;
+    int columns_;
+};
+
+// Qt sizes the file list's columns for English texts ("128.88 GB", "10/29/81 02:02PM"), which
+// cuts the Spanish sizes, kinds, dates and headings: each column is widened to the widest of its
+// heading and a long text of its kind, and the dialog to hold them all side by side.
+void fitColumnsToSpanish(QFileDialog& dialog) {
+    auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (!view || !view->model()) return;
+    QHeaderView* header = view->header();
+    const QLocale spanish;
+    const QString longest[] = {
+        QString(),
+        spanish.formattedDataSize(Q_INT64_C(1023) * 1024 * 1024 + 1023 * 1024),
+        QStringLiteral("Carpeta de archivos"),
+        spanish.toString(QDateTime(QDate(2028, 12, 28), QTime(23, 58)), QLocale::ShortFormat),
+    };
+    const QFontMetrics text(view->font());
+    const QFontMetrics heading(header->font());
+    // Room for the cell's and the heading's margins and the heading's sort mark.
+    const int room = 2 * view->style()->pixelMetric(QStyle::PM_HeaderMargin) + 24;
+    int total = 0;
+    for (int column = 0; column < header->count(); ++column) {
+        const QString title = view->model()->headerData(column, Qt::Horizontal).toString();
+        const int wanted = std::max(heading.horizontalAdvance(title),
+                                    column < 4 ? text.horizontalAdvance(longest[column]) : 0) +
+                           room;
+        if (header->sectionSize(column) < wanted) header->resizeSection(column, wanted);
+        total += header->sectionSize(column);
+    }
+    // Once the dialog is laid out, it is widened until the list holds the columns side by side.
+    dialog.installEventFilter(new WidthFitter(view, total, &dialog));
+}
+
 }  // namespace
 
 QStringList nameFilters(const QString& filter) {
@@ -63,6 +124,7 @@ std::unique_ptr<QFileDialog> buildOpenDialog(QWidget* owner, const QString& titl
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setNameFilters(nameFilters(filter));
     dialog->setProxyModel(new SpanishFileList(dialog.get()));
+    fitColumnsToSpanish(*dialog);
     return dialog;
 }
 

@@ -103,6 +103,9 @@ cf::app::Card storedCard(const QByteArray& poster) {
 struct MessageShot {
     int width, height, message;
     cf::ui::ColourRef colour;
+    // In place of the message's own text, and the picture's name after the number, when given.
+    QString text = {};
+    QString suffix = {};
 };
 
 }  // namespace
@@ -128,38 +131,46 @@ int main(int argc, char** argv) {
         QTest::mouseMove(first, first->rect().center());
         ok = save(withTitleBar(main, main->caption()), out + u"/principal.png"_s) && ok;
 
-        const MessageShot messages[] = {{514, 200, 1, cf::ui::kRed},
-                                        {514, 170, 2, cf::ui::kYellow},
-                                        {514, 170, 3, cf::ui::kGreen},
-                                        {514, 170, 4, cf::ui::kYellow},
-                                        {529, 170, 5, cf::ui::kRed},
-                                        // The warnings of the card commands.
-                                        {514, 170, cf::app::kMessageInUse, cf::ui::kRed},
-                                        {514, 170, cf::app::kMessageNotTheCard, cf::ui::kYellow},
-                                        {514, 170, cf::app::kMessageNoTitle, cf::ui::kYellow},
-                                        // What the catalogue's files came to: a bag rebuilt or
-                                        // one that cannot be, a damaged table or memo file, a
-                                        // read-only catalogue, a folder that can only be read.
-                                        {cf::app::kLongMessageWidth, cf::app::kLongMessageHeight,
-                                         cf::app::kMessageBagRebuilt, cf::ui::kGreen},
-                                        {cf::app::kLongMessageWidth, cf::app::kLongMessageHeight,
-                                         cf::app::kMessageBagNotRebuilt, cf::ui::kRed},
-                                        {cf::app::kLongMessageWidth, cf::app::kLongMessageHeight,
-                                         cf::app::kMessageTableDamaged, cf::ui::kRed},
-                                        {cf::app::kLongMessageWidth, cf::app::kLongMessageHeight,
-                                         cf::app::kMessageMemoDamaged, cf::ui::kRed},
-                                        {cf::app::kLongMessageWidth, cf::app::kShortMessageHeight,
-                                         cf::app::kMessageReadOnly, cf::ui::kRed},
-                                        {cf::app::kLongMessageWidth, cf::app::kShortMessageHeight,
-                                         cf::app::kMessageCannotCreate, cf::ui::kRed}};
+        const MessageShot messages[] = {
+            {514, 200, 1, cf::ui::kRed},
+            {514, 170, 2, cf::ui::kYellow},
+            {514, 170, 3, cf::ui::kGreen},
+            // A new card that got another number than its
+            // window showed.
+            {514, 170, 3, cf::ui::kGreen, cf::app::storedUnderNumberText(2), u"-codigo"_s},
+            {514, 170, 4, cf::ui::kYellow},
+            {529, 170, 5, cf::ui::kRed},
+            // The warnings of the card commands.
+            {514, 170, cf::app::kMessageInUse, cf::ui::kRed},
+            {514, 170, cf::app::kMessageNotTheCard, cf::ui::kYellow},
+            {514, 170, cf::app::kMessageNoTitle, cf::ui::kYellow},
+            // A chosen file that gives no picture, a stored
+            // picture that cannot be shown.
+            {514, 170, cf::app::kMessagePictureUnusable, cf::ui::kYellow},
+            {514, 170, cf::app::kMessagePictureNotShown, cf::ui::kYellow},
+            // What the catalogue's files came to: a bag rebuilt or
+            // one that cannot be, a damaged table or memo file, a
+            // read-only catalogue, a folder that can only be read.
+            {cf::app::kLongMessageWidth, cf::app::kLongMessageHeight, cf::app::kMessageBagRebuilt,
+             cf::ui::kGreen},
+            {cf::app::kLongMessageWidth, cf::app::kLongMessageHeight,
+             cf::app::kMessageBagNotRebuilt, cf::ui::kRed},
+            {cf::app::kLongMessageWidth, cf::app::kLongMessageHeight, cf::app::kMessageTableDamaged,
+             cf::ui::kRed},
+            {cf::app::kLongMessageWidth, cf::app::kLongMessageHeight, cf::app::kMessageMemoDamaged,
+             cf::ui::kRed},
+            {cf::app::kLongMessageWidth, cf::app::kShortMessageHeight, cf::app::kMessageReadOnly,
+             cf::ui::kRed},
+            {cf::app::kLongMessageWidth, cf::app::kShortMessageHeight,
+             cf::app::kMessageCannotCreate, cf::ui::kRed}};
         for (const MessageShot& shot : messages) {
             session.setModalHandler([&](cf::ui::Form& window) {
                 ok = save(withTitleBar(&window, window.caption()),
-                          out + u"/mensaje-%1.png"_s.arg(shot.message)) &&
+                          out + u"/mensaje-%1%2.png"_s.arg(shot.message).arg(shot.suffix)) &&
                      ok;
                 session.advance(3000);
             });
-            main->MensageAuto(shot.width, shot.height, shot.message, shot.colour);
+            main->MensageAuto(shot.width, shot.height, shot.message, shot.colour, shot.text);
         }
 
         session.setModalHandler([&](cf::ui::Form& window) {
@@ -240,7 +251,17 @@ int main(int argc, char** argv) {
             shootAs(u"ficha-%1.png"_s.arg(kind + 1));
             main->ConBoImpri(u"Casablanca"_s, kind);
         }
-        shootAs(u"borrar.png"_s);
+        // The deletion is confirmed, so that the list below holds each number once.
+        session.setModalHandler([&](cf::ui::Form& window) {
+            if (window.caption() != u"AVISO MUY GRAVE"_s) {
+                session.advance(3000);
+                return;
+            }
+            ok = QTest::qWaitForWindowExposed(&window) && ok;
+            ok = save(withTitleBar(&window, window.caption()), out + u"/borrar.png"_s) && ok;
+            for (cf::ui::PushButton* b : window.client()->findChildren<cf::ui::PushButton*>())
+                if (b->caption() == u"Borrar SI"_s) b->click();
+        });
         main->BorrarFichas(u"Casablanca"_s);
 
         // The list window over a catalogue of 40 cards, filled in each of its orders.

@@ -352,7 +352,7 @@ TEST_F(DamagedCatalogueTest, AReadOnlyCatalogueIsConsultedAndListedButNeverChang
     EXPECT_EQ(main->prints[0].title.asString().substr(0, 9), "Nosferatu");
     // New cards, corrections and deletions are refused before anything is asked.
     for (size_t item : {0u, 1u, 2u})
-        expectRefused(item, u"CATÁLOGO DE SÓLO LECTURA"_s);
+        expectRefused(item, u"CATÁLOGO DE SOLO LECTURA"_s);
     EXPECT_TRUE(main->isVisible());
     EXPECT_EQ(filesDigest(), before);
     EXPECT_EQ(folder(), files);
@@ -376,7 +376,7 @@ TEST_F(DamagedCatalogueTest, ABagThatCannotBeRebuiltInAReadOnlyCatalogueIsReport
         const QStringList files = folder();
         faults_.setReadOnlyMedium(true);
         platform::setEnv(&faults_);
-        expectMessageSaying(u"ÍNDICE DAÑADO"_s, {u"Peliculas.cdx"_s, u"sólo lectura"_s});
+        expectMessageSaying(u"ÍNDICE DAÑADO"_s, {u"Peliculas.cdx"_s, u"solo lectura"_s});
         main = showMain<PrintRecordingPrincipal>();
         expectAllShown();
         for (size_t item : {3u, 5u})
@@ -406,7 +406,7 @@ TEST_F(DamagedCatalogueTest, ACorrectionStoredInAReadOnlyCatalogueIsRefused) {
         ASSERT_GT(all.size(), 2);
         typeOver(all[2], u"Otro titulo"_s);
         faults_.setReadOnlyMedium(true);
-        expectMessage(u"CATÁLOGO DE SÓLO LECTURA"_s);
+        expectMessage(u"CATÁLOGO DE SOLO LECTURA"_s);
         click(button(window, u"Archivar Esta Ficha"_s));
         EXPECT_TRUE(window.isVisible());
         EXPECT_EQ(filesDigest(), before);

@@ -11,6 +11,7 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPrintDialog>
@@ -152,6 +153,50 @@ TEST(SpanishTest, TheFileListWritesSizesAndDatesInSpanish) {
     EXPECT_EQ(entry.siblingAtColumn(1).data().toString(), spanish.formattedDataSize(info.size()));
     EXPECT_TRUE(entry.siblingAtColumn(1).data().toString().contains(u','))
         << entry.siblingAtColumn(1).data().toString().toStdString();
+}
+
+// Qt sizes the file list's columns for English texts: the Spanish sizes, kinds, dates and
+// headings must show whole, side by side, without scrolling sideways.
+TEST(SpanishTest, TheFileListShowsEveryHeadingAndCellWhole) {
+    Application app;
+    app.initialize();
+    QTemporaryDir folder;
+    const QString picture = folder.filePath(QStringLiteral("cartel.jpg"));
+    {
+        QFile file(picture);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(754319, '\0'));
+    }
+    QDir(folder.path()).mkdir(QStringLiteral("carteles"));
+    const auto dialog = buildOpenDialog(nullptr, QStringLiteral("BUSCAR"), QStringLiteral("|*"));
+    dialog->setDirectory(folder.path());
+    dialog->setViewMode(QFileDialog::Detail);
+    dialog->show();
+    auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+    ASSERT_NE(view, nullptr);
+    const QAbstractItemModel* model = view->model();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->rowCount(view->rootIndex()) == 2; }, 10000));
+    QCoreApplication::processEvents();
+    const QHeaderView* header = view->header();
+    const QFontMetrics heading(header->font());
+    const QFontMetrics cell(view->font());
+    int total = 0;
+    for (int column = 0; column < header->count(); ++column) {
+        if (header->isSectionHidden(column)) continue;
+        total += header->sectionSize(column);
+        const QString title = model->headerData(column, Qt::Horizontal).toString();
+        EXPECT_LT(heading.horizontalAdvance(title), header->sectionSize(column))
+            << title.toStdString();
+        for (int row = 0; row < 2; ++row) {
+            const QString shown = model->index(row, column, view->rootIndex()).data().toString();
+            // A cell holds its text beside its margins, and the name its icon too.
+            const int needed =
+                cell.horizontalAdvance(shown) + (column == 0 ? view->iconSize().width() : 0);
+            EXPECT_LT(needed, header->sectionSize(column)) << shown.toStdString();
+        }
+    }
+    EXPECT_LE(total, view->viewport()->width());
+    EXPECT_FALSE(view->horizontalScrollBar()->isVisible());
 }
 
 TEST(SpanishTest, TheMenusThatControlsOpenOnARightClickAreReadAndSpanish) {
