@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include "drivers/dbf/table_journal.h"
 
 #include "drivers/dbf/dbf_internal.h"
 #include "drivers/dbf/dbf_module.h"
@@ -51,6 +52,8 @@ public:
             raise(a_, {EG_WRITE, kSubWrite, 0, platform::env().lastError(), *table, 0});
             return kFailure;
         }
+        // The journal's changes so far are whole; the new file is guarded from now on.
+        moveJournalToFile(a_, file_);
         platform::env().close(a_->tableFile);
         a_->tableFile = file_;
         file_ = platform::kInvalidHandle;
@@ -150,6 +153,7 @@ private:
 
 Status __dbfPack(Area* area) {
     DBFAREA* a = dbfArea(area);
+    ChangeScope change(area);
     Status s = refuseUnlessExclusiveWritable(area);
     if (s == kSuccess) s = call<Slot::GoCold>(area);
     if (s == kSuccess) s = settleAppends(a);
@@ -173,6 +177,7 @@ Status __dbfPack(Area* area) {
 
 Status __dbfZap(Area* area) {
     DBFAREA* a = dbfArea(area);
+    ChangeScope change(area);
     Status s = refuseUnlessExclusiveWritable(area);
     if (s == kSuccess) s = call<Slot::GoCold>(area);
     if (s == kSuccess) s = settleAppends(a);
