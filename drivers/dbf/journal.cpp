@@ -180,10 +180,11 @@ bool playSlot(Handle journal, uint32_t slot, uint64_t nonce, const Resolver& res
     for (PlayedFile& f : files) {
         if (f.handle == kInvalidHandle) continue;
         uint64_t size = 0;
-        // A file that another writer made longer since is not cut: only what this change
-        // added is taken back.
-        if (fs().size(f.handle, &size) && size <= std::max(f.oldSize, f.grownTo) &&
-            size != f.oldSize && !fs().truncate(f.handle, f.oldSize))
+        // Only what this change added is cut: a file that another writer made longer since
+        // keeps its length. A file the change cut got its bytes back by the entries that kept
+        // them; it is never lengthened with bytes that no entry holds.
+        if (fs().size(f.handle, &size) && size > f.oldSize &&
+            size <= std::max(f.oldSize, f.grownTo) && !fs().truncate(f.handle, f.oldSize))
             ok = false;
         if (f.opened) fs().close(f.handle);
     }
