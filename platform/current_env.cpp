@@ -28,7 +28,10 @@ public:
         return base().open(path, access, share);
     }
     bool close(Handle h) override {
-        if (!guards_.empty()) guards_.erase(h);
+        if (WriteGuard* g = guardOf(h)) {
+            g->closing(h);
+            guards_.erase(h);
+        }
         return base().close(h);
     }
     int64_t read(Handle h, uint64_t offset, void* buffer, size_t length) override {

@@ -26,6 +26,8 @@ public:
     // A write or cut that went on failed, or a write moved fewer bytes than asked. The code
     // of the failure is in lastError() and stays there.
     virtual void failed(Handle h) = 0;
+    // The handle is being closed; its guard ends with it.
+    virtual void closing(Handle h) = 0;
 };
 
 // Guards the handle's writes (nullptr: no longer). Closing the handle ends its guard.

@@ -5,6 +5,7 @@
 #include "drivers/cdx/bag_catalogue.h"
 #include "drivers/cdx/bag_lock.h"
 #include "drivers/cdx/page_cache.h"
+#include "drivers/dbf/table_journal.h"
 
 namespace cf::cdx {
 namespace {
@@ -76,6 +77,15 @@ bool lockOrderBag(Area* area, OrderBag& bag) {
     if (!acquireBagLock(area, bag.bag)) return false;
     if (bag.bag.shared && outermost) followFile(area, bag);
     return true;
+}
+
+void journalBag(Area* area, OrderBag& bag) {
+    OrderBag* b = &bag;
+    dbf::guardTableFile(area, bag.bag.file, bag.bag.path, [area, b] {
+        forgetPages(b->bag, 0, UINT64_MAX);
+        b->bag.held = HeldFile{};
+        followFile(area, *b);
+    });
 }
 
 void refreshSharedTags(Area* area, OrderBag& bag) {

@@ -224,7 +224,7 @@ Status __cdxGoCold(Area* area) {
             if (!maintainBag(area, *bag, &failed, &vacancies)) {
                 // Keys of the bags before may have reached their files: they go back.
                 dbf::rollBackChange(area);
-                return kFailure;
+                return change.end(kFailure);
             }
         }
     }
@@ -232,7 +232,7 @@ Status __cdxGoCold(Area* area) {
     for (const Vacancy& v : vacancies) {
         if (s == kSuccess && !a->hot && !fillVacancy(area, v, rec)) failed = true;
     }
-    return failed ? kFailure : s;
+    return change.end(failed ? kFailure : s);
 }
 
 }  // namespace cf

@@ -5,6 +5,7 @@
 
 #include "drivers/cdx/bag_catalogue.h"
 #include "drivers/cdx/bag_lock.h"
+#include "drivers/cdx/bag_refresh.h"
 #include "drivers/cdx/cdx_module.h"
 #include "drivers/cdx/key_encoding.h"
 #include "drivers/cdx/order_list.h"
@@ -143,9 +144,7 @@ std::unique_ptr<OrderBag> openBag(Area* area, const std::string& given, bool ret
         return nullptr;
     }
     // The bag's pages change with the records: the table's journal keeps what they held.
-    Bag* pages = &bag->bag;
-    dbf::guardTableFile(area, pages->file, pages->path,
-                        [pages] { forgetPages(*pages, 0, UINT64_MAX); });
+    journalBag(area, *bag);
     return bag;
 }
 

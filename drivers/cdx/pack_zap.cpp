@@ -17,14 +17,14 @@ bool bagsOpen(Area* area) {
 Status __cdxPack(Area* area) {
     dbf::ChangeScope change(area);
     const Status s = __cdxSuper.get<Slot::Pack>()(area);
-    return s != kSuccess || !bagsOpen(area) ? s : __cdxOrderListRebuild(area);
+    return change.end(s != kSuccess || !bagsOpen(area) ? s : __cdxOrderListRebuild(area));
 }
 
 Status __cdxZap(Area* area) {
     // The emptied table and its emptied tags are one change.
     dbf::ChangeScope change(area);
     const Status s = __cdxSuper.get<Slot::Zap>()(area);
-    return s != kSuccess || !bagsOpen(area) ? s : __cdxOrderListRebuild(area);
+    return change.end(s != kSuccess || !bagsOpen(area) ? s : __cdxOrderListRebuild(area));
 }
 
 // The table sort visits the records in natural order.

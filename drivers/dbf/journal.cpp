@@ -249,7 +249,7 @@ Journal::Journal(std::string tablePath, bool shared)
 Journal::~Journal() {
     // Files still open (order files closed after the table) are written unguarded from now.
     for (const auto& [h, g] : guarded_)
-        if (!g.closed) platform::guardWrites(h, nullptr);
+        platform::guardWrites(h, nullptr);
     if (file_ == kInvalidHandle) return;
     if (changeOpen()) rollBack();
     fs().close(file_);
@@ -283,35 +283,35 @@ void Journal::unguard(Handle h) {
 std::map<std::string, Handle> Journal::openFiles() const {
     std::map<std::string, Handle> known;
     for (const auto& [h, g] : guarded_) {
-        if (g.closed) continue;
         known[g.path.find('/') == std::string::npos ? directoryOf(tablePath_) + g.path : g.path] =
             h;
     }
     return known;
 }
 
-void Journal::forgetClosedFiles() {
-    std::erase_if(guarded_, [](const auto& entry) { return entry.second.closed; });
-}
-
 void Journal::enter() {
     if (depth_++ == 0) endRollBack();
 }
 
-void Journal::leave() {
-    if (depth_ > 0 && --depth_ != 0) return;
+bool Journal::leave() {
+    if (depth_ > 0 && --depth_ != 0) return true;
     if (rolledBack_) {
         endRollBack();
-        return;
+        return true;
     }
-    if (changeOpen() && (!settled_ || settled_())) commit();
+    if (!changeOpen() || (settled_ && !settled_())) return true;
+    if (commit()) return true;
+    endRollBack();
+    return false;
 }
 
 void Journal::endRollBack() {
-    std::vector<std::function<void()>> resync;
+    std::vector<Handle> resync;
     resync.swap(pendingResync_);
-    for (auto& f : resync)
-        if (f) f();
+    for (const Handle h : resync) {
+        const auto g = guarded_.find(h);
+        if (g != guarded_.end() && g->second.onRolledBack) g->second.onRolledBack();
+    }
     rolledBack_ = false;
     refusing_ = false;
 }
@@ -497,7 +497,6 @@ bool Journal::commit() {
     }
     nonce_ = 0;
     touched_.clear();
-    forgetClosedFiles();
     return true;
 }
 
@@ -511,13 +510,9 @@ bool Journal::rollBack() {
         ok = writeAll(file_, uint64_t(slot_) * kJournalSlotHeaderSize + 8, zero, 8);
     }
     fs().setLastError(code);
-    for (const auto& [h, t] : touched_) {
-        const auto g = guarded_.find(h);
-        if (g != guarded_.end() && !g->second.closed)
-            pendingResync_.push_back(g->second.onRolledBack);
-    }
+    for (const auto& [h, t] : touched_)
+        pendingResync_.push_back(h);
     touched_.clear();
-    forgetClosedFiles();
     nonce_ = 0;
     rolledBack_ = true;
     // Until the outermost change ends, nothing more of it may reach the files.

@@ -55,7 +55,8 @@ public:
     // Changes nest: the outermost one ends by committing (when settled) or, after a rollback,
     // by letting the owners drop what they hold.
     void enter();
-    void leave();
+    // False when the outermost change could not be committed (it was taken back then).
+    bool leave();
 
     // Ends the change in progress as whole: one write of the slot's header. On failure the
     // change is played back and false answered.
@@ -84,12 +85,12 @@ public:
     bool beforeWrite(platform::Handle h, uint64_t offset, size_t length) override;
     bool beforeTruncate(platform::Handle h, uint64_t size) override;
     void failed(platform::Handle h) override;
+    void closing(platform::Handle h) override { unguard(h); }
 
 private:
     struct GuardedFile {
         std::string path;
         std::function<void()> onRolledBack;
-        bool closed = false;  // unguarded while its change was open: played back by name
     };
     // A file touched by the change in progress.
     struct TouchedFile {
@@ -111,7 +112,6 @@ private:
     void endRollBack();
     // The guarded files still open, by their full names, for a playback through them.
     std::map<std::string, platform::Handle> openFiles() const;
-    void forgetClosedFiles();
 
     std::string tablePath_;
     std::string journalPath_;
@@ -128,7 +128,8 @@ private:
     bool rolledBack_ = false;
     bool refusing_ = false;
     uint16_t refusalCode_ = 0;
-    std::vector<std::function<void()>> pendingResync_;
+    // Files put back by a rollback whose owners are still to be told.
+    std::vector<platform::Handle> pendingResync_;
 };
 
 }  // namespace cf::dbf

@@ -108,7 +108,7 @@ Status __dbfFlush(Area* area) {
     // exclusive use it would count an appended record that the file does not hold.
     if (s == kSuccess && a->headerUpdate) s = rewriteHeader(a, !a->shared);
     const Status committed = commitFiles(a);
-    return s != kSuccess ? s : committed;
+    return change.end(s != kSuccess ? s : committed);
 }
 
 Status __dbfClose(Area* area) {

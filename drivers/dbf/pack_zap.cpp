@@ -157,10 +157,10 @@ Status __dbfPack(Area* area) {
     Status s = refuseUnlessExclusiveWritable(area);
     if (s == kSuccess) s = call<Slot::GoCold>(area);
     if (s == kSuccess) s = settleAppends(a);
-    if (s != kSuccess) return s;
+    if (s != kSuccess) return change.end(s);
     // Pending header changes reach the old file first: should the pack fail, the table is
     // left as a finished write would have left it.
-    if (a->headerUpdate && (s = rewriteHeader(a, true)) != kSuccess) return s;
+    if (a->headerUpdate && (s = rewriteHeader(a, true)) != kSuccess) return change.end(s);
     uint32_t kept = 0;
     PackedCopy copy(a);
     s = copy.run(&kept);
@@ -172,7 +172,7 @@ Status __dbfPack(Area* area) {
     }
     forgetHeldRecords(a);
     const Status positioned = __dbfGoto(area, 1);
-    return s != kSuccess ? s : positioned;
+    return change.end(s != kSuccess ? s : positioned);
 }
 
 Status __dbfZap(Area* area) {
@@ -181,7 +181,7 @@ Status __dbfZap(Area* area) {
     Status s = refuseUnlessExclusiveWritable(area);
     if (s == kSuccess) s = call<Slot::GoCold>(area);
     if (s == kSuccess) s = settleAppends(a);
-    if (s != kSuccess) return s;
+    if (s != kSuccess) return change.end(s);
     forgetHeldRecords(a);
     a->recordCount = 0;
     a->headerUpdate = true;
@@ -191,14 +191,15 @@ Status __dbfZap(Area* area) {
     // are gone.
     if (s == kSuccess) s = rewriteHeader(a, true);
     if (s == kSuccess) s = commitFiles(a);
-    if (s != kSuccess || !a->hasMemo || a->memoFile == platform::kInvalidHandle) return s;
+    if (s != kSuccess || !a->hasMemo || a->memoFile == platform::kInvalidHandle)
+        return change.end(s);
     platform::env().setLastError(0);
     if (!dialectOf(a).emptyMemo(a)) {
         raiseWriteFailure(a, a->memoPath ? *a->memoPath : std::string());
-        return kFailure;
+        return change.end(kFailure);
     }
     a->memoCommit = true;
-    return s;
+    return change.end(s);
 }
 
 }  // namespace cf

@@ -139,15 +139,15 @@ Status __dbfGoCold(Area* area) {
     // The empty record never reaches the file.
     if (!a->positioned) {
         a->hot = a->appended = false;
-        return kSuccess;
+        return change.end(kSuccess);
     }
     const Status s = writeCurrent(a);
-    if (s != kSuccess) return s;  // still hot: a later GoCold tries again
+    if (s != kSuccess) return change.end(s);  // still hot: a later GoCold tries again
     a->hot = false;
     a->headerUpdate = true;
     if (!a->appended && !a->deleted) fireTableEvent(a->events, kEventChanged);
     a->appended = false;
-    return kSuccess;
+    return change.end(kSuccess);
 }
 
 Status __dbfGetRec(Area* area, uint8_t** buffer) {

@@ -74,12 +74,21 @@ void rollBackChange(Area* area) {
     if (Journal* j = journalOf(area)) j->rollBack();
 }
 
-ChangeScope::ChangeScope(Area* area) : journal_(journalOf(area)) {
+ChangeScope::ChangeScope(Area* area) : area_(area), journal_(journalOf(area)) {
     if (journal_) journal_->enter();
 }
 
 ChangeScope::~ChangeScope() {
-    if (journal_) journal_->leave();
+    end(kSuccess);
+}
+
+Status ChangeScope::end(Status s) {
+    if (ended_ || journal_ == nullptr) return s;
+    ended_ = true;
+    if (journal_->leave()) return s;
+    DBFAREA* a = dbfArea(area_);
+    raiseWriteFailure(a, a->tablePath ? journalPathOf(*a->tablePath) : std::string());
+    return kFailure;
 }
 
 }  // namespace cf::dbf

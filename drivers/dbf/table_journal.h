@@ -47,8 +47,15 @@ public:
     ChangeScope(const ChangeScope&) = delete;
     ChangeScope& operator=(const ChangeScope&) = delete;
 
+    // Ends the bracket with the operation's status. When the journal cannot be told that the
+    // change is whole, the change is taken back, raised as a failed write of the journal and
+    // answered as a failure.
+    Status end(Status s);
+
 private:
+    Area* area_;
     Journal* journal_;
+    bool ended_ = false;
 };
 
 }  // namespace cf::dbf

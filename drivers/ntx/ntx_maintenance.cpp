@@ -198,7 +198,7 @@ Status __dtxGoCold(Area* area) {
     for (const Vacancy& v : vacancies) {
         if (s == kSuccess && !a->hot) ok = fillVacancy(area, v, rec) && ok;
     }
-    return ok ? s : kFailure;
+    return change.end(ok ? s : kFailure);
 }
 
 }  // namespace cf

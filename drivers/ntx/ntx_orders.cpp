@@ -114,6 +114,23 @@ uint8_t* scratchKey(Order& o) {
 
 // The header's file name check and the order's members from it; false for a file that is no
 // index of this table.
+// After the table's journal put the file's bytes back: the pages and the header as the file
+// has them again.
+void takeFileAsItIs(Order& o) {
+    forgetPages(o);
+    uint8_t bytes[kHeaderReadSize];
+    Header header;
+    if (platform::env().read(o.file, 0, bytes, sizeof bytes) ==
+            static_cast<int64_t>(sizeof bytes) &&
+        parseHeader(bytes, sizeof bytes, &header) == HeaderStatus::Ok) {
+        o.header = header;
+        std::memcpy(o.headerBytes.data(), bytes, sizeof bytes);
+    }
+    uint64_t size = 0;
+    if (platform::env().size(o.file, &size)) o.fileEnd = size;
+    o.changed = false;
+}
+
 bool loadOrder(Area* area, Order& o) {
     uint8_t bytes[kHeaderReadSize];
     const int64_t got = platform::env().read(o.file, 0, bytes, sizeof bytes);
@@ -181,7 +198,7 @@ std::unique_ptr<Order> openOrder(Area* area, const std::string& given, bool retr
     }
     // The order's pages change with the records: the table's journal keeps what they held.
     Order* order = o.get();
-    dbf::guardTableFile(area, order->file, order->fileName, [order] { forgetPages(*order); });
+    dbf::guardTableFile(area, order->file, order->fileName, [order] { takeFileAsItIs(*order); });
     o->bagName = nationUpper(o->fileName);
     o->name = orderNameOf(o->header.orderName, o->fileName);
     return o;
