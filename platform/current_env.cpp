@@ -6,6 +6,17 @@
 
 namespace cf::platform {
 
+bool Env::reserve(Handle, uint64_t, uint64_t) {
+    setLastError(kOsAccessDenied);
+    return false;
+}
+
+void* Env::map(Handle, uint64_t, size_t) {
+    return nullptr;
+}
+
+void Env::unmap(void*, size_t) {}
+
 namespace {
 
 Env* installed = nullptr;
@@ -55,6 +66,13 @@ public:
         return ok;
     }
     bool commit(Handle h) override { return base().commit(h); }
+    bool reserve(Handle h, uint64_t offset, uint64_t length) override {
+        return base().reserve(h, offset, length);
+    }
+    void* map(Handle h, uint64_t offset, size_t length) override {
+        return base().map(h, offset, length);
+    }
+    void unmap(void* address, size_t length) override { base().unmap(address, length); }
     void startWriteBack(Handle h, uint64_t offset, uint64_t length) override {
         base().startWriteBack(h, offset, length);
     }

@@ -2,9 +2,10 @@
 //
 //   slot table, 4096 bytes at 0: 64 slot headers of 64 bytes
 //     0  8  "CFJRNL01"
-//     8  8  nonce of the change in progress; 0 when none is
+//     8  8  nonce: the entries that carry it are the change in progress
 //    16  8  hash of the table file's name (a journal beside another table is ignored)
-//   slot s's entries from 4096 + s * 2^40 on, one after the other, each
+//    24  1  1 while a change may be open (entries are to be looked at), 0 when none is
+//   slot s's entries from 4096 + s * 2^32 on, one after the other, each
 //     0  8  nonce of the change it belongs to
 //     8  4  kind: 1 a file (payload: its name; offset: its size before the change),
 //              2 original bytes (payload: the bytes; offset: where they were),
@@ -113,10 +114,20 @@ uint64_t freshNonce() {
     return n;
 }
 
-// The nonce of a slot header that belongs to the table, or 0.
+// The nonce of a slot header that belongs to the table and may hold a change, or 0.
 uint64_t openNonce(const uint8_t* header, uint64_t hash) {
-    if (std::memcmp(header, kMagic, sizeof kMagic) != 0 || get64(header + 16) != hash) return 0;
+    if (std::memcmp(header, kMagic, sizeof kMagic) != 0 || get64(header + 16) != hash ||
+        header[24] != 1)
+        return 0;
     return get64(header + 8);
+}
+
+void buildSlotHeader(uint8_t* header, uint64_t nonce, uint64_t hash, uint8_t state) {
+    std::memset(header, 0, kJournalSlotHeaderSize);
+    std::memcpy(header, kMagic, sizeof kMagic);
+    put64(header + 8, nonce);
+    put64(header + 16, hash);
+    header[24] = state;
 }
 
 bool writeAll(Handle h, uint64_t offset, const void* data, size_t length) {
@@ -211,9 +222,10 @@ bool playBackFree(Handle journal, const std::string& tablePath, int own, const R
         uint8_t again[kJournalSlotHeaderSize];
         if (readAll(journal, slot * kJournalSlotHeaderSize, again, sizeof again) &&
             openNonce(again, hash) == nonce) {
-            const uint8_t zero[8] = {};
+            uint8_t done[kJournalSlotHeaderSize];
+            buildSlotHeader(done, freshNonce(), hash, 0);
             if (playSlot(journal, slot, nonce, resolve)) {
-                ok = writeAll(journal, slot * kJournalSlotHeaderSize + 8, zero, 8) && ok;
+                ok = writeAll(journal, slot * kJournalSlotHeaderSize, done, sizeof done) && ok;
             } else {
                 ok = false;
             }
@@ -252,6 +264,7 @@ Journal::~Journal() {
         platform::guardWrites(h, nullptr);
     if (file_ == kInvalidHandle) return;
     if (changeOpen()) rollBack();
+    unmapSlot();
     fs().close(file_);
     // A table held exclusively had no other writer: its journal, all committed, goes.
     if (!shared_ && !changeOpen()) fs().remove(journalPath_);
@@ -334,14 +347,22 @@ bool Journal::openSlot() {
         const uint64_t nonce = openNonce(header, tableHash(tablePath_));
         if (nonce != 0) {
             const std::map<std::string, Handle> known = openFiles();
-            const uint8_t zero[8] = {};
-            if (!playSlot(file_, slot, nonce, resolverFor(tablePath_, &known)) ||
-                !writeAll(file_, slot * kJournalSlotHeaderSize + 8, zero, 8)) {
+            if (!playSlot(file_, slot, nonce, resolverFor(tablePath_, &known))) {
                 fs().unlock(file_, kJournalLockBase + slot, 1);
                 continue;
             }
         }
         slot_ = static_cast<int>(slot);
+        mapSlot();
+        // A table held exclusively keeps its slot open for good: each commit only gives the
+        // slot a new nonce. In shared use a commit also closes it, so that the programs that
+        // take the table's locks find open slots with one read.
+        if (!writeSlotHeader(freshNonce(), shared_ ? 0 : 1)) {
+            unmapSlot();
+            fs().unlock(file_, kJournalLockBase + slot, 1);
+            slot_ = -1;
+            return false;
+        }
         return true;
     }
     return false;
@@ -349,33 +370,76 @@ bool Journal::openSlot() {
 
 bool Journal::begin() {
     if (!openSlot()) return false;
-    const uint64_t nonce = freshNonce();
-    uint8_t header[kJournalSlotHeaderSize] = {};
-    std::memcpy(header, kMagic, sizeof kMagic);
-    put64(header + 8, nonce);
-    put64(header + 16, tableHash(tablePath_));
-    if (!writeAll(file_, uint64_t(slot_) * kJournalSlotHeaderSize, header, sizeof header))
-        return false;
-    nonce_ = nonce;
+    if (state_ != 1 && !writeSlotHeader(nonce_, 1)) return false;
+    open_ = true;
     end_ = slotBase(uint32_t(slot_));
     nextIndex_ = 0;
     touched_.clear();
+    pending_.clear();
     return true;
 }
 
-bool Journal::writeEntry(uint32_t kind, uint32_t file, uint64_t offset, const void* payload,
-                         uint32_t length) {
-    std::vector<uint8_t> bytes(kJournalEntryHeaderSize + padded(length), 0);
-    put64(bytes.data(), nonce_);
-    put32(bytes.data() + 8, kind);
-    put32(bytes.data() + 12, file);
-    put64(bytes.data() + 16, offset);
-    put32(bytes.data() + 24, length);
-    if (length != 0) std::memcpy(bytes.data() + kJournalEntryHeaderSize, payload, length);
-    put32(bytes.data() + 28,
-          entryCheck(bytes.data(), bytes.data() + kJournalEntryHeaderSize, length));
-    if (!writeAll(file_, end_, bytes.data(), bytes.size())) return false;
-    end_ += bytes.size();
+void Journal::mapSlot() {
+    platform::Env& e = fs();
+    const uint64_t base = slotBase(uint32_t(slot_));
+    if (e.reserve(file_, 0, kJournalSlotTableSize))
+        headerMap_ = static_cast<uint8_t*>(e.map(file_, 0, kJournalSlotTableSize));
+    if (e.reserve(file_, base, kJournalWindow))
+        window_ = static_cast<uint8_t*>(e.map(file_, base, kJournalWindow));
+}
+
+void Journal::unmapSlot() {
+    fs().unmap(headerMap_, kJournalSlotTableSize);
+    fs().unmap(window_, kJournalWindow);
+    headerMap_ = window_ = nullptr;
+}
+
+bool Journal::writeSlotHeader(uint64_t nonce, uint8_t state) {
+    uint8_t header[kJournalSlotHeaderSize];
+    buildSlotHeader(header, nonce, tableHash(tablePath_), state);
+    const uint64_t at = uint64_t(slot_) * kJournalSlotHeaderSize;
+    if (headerMap_ != nullptr) {
+        std::memcpy(headerMap_ + at, header, sizeof header);
+    } else if (!writeAll(file_, at, header, sizeof header)) {
+        return false;
+    }
+    nonce_ = nonce;
+    state_ = state;
+    return true;
+}
+
+void Journal::addEntry(uint32_t kind, uint32_t file, uint64_t offset, const void* payload,
+                       uint32_t length) {
+    const size_t at = pending_.size();
+    pending_.resize(at + kJournalEntryHeaderSize + padded(length), 0);
+    uint8_t* bytes = pending_.data() + at;
+    put64(bytes, nonce_);
+    put32(bytes + 8, kind);
+    put32(bytes + 12, file);
+    put64(bytes + 16, offset);
+    put32(bytes + 24, length);
+    if (length != 0) std::memcpy(bytes + kJournalEntryHeaderSize, payload, length);
+    put32(bytes + 28, entryCheck(bytes, bytes + kJournalEntryHeaderSize, length));
+}
+
+bool Journal::flushEntries() {
+    if (pending_.empty()) return true;
+    const uint64_t base = slotBase(uint32_t(slot_));
+    const uint64_t size = pending_.size();
+    // A change larger than its slot cannot be journaled: it is refused.
+    if (end_ - base + size > kJournalSlotSpan) {
+        pending_.clear();
+        fs().setLastError(platform::kOsDiskFull);
+        return false;
+    }
+    if (window_ != nullptr && end_ - base + size <= kJournalWindow) {
+        std::memcpy(window_ + (end_ - base), pending_.data(), size);
+    } else if (!writeAll(file_, end_, pending_.data(), size)) {
+        pending_.clear();
+        return false;
+    }
+    end_ += size;
+    pending_.clear();
     return true;
 }
 
@@ -386,11 +450,9 @@ Journal::TouchedFile* Journal::touch(Handle h) {
     if (!fs().size(h, &size)) return nullptr;
     const std::string& name = guarded_[h].path;
     TouchedFile f;
-    f.index = nextIndex_;
+    f.index = nextIndex_++;
     f.oldSize = size;
-    if (!writeEntry(kFileEntry, f.index, size, name.data(), static_cast<uint32_t>(name.size())))
-        return nullptr;
-    ++nextIndex_;
+    addEntry(kFileEntry, f.index, size, name.data(), static_cast<uint32_t>(name.size()));
     return &touched_.emplace(h, std::move(f)).first->second;
 }
 
@@ -420,9 +482,7 @@ bool Journal::saveRange(Handle h, TouchedFile& file, uint64_t from, uint64_t to)
         // cut itself was saved when it happened.
         if (static_cast<uint64_t>(n) < bytes.size())
             std::memset(bytes.data() + n, 0, bytes.size() - size_t(n));
-        if (!writeEntry(kBytesEntry, file.index, start, bytes.data(),
-                        static_cast<uint32_t>(bytes.size())))
-            return false;
+        addEntry(kBytesEntry, file.index, start, bytes.data(), static_cast<uint32_t>(bytes.size()));
     }
     // Merge [from, to) into the kept regions.
     uint64_t start = from, end = to;
@@ -441,7 +501,7 @@ bool Journal::saveRange(Handle h, TouchedFile& file, uint64_t from, uint64_t to)
 
 bool Journal::noteGrowth(TouchedFile& file, uint64_t end) {
     if (end <= std::max(file.oldSize, file.grownTo)) return true;
-    if (!writeEntry(kGrowthEntry, file.index, end, nullptr, 0)) return false;
+    addEntry(kGrowthEntry, file.index, end, nullptr, 0);
     file.grownTo = end;
     return true;
 }
@@ -463,7 +523,7 @@ bool Journal::beforeWrite(Handle h, uint64_t offset, size_t length) {
     if (!changeOpen() && !begin()) return refuse();
     TouchedFile* file = touch(h);
     if (file == nullptr || !saveRange(h, *file, offset, offset + length) ||
-        !noteGrowth(*file, offset + length))
+        !noteGrowth(*file, offset + length) || !flushEntries())
         return refuse();
     return true;
 }
@@ -476,7 +536,8 @@ bool Journal::beforeTruncate(Handle h, uint64_t size) {
     if (guarded_.count(h) == 0) return true;
     if (!changeOpen() && !begin()) return refuse();
     TouchedFile* file = touch(h);
-    if (file == nullptr || !saveRange(h, *file, size, file->oldSize) || !noteGrowth(*file, size))
+    if (file == nullptr || !saveRange(h, *file, size, file->oldSize) || !noteGrowth(*file, size) ||
+        !flushEntries())
         return refuse();
     return true;
 }
@@ -489,13 +550,13 @@ void Journal::failed(Handle) {
 
 bool Journal::commit() {
     if (!changeOpen()) return true;
-    const uint8_t zero[8] = {};
-    if (!writeAll(file_, uint64_t(slot_) * kJournalSlotHeaderSize + 8, zero, 8)) {
+    // A new nonce leaves every entry of the change behind.
+    if (!writeSlotHeader(freshNonce(), shared_ ? 0 : 1)) {
         refusalCode_ = fs().lastError();
         rollBack();
         return false;
     }
-    nonce_ = 0;
+    open_ = false;
     touched_.clear();
     return true;
 }
@@ -504,24 +565,24 @@ bool Journal::rollBack() {
     if (!changeOpen()) return true;
     const std::map<std::string, Handle> known = openFiles();
     const uint16_t code = fs().lastError();
+    pending_.clear();
     bool ok = playSlot(file_, uint32_t(slot_), nonce_, resolverFor(tablePath_, &known));
-    if (ok) {
-        const uint8_t zero[8] = {};
-        ok = writeAll(file_, uint64_t(slot_) * kJournalSlotHeaderSize + 8, zero, 8);
-    }
+    if (ok) ok = writeSlotHeader(freshNonce(), shared_ ? 0 : 1);
     fs().setLastError(code);
     for (const auto& [h, t] : touched_)
         pendingResync_.push_back(h);
     touched_.clear();
-    nonce_ = 0;
+    open_ = false;
     rolledBack_ = true;
     // Until the outermost change ends, nothing more of it may reach the files.
     refusing_ = depth_ > 0;
     if (!ok) {
         // The bytes could not all be put back: the slot stays valid for the next opener, and
         // this writer gives it up so that it is seen as gone.
+        unmapSlot();
         fs().unlock(file_, kJournalLockBase + uint32_t(slot_), 1);
         slot_ = -1;
+        state_ = 0;
     }
     return ok;
 }

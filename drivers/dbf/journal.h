@@ -29,7 +29,9 @@ namespace cf::dbf {
 inline constexpr uint32_t kJournalSlots = 64;
 inline constexpr uint64_t kJournalSlotTableSize = 4096;
 inline constexpr uint64_t kJournalSlotHeaderSize = 64;
-inline constexpr uint64_t kJournalSlotSpan = uint64_t{1} << 40;
+inline constexpr uint64_t kJournalSlotSpan = uint64_t{1} << 32;
+// The part of a slot written through a mapping of the file (the rest through writes).
+inline constexpr uint64_t kJournalWindow = uint64_t{1} << 20;
 inline constexpr uint64_t kJournalLockBase = uint64_t{1} << 60;
 inline constexpr uint64_t kJournalEntryHeaderSize = 32;
 
@@ -63,7 +65,7 @@ public:
     bool commit();
     // Puts back every byte written since the last commit and the files' old sizes.
     bool rollBack();
-    bool changeOpen() const { return nonce_ != 0; }
+    bool changeOpen() const { return open_; }
     // Whether the change in progress wrote to no file but h.
     bool touchesOnly(platform::Handle h) const {
         return touched_.empty() || (touched_.size() == 1 && touched_.begin()->first == h);
@@ -105,8 +107,14 @@ private:
     TouchedFile* touch(platform::Handle h);
     bool saveRange(platform::Handle h, TouchedFile& file, uint64_t from, uint64_t to);
     bool noteGrowth(TouchedFile& file, uint64_t end);
-    bool writeEntry(uint32_t kind, uint32_t file, uint64_t offset, const void* payload,
-                    uint32_t length);
+    // Entries are gathered for one write of a guarded file and reach the journal together,
+    // before that write.
+    void addEntry(uint32_t kind, uint32_t file, uint64_t offset, const void* payload,
+                  uint32_t length);
+    bool flushEntries();
+    bool writeSlotHeader(uint64_t nonce, uint8_t state);
+    void mapSlot();
+    void unmapSlot();
     // A failure of the journal's own work: the change is played back, the write refused.
     bool refuse();
     void endRollBack();
@@ -118,8 +126,14 @@ private:
     bool shared_;
     platform::Handle file_ = platform::kInvalidHandle;
     int slot_ = -1;
+    // The slot header's nonce: entries carrying it are the change in progress.
     uint64_t nonce_ = 0;
-    uint64_t end_ = 0;  // where the next entry goes
+    uint8_t state_ = 0;  // the slot header's state byte as written
+    bool open_ = false;  // entries were written since the last commit
+    uint64_t end_ = 0;   // where the next entry goes
+    std::vector<uint8_t> pending_;
+    uint8_t* headerMap_ = nullptr;  // the slot table, mapped
+    uint8_t* window_ = nullptr;     // the first kJournalWindow bytes of the slot, mapped
     uint32_t nextIndex_ = 0;
     std::map<platform::Handle, GuardedFile> guarded_;
     std::map<platform::Handle, TouchedFile> touched_;

@@ -73,7 +73,9 @@ TEST_F(JournalTest, AJournalCutAtAnyByteNeverPutsBackAnythingButOldBytes) {
     const std::string changedMemo = readFile(path("t.fpt"));
     const std::string journal = readFile(journalPathOf(path("t.dbf")));
     ASSERT_GT(journal.size(), kJournalSlotTableSize);
-    for (size_t cut = 0; cut <= journal.size(); ++cut) {
+    // Past its last entry the journal holds only the zeros of its reserved room.
+    const size_t used = journal.find_last_not_of('\0') + 1;
+    for (size_t cut = 0; cut <= used; ++cut) {
         writeFile(path("t.dbf"), changedTable);
         writeFile(path("t.fpt"), changedMemo);
         writeFile(journalPathOf(path("t.dbf")), journal.substr(0, cut));
