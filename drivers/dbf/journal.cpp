@@ -291,6 +291,7 @@ void Journal::unguard(Handle h) {
     // of its name): what the change made so far is whole.
     if (touched_.count(h) != 0 && changeOpen()) commit();
     guarded_.erase(it);
+    sizes_.erase(h);
 }
 
 std::map<std::string, Handle> Journal::openFiles() const {
@@ -447,13 +448,32 @@ Journal::TouchedFile* Journal::touch(Handle h) {
     const auto it = touched_.find(h);
     if (it != touched_.end()) return &it->second;
     uint64_t size = 0;
-    if (!fs().size(h, &size)) return nullptr;
+    if (!sizeOf(h, &size)) return nullptr;
     const std::string& name = guarded_[h].path;
     TouchedFile f;
     f.index = nextIndex_++;
     f.oldSize = size;
     addEntry(kFileEntry, f.index, size, name.data(), static_cast<uint32_t>(name.size()));
     return &touched_.emplace(h, std::move(f)).first->second;
+}
+
+bool Journal::sizeOf(Handle h, uint64_t* size) {
+    if (!shared_) {
+        const auto it = sizes_.find(h);
+        if (it != sizes_.end()) {
+            *size = it->second;
+            return true;
+        }
+    }
+    if (!fs().size(h, size)) return false;
+    if (!shared_) sizes_[h] = *size;
+    return true;
+}
+
+void Journal::followSize(Handle h, uint64_t end, bool cut) {
+    const auto it = sizes_.find(h);
+    if (it == sizes_.end()) return;
+    it->second = cut ? end : std::max(it->second, end);
 }
 
 bool Journal::saveRange(Handle h, TouchedFile& file, uint64_t from, uint64_t to) {
@@ -472,7 +492,7 @@ bool Journal::saveRange(Handle h, TouchedFile& file, uint64_t from, uint64_t to)
         at = std::max(at, it->second);
     }
     if (at < to) gaps.emplace_back(at, to);
-    std::vector<uint8_t> bytes;
+    std::vector<uint8_t>& bytes = original_;
     for (const auto& [start, end] : gaps) {
         bytes.resize(end - start);
         // Straight from the file: the bytes kept are no read of the table's own.
@@ -525,6 +545,7 @@ bool Journal::beforeWrite(Handle h, uint64_t offset, size_t length) {
     if (file == nullptr || !saveRange(h, *file, offset, offset + length) ||
         !noteGrowth(*file, offset + length) || !flushEntries())
         return refuse();
+    followSize(h, offset + length, false);
     return true;
 }
 
@@ -539,10 +560,13 @@ bool Journal::beforeTruncate(Handle h, uint64_t size) {
     if (file == nullptr || !saveRange(h, *file, size, file->oldSize) || !noteGrowth(*file, size) ||
         !flushEntries())
         return refuse();
+    followSize(h, size, true);
     return true;
 }
 
 void Journal::failed(Handle) {
+    // A write that failed part of the way left a size that nothing followed.
+    sizes_.clear();
     refusalCode_ = fs().lastError();
     rollBack();
     fs().setLastError(refusalCode_);
@@ -566,6 +590,7 @@ bool Journal::rollBack() {
     const std::map<std::string, Handle> known = openFiles();
     const uint16_t code = fs().lastError();
     pending_.clear();
+    sizes_.clear();
     bool ok = playSlot(file_, uint32_t(slot_), nonce_, resolverFor(tablePath_, &known));
     if (ok) ok = writeSlotHeader(freshNonce(), shared_ ? 0 : 1);
     fs().setLastError(code);

@@ -132,11 +132,17 @@ private:
     bool open_ = false;  // entries were written since the last commit
     uint64_t end_ = 0;   // where the next entry goes
     std::vector<uint8_t> pending_;
-    uint8_t* headerMap_ = nullptr;  // the slot table, mapped
-    uint8_t* window_ = nullptr;     // the first kJournalWindow bytes of the slot, mapped
+    std::vector<uint8_t> original_;  // the bytes being kept, read from the file
+    uint8_t* headerMap_ = nullptr;   // the slot table, mapped
+    uint8_t* window_ = nullptr;      // the first kJournalWindow bytes of the slot, mapped
     uint32_t nextIndex_ = 0;
     std::map<platform::Handle, GuardedFile> guarded_;
     std::map<platform::Handle, TouchedFile> touched_;
+    // In exclusive use every change of a guarded file's size passes here: the sizes learnt
+    // once are followed instead of being asked for at each change.
+    std::map<platform::Handle, uint64_t> sizes_;
+    bool sizeOf(platform::Handle h, uint64_t* size);
+    void followSize(platform::Handle h, uint64_t end, bool cut);
     std::function<bool()> settled_;
     int depth_ = 0;
     bool rolledBack_ = false;
