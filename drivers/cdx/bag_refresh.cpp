@@ -84,7 +84,10 @@ void journalBag(Area* area, OrderBag& bag) {
     dbf::guardTableFile(area, bag.bag.file, bag.bag.path, [area, b] {
         forgetPages(b->bag, 0, UINT64_MAX);
         b->bag.held = HeldFile{};
+        // Reading the file again writes nothing: a failure already reported stays reported.
+        const bool reported = b->bag.failureReported;
         followFile(area, *b);
+        b->bag.failureReported = reported;
     });
 }
 

@@ -1,5 +1,4 @@
 #include "drivers/cdx/order_list.h"
-#include "drivers/dbf/table_journal.h"
 
 #include <cstring>
 
@@ -8,6 +7,7 @@
 #include "drivers/dbf/dbf_internal.h"
 #include "drivers/dbf/file_names.h"
 #include "drivers/dbf/read_ahead.h"
+#include "drivers/dbf/table_journal.h"
 #include "engine/nation_upper.h"
 #include "engine/termination.h"
 

@@ -188,6 +188,7 @@ Status __cdxOrderListClear(Area* area) {
 
 Status __cdxClose(Area* area) {
     CDXAREA* a = cdxArea(area);
+    dbf::closeAfterTakenBackChange(area);
     // The bags close even when the pending record cannot be written.
     const Status cold = a->orders ? call<Slot::GoCold>(area) : kSuccess;
     // The table first: records it could not write take their keys with them.

@@ -21,6 +21,8 @@ Status reserveSharedRecord(DBFAREA* a, bool releaseLocks) {
     if (releaseLocks && a->lockedCount > 0) releaseAllLocks(a);
     for (uint16_t attempt = 1;; ++attempt) {
         if (__netalck(a->tableFile)) {
+            // A writer that died appending is taken back before the count is read.
+            playBackDeadWriters(a);
             recountFromFile(a);
             const uint32_t recNo = a->recordCount + 1;
             if (holdsRecordLock(a, recNo)) {

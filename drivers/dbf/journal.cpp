@@ -630,6 +630,27 @@ bool Journal::playBackOthers() {
     return playBackFree(file_, tablePath_, slot_, resolverFor(tablePath_, &known), table);
 }
 
+bool Journal::hasHot(const std::string& tablePath) {
+    const std::string path = journalPathOf(tablePath);
+    if (!fs().exists(path)) return false;
+    const Handle journal = fs().open(path, platform::Access::ReadWrite, platform::Share::Shared);
+    if (journal == kInvalidHandle) return false;
+    uint8_t table[kJournalSlotTableSize] = {};
+    bool hot = false;
+    if (fs().read(journal, 0, table, sizeof table) >= 0) {
+        const uint64_t hash = tableHash(tablePath);
+        for (uint32_t slot = 0; slot < kJournalSlots && !hot; ++slot) {
+            const uint64_t nonce = openNonce(table + slot * kJournalSlotHeaderSize, hash);
+            if (nonce == 0 || !fs().lock(journal, kJournalLockBase + slot, 1)) continue;
+            uint8_t first[kJournalEntryHeaderSize];
+            hot = readAll(journal, slotBase(slot), first, sizeof first) && get64(first) == nonce;
+            fs().unlock(journal, kJournalLockBase + slot, 1);
+        }
+    }
+    fs().close(journal);
+    return hot;
+}
+
 bool Journal::playBackHot(const std::string& tablePath,
                           const std::map<std::string, Handle>& known) {
     const std::string path = journalPathOf(tablePath);

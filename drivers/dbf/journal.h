@@ -72,6 +72,10 @@ public:
     }
     // Whether a rollback happened since the outermost change began.
     bool rolledBack() const { return rolledBack_; }
+    // Ends a change that was taken back before its bracket ends: the table is being closed
+    // from within it (a failure's handler ends the program). The owners drop what they hold
+    // and the files may be written again.
+    void endTakenBackChange() { endRollBack(); }
 
     // Plays back the slots of other writers that are gone (shared use, before reading what
     // they may have changed). Cheap when none is valid: one read of the slot table.
@@ -83,6 +87,9 @@ public:
     // not be played back whole.
     static bool playBackHot(const std::string& tablePath,
                             const std::map<std::string, platform::Handle>& known);
+    // Whether the table's journal holds a change whose writer is gone (one read and a lock
+    // try per open slot; nothing when there is no journal).
+    static bool hasHot(const std::string& tablePath);
 
     bool beforeWrite(platform::Handle h, uint64_t offset, size_t length) override;
     bool beforeTruncate(platform::Handle h, uint64_t size) override;

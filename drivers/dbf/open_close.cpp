@@ -44,7 +44,13 @@ Status openFiles(DBFAREA* a, const OpenInfo& info) {
                                  a->tablePath);
     if (a->tableFile == platform::kInvalidHandle) return kFailure;
     // A change that a killed writer left half made is taken back before anything is read.
-    if (!playBackAtOpen(a)) {
+    const auto reopen = [&] {
+        const std::string opened = *a->tablePath;
+        return openWithRetry(a, opened, kTableExtension, access, share, kSubOpenTable,
+                             a->tablePath);
+    };
+    if (!playBackAtOpen(a, reopen)) {
+        if (a->tableFile == platform::kInvalidHandle) return kFailure;
         raiseWriteFailure(a, journalPathOf(*a->tablePath));
         return kFailure;
     }
@@ -113,6 +119,7 @@ Status __dbfFlush(Area* area) {
 
 Status __dbfClose(Area* area) {
     DBFAREA* a = dbfArea(area);
+    closeAfterTakenBackChange(area);
     call<Slot::ClearRel>(area);
     a->pendingRelation = nullptr;
     if (a->tableFile != platform::kInvalidHandle) {
@@ -126,10 +133,8 @@ Status __dbfClose(Area* area) {
         if (settleAppends(a) != kSuccess) abandonAppends(a);
         if (a->headerUpdate) rewriteHeader(a, true);
         commitFiles(a);
-        endJournal(a);
         closeHandle(&a->tableFile);
     }
-    endJournal(a);
     closeHandle(&a->memoFile);
     fireTableEvent(a->events, kEventClosed);
     freeMembers(a);
@@ -140,8 +145,8 @@ Status __dbfClose(Area* area) {
 
 Status __dbfRelease(Area* area) {
     DBFAREA* a = dbfArea(area);
-    delete a->journal;
-    a->journal = nullptr;
+    // The order files close after the table: the journal guards them until here.
+    endJournal(a);
     closeHandle(&a->tableFile);
     closeHandle(&a->memoFile);
     freeMembers(a);
@@ -218,6 +223,7 @@ Status rewriteHeader(DBFAREA* a, bool endOfFile) {
     // Without the lock another process may be appending, and the count taken now be stale.
     const bool held = a->appendLockHeld;
     if (!held && dialectOf(a).lockForHeader(a->tableFile) == 0) return kFailure;
+    if (!held) playBackDeadWriters(a);
     recountFromFile(a);
     endSharedFile(a);
     const Status s = __dbfWriteHeader(a);

@@ -6,12 +6,12 @@
 #include <cstring>
 #include <string>
 #include <vector>
-#include "drivers/dbf/table_journal.h"
 
 #include "drivers/dbf/dbf_internal.h"
 #include "drivers/dbf/dbf_module.h"
 #include "drivers/dbf/held_records.h"
 #include "drivers/dbf/table_dialect.h"
+#include "drivers/dbf/table_journal.h"
 #include "engine/error_codes.h"
 
 namespace cf {

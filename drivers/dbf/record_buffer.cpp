@@ -3,12 +3,12 @@
 // closed); memo values go to the ".dbt" file at once.
 #include <cstring>
 #include <span>
-#include "drivers/dbf/table_journal.h"
 
 #include "drivers/dbf/dbf_internal.h"
 #include "drivers/dbf/dbf_module.h"
 #include "drivers/dbf/fields.h"
 #include "drivers/dbf/memo_dbt.h"
+#include "drivers/dbf/table_journal.h"
 #include "engine/error_codes.h"
 #include "engine/net_locks.h"
 #include "engine/table_events.h"

@@ -183,6 +183,10 @@ Status writeCurrent(DBFAREA* a, bool withEndOfFile) {
         return kFailure;
     }
     a->tableCommit = true;
+    // An appended record is whole with the count that covers it, in the same change: a
+    // record beyond the count is damage, never a record.
+    if (a->appended && !a->shared && countInHeader(a, a->currentRecord) != kSuccess)
+        return kFailure;
     fireTableEvent(a->events, kEventWritten);
     return kSuccess;
 }

@@ -23,9 +23,16 @@ void dropTableCopies(DBFAREA* a) {
 
 }  // namespace
 
-bool playBackAtOpen(DBFAREA* a) {
-    if (a->readOnly || a->tablePath == nullptr) return true;
-    return Journal::playBackHot(*a->tablePath, {{*a->tablePath, a->tableFile}});
+bool playBackAtOpen(DBFAREA* a, const std::function<platform::Handle()>& reopen) {
+    if (a->tablePath == nullptr) return true;
+    if (!a->readOnly) return Journal::playBackHot(*a->tablePath, {{*a->tablePath, a->tableFile}});
+    // A reader cannot write through its handle: the journal opens the files itself while the
+    // reader's handle is closed. Without the right to write them the table is read as it is.
+    if (!Journal::hasHot(*a->tablePath)) return true;
+    platform::env().close(a->tableFile);
+    Journal::playBackHot(*a->tablePath, {});
+    a->tableFile = reopen();
+    return a->tableFile != platform::kInvalidHandle;
 }
 
 void startJournal(DBFAREA* a) {
@@ -63,6 +70,10 @@ void moveJournalToFile(DBFAREA* a, platform::Handle newTable) {
     a->journal->commit();
     a->journal->unguard(a->tableFile);
     a->journal->guard(newTable, *a->tablePath, [a] { dropTableCopies(a); });
+}
+
+void closeAfterTakenBackChange(Area* area) {
+    if (Journal* j = journalOf(area)) j->endTakenBackChange();
 }
 
 bool changeRolledBack(Area* area) {

@@ -10,12 +10,13 @@
 
 namespace cf::dbf {
 
-// At open, before the header is read: plays back what a killed writer left. False when a
+// At open, before the header is read: plays back what a killed writer left (for a reader,
+// through files of its own: its handle is closed and opened again with reopen). False when a
 // hot journal could not be played back (the table may then not be read).
-bool playBackAtOpen(DBFAREA* area);
+bool playBackAtOpen(DBFAREA* area, const std::function<platform::Handle()>& reopen);
 // Once the table (and its memo file) are open for writing.
 void startJournal(DBFAREA* area);
-// At close, once everything is written: the last change is whole.
+// At release, once every driver closed its files: the last change is whole.
 void endJournal(DBFAREA* area);
 
 // A file of the table that is not the table or its memo file (an order file): its writes are
@@ -32,6 +33,10 @@ void playBackDeadWriters(Area* area);
 // Pack put a new table file in the old one's place: what the journal holds is made whole, and
 // the new file is guarded instead of the old.
 void moveJournalToFile(DBFAREA* area, platform::Handle newTable);
+
+// At the start of Close: a change taken back from within which the table is closed (the
+// failure's handler ends the program) lets the closing write again.
+void closeAfterTakenBackChange(Area* area);
 
 // Whether a rollback took back the change in progress (its writes failed).
 bool changeRolledBack(Area* area);

@@ -3,10 +3,10 @@
 #include <cstring>
 #include <utility>
 #include <vector>
-#include "drivers/dbf/table_journal.h"
 
 #include "drivers/dbf/dbf_internal.h"
 #include "drivers/dbf/file_names.h"
+#include "drivers/dbf/table_journal.h"
 #include "drivers/ntx/ntx_build.h"
 #include "drivers/ntx/ntx_keys.h"
 #include "drivers/ntx/ntx_module.h"
@@ -224,6 +224,7 @@ Status __dtxNew(Area* area) {
 
 Status __dtxClose(Area* area) {
     DBFAREA* a = dbfArea(area);
+    dbf::closeAfterTakenBackChange(area);
     // The orders close even when the pending record cannot be written.
     const Status cold = a->descendantPart ? call<Slot::GoCold>(area) : kSuccess;
     // The table first: records it could not write take their keys with them.

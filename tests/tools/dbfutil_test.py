@@ -338,8 +338,9 @@ class CarefulTest(DbfutilTest):
 
     def test_records_the_table_cannot_hold_take_their_keys_back(self):
         # The order files have room; the table's records fill 8 KiB after 31 of them. The
-        # import fails with the table as it was, and no order keeps a key of a record that
-        # the table gave up.
+        # import fails at the row that does not fit; each row before it is whole (its record
+        # counted by the header, its key in the order), and no order keeps a key of the row
+        # that the table gave up.
         def small_files():
             signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
             resource.setrlimit(resource.RLIMIT_FSIZE, (8192, 8192))
@@ -360,11 +361,15 @@ class CarefulTest(DbfutilTest):
                 self.assertEqual(result.returncode, 1)
                 self.assertIn(b"1011", result.stderr)
                 after = self.files("n.dbf")["n.dbf"]
-                self.assertEqual(after[:1] + after[4:], before[:1] + before[4:])
+                header, length = struct.unpack_from("<HH", before, 8)
+                self.assertEqual(after[:1] + after[8:header], before[:1] + before[8:header])
+                self.assertEqual(struct.unpack_from("<I", after, 4)[0], 31)
+                self.assertEqual(after[header:header + length], before[header:header + length])
+                self.assertEqual(len(after), header + 31 * length + 1)
                 self.assertEqual(self.run_tool("check", "--driver", driver, *bag, "n").stderr,
                                  b"")
                 self.assertEqual(self.out("keys", "--driver", driver, *bag, "--tag", "NU", "n"),
-                                 b"1\n")
+                                 b"".join(b"%d\n" % n for n in range(1, 32)))
 
     def test_binary_memos_round_trip_through_python_csv(self):
         self.run_tool("create", "--driver", "FXDBF", "pics", "NU:N:4", "PIC:M:10", "TN:C:10")
