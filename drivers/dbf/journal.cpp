@@ -308,7 +308,10 @@ void Journal::enter() {
 }
 
 bool Journal::leave() {
-    if (depth_ > 0 && --depth_ != 0) return true;
+    if (depth_ > 0) --depth_;
+    // The bracket in which the change was taken back has ended: its caller may write again.
+    if (rolledBack_ && depth_ < refusalDepth_) endRollBack();
+    if (depth_ != 0) return true;
     if (rolledBack_) {
         endRollBack();
         return true;
@@ -599,8 +602,9 @@ bool Journal::rollBack() {
     touched_.clear();
     open_ = false;
     rolledBack_ = true;
-    // Until the outermost change ends, nothing more of it may reach the files.
-    refusing_ = depth_ > 0;
+    // Until the bracket in which the write failed ends, nothing more of it may reach the files.
+    refusing_ = depth_ > 0 && !closing_;
+    refusalDepth_ = depth_;
     if (!ok) {
         // The bytes could not all be put back: the slot stays valid for the next opener, and
         // this writer gives it up so that it is seen as gone.

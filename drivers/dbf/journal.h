@@ -72,10 +72,13 @@ public:
     }
     // Whether a rollback happened since the outermost change began.
     bool rolledBack() const { return rolledBack_; }
-    // Ends a change that was taken back before its bracket ends: the table is being closed
-    // from within it (a failure's handler ends the program). The owners drop what they hold
-    // and the files may be written again.
-    void endTakenBackChange() { endRollBack(); }
+    // The table is being closed, maybe from within a change that was taken back (a failure's
+    // handler ends the program): the owners drop what they hold, and from now on a failed
+    // write takes its change back without refusing the closing's other writes.
+    void startClosing() {
+        closing_ = true;
+        endRollBack();
+    }
 
     // Plays back the slots of other writers that are gone (shared use, before reading what
     // they may have changed). Cheap when none is valid: one read of the slot table.
@@ -154,6 +157,8 @@ private:
     int depth_ = 0;
     bool rolledBack_ = false;
     bool refusing_ = false;
+    int refusalDepth_ = 0;  // the bracket depth at which the change was taken back
+    bool closing_ = false;
     uint16_t refusalCode_ = 0;
     // Files put back by a rollback whose owners are still to be told.
     std::vector<platform::Handle> pendingResync_;

@@ -73,7 +73,7 @@ void moveJournalToFile(DBFAREA* a, platform::Handle newTable) {
 }
 
 void closeAfterTakenBackChange(Area* area) {
-    if (Journal* j = journalOf(area)) j->endTakenBackChange();
+    if (Journal* j = journalOf(area)) j->startClosing();
 }
 
 bool changeRolledBack(Area* area) {
