@@ -90,7 +90,8 @@ bool maintainTag(Area* area, OrderBag& bag, Tag& tag, std::vector<Vacancy>* vaca
     if (tag.tree.damaged) ok = false;
     tag.tree.invalidate();
     tag.tree.damaged = false;
-    tag.oldRecord = 0;
+    // The old key is kept until the record is written: a change taken back (its keys back
+    // where they were) is made again from it by the next GoCold.
     return ok;
 }
 
@@ -229,6 +230,11 @@ Status __cdxGoCold(Area* area) {
         }
     }
     const Status s = __cdxSuper.get<Slot::GoCold>()(area);
+    if (!a->hot && a->orders != nullptr) {
+        for (auto& bag : a->orders->bags)
+            for (auto& tag : bag->tags)
+                tag->oldRecord = 0;
+    }
     for (const Vacancy& v : vacancies) {
         if (s == kSuccess && !a->hot && !fillVacancy(area, v, rec)) failed = true;
     }

@@ -1,5 +1,6 @@
 // Reading and writing the current record, the empty record, and the record count taken from
 // the file size.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -78,6 +79,23 @@ Status settleAppends(DBFAREA* a, bool countInHeaderToo) {
     run->records -= written;
     raiseWriteFailure(a);
     return kFailure;
+}
+
+void followTableAfterRollBack(DBFAREA* a) {
+    forgetHeldRecords(a);
+    if (!a->shared) {
+        // The file holds the records of the last whole change; those still in memory (the
+        // append run, an appended record in the buffer) keep their numbers after them.
+        recountFromFile(a);
+        const AppendRun* run = a->appendRun;
+        if (run && run->records > 0)
+            a->recordCount = std::max(a->recordCount, run->firstRecord + run->records - 1);
+        if (a->hot && a->appended) a->recordCount = std::max(a->recordCount, a->currentRecord);
+    }
+    if (!a->hot) {
+        a->bufferValid = false;
+        if (a->currentRecord > a->recordCount) setEmptyRecord(a);
+    }
 }
 
 void abandonAppends(DBFAREA* a) {

@@ -17,11 +17,17 @@ Journal* journalOf(Area* area) {
 // gone or old. The change itself stays in the record buffer (still hot) and in the append
 // run, to be tried again by the next GoCold, as after a failed write.
 void dropTableCopies(DBFAREA* a) {
-    forgetHeldRecords(a);
-    if (!a->hot) a->bufferValid = false;
+    followTableAfterRollBack(a);
 }
 
 }  // namespace
+
+void dropBufferedChange(Area* area) {
+    DBFAREA* a = dbfArea(area);
+    if (!a->hot) return;
+    giveUpHotRecord(a);
+    a->bufferValid = false;
+}
 
 bool playBackAtOpen(DBFAREA* a, const std::function<platform::Handle()>& reopen) {
     if (a->tablePath == nullptr) return true;
@@ -41,7 +47,7 @@ void startJournal(DBFAREA* a) {
     a->journal->setSettled([a] { return !a->hot && !appendsToSettle(a); });
     a->journal->guard(a->tableFile, *a->tablePath, [a] { dropTableCopies(a); });
     if (a->memoFile != platform::kInvalidHandle && a->memoPath != nullptr)
-        a->journal->guard(a->memoFile, *a->memoPath, nullptr);
+        a->journal->guard(a->memoFile, *a->memoPath, [a] { dropBufferedChange(a); });
 }
 
 void endJournal(DBFAREA* a) {

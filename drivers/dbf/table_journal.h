@@ -19,6 +19,11 @@ void startJournal(DBFAREA* area);
 // At release, once every driver closed its files: the last change is whole.
 void endJournal(DBFAREA* area);
 
+// After a rollback of the memo file: a change in the record buffer may point at memo blocks
+// that are gone. It is given up (an appended record is no longer counted); the record reads
+// as the file has it.
+void dropBufferedChange(Area* area);
+
 // A file of the table that is not the table or its memo file (an order file): its writes are
 // journaled with the table's changes. onRolledBack drops what the owner holds of the file.
 void guardTableFile(Area* area, platform::Handle h, const std::string& path,

@@ -326,14 +326,14 @@ class CarefulTest(DbfutilTest):
                     self.assertEqual(keys(), [b"3", b"2", b"1"])
                 checked()
             with self.subTest(name=name, command="shared append"):
-                # Other programs may see the record already: it is marked deleted instead.
+                # The blank record other programs could see goes back with the failed change.
                 message = failing("append", "--shared", *driver, *orders, name, "NU=2",
                                   "ME=@big.bin")
                 self.assertRegex(message,
-                                 rb"^dbfutil: [^\n]*; the appended record 4 is marked deleted\n$")
-                self.assertEqual(numbers(), [("1", "F"), ("3", "F"), ("7", "F"), ("2", "T")])
+                                 rb"^dbfutil: [^\n]*; the appended record 4 is taken back\n$")
+                self.assertEqual(numbers(), [("1", "F"), ("3", "F"), ("7", "F")])
                 if orders:
-                    self.assertEqual(keys(), [b"3", b"2", b"4", b"1"])
+                    self.assertEqual(keys(), [b"3", b"2", b"1"])
                 checked()
 
     def test_records_the_table_cannot_hold_take_their_keys_back(self):
