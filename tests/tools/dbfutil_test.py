@@ -527,11 +527,13 @@ class CarefulTest(DbfutilTest):
         table = bytearray(good)
         struct.pack_into("<I", table, 4, 1)  # a crash before the count followed the appends
         self.write("t.dbf", bytes(table))
-        # Whole records beyond the count are the table's (a crash before the count followed
-        # the appends): the bag's keys of records 2 and 3 match them, and check warns.
-        result = self.run_tool("check", "t")
+        # Whole records beyond the count are no records of the table (every append is counted
+        # in its own change): check reports them, and the bag's keys of records 2 and 3 as
+        # keys of records the table does not have.
+        result = self.run_tool("check", "t", expect=1)
         self.assertIn(b"warning: t.dbf: 2 whole records beyond the header's count of 1",
                       result.stderr)
+        self.assertIn(b"key of record 3, which should have none", result.stderr)
         result = self.run_tool("repair", "t", "--recount")
         self.assertEqual(result.stdout, b"t.dbf: record count 1 -> 3\nt.cdx: no damage found\n")
         self.assertEqual(self.files("t.dbf")["t.dbf"], good)
