@@ -33,6 +33,9 @@ public:
         }
     }
     bool guarding() const { return !guards_.empty(); }
+    void offer(Handle h, uint64_t offset, const void* bytes, size_t length) {
+        if (WriteGuard* g = guardOf(h)) g->offerOriginal(h, offset, bytes, length);
+    }
 
     Handle create(const std::string& path) override { return base().create(path); }
     Handle open(const std::string& path, Access access, Share share) override {
@@ -142,6 +145,10 @@ void setEnv(Env* replacement) {
 
 void guardWrites(Handle h, WriteGuard* guard) {
     guarded().guard(h, guard);
+}
+
+void offerOriginal(Handle h, uint64_t offset, const void* bytes, size_t length) {
+    guarded().offer(h, offset, bytes, length);
 }
 
 }  // namespace cf::platform

@@ -28,10 +28,15 @@ public:
     virtual void failed(Handle h) = 0;
     // The handle is being closed; its guard ends with it.
     virtual void closing(Handle h) = 0;
+    // The caller knows the file's bytes at offset (a copy it holds), for the next write of h:
+    // a guard that keeps what a write overwrites may take them instead of reading the file.
+    virtual void offerOriginal(Handle, uint64_t, const void*, size_t) {}
 };
 
 // Guards the handle's writes (nullptr: no longer). Closing the handle ends its guard.
 void guardWrites(Handle h, WriteGuard* guard);
+// Tells the handle's guard, if it has one, the file's bytes at offset (see offerOriginal).
+void offerOriginal(Handle h, uint64_t offset, const void* bytes, size_t length);
 // The environment in force without the guards.
 Env& unguardedEnv();
 

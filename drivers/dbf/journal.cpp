@@ -497,6 +497,12 @@ bool Journal::saveRange(Handle h, TouchedFile& file, uint64_t from, uint64_t to)
     if (at < to) gaps.emplace_back(at, to);
     std::vector<uint8_t>& bytes = original_;
     for (const auto& [start, end] : gaps) {
+        // Bytes that the caller holds as the file has them need no read.
+        if (offeredFile_ == h && start >= offeredAt_ && end <= offeredAt_ + offered_.size()) {
+            addEntry(kBytesEntry, file.index, start, offered_.data() + (start - offeredAt_),
+                     static_cast<uint32_t>(end - start));
+            continue;
+        }
         bytes.resize(end - start);
         // Straight from the file: the bytes kept are no read of the table's own.
         const int64_t n = platform::posixEnv().read(h, start, bytes.data(), bytes.size());
@@ -537,7 +543,19 @@ bool Journal::refuse() {
     return false;
 }
 
+void Journal::offerOriginal(Handle h, uint64_t offset, const void* bytes, size_t length) {
+    offeredFile_ = h;
+    offeredAt_ = offset;
+    offered_.assign(static_cast<const uint8_t*>(bytes),
+                    static_cast<const uint8_t*>(bytes) + length);
+}
+
 bool Journal::beforeWrite(Handle h, uint64_t offset, size_t length) {
+    // An offer holds for the one write that follows it.
+    struct OfferEnds {
+        Handle& file;
+        ~OfferEnds() { file = kInvalidHandle; }
+    } offerEnds{offeredFile_};
     if (refusing_) {
         fs().setLastError(refusalCode_);
         return false;

@@ -98,6 +98,8 @@ public:
     bool beforeTruncate(platform::Handle h, uint64_t size) override;
     void failed(platform::Handle h) override;
     void closing(platform::Handle h) override { unguard(h); }
+    void offerOriginal(platform::Handle h, uint64_t offset, const void* bytes,
+                       size_t length) override;
 
 private:
     struct GuardedFile {
@@ -143,8 +145,12 @@ private:
     uint64_t end_ = 0;   // where the next entry goes
     std::vector<uint8_t> pending_;
     std::vector<uint8_t> original_;  // the bytes being kept, read from the file
-    uint8_t* headerMap_ = nullptr;   // the slot table, mapped
-    uint8_t* window_ = nullptr;      // the first kJournalWindow bytes of the slot, mapped
+    // The bytes a caller offered for the next write of offeredFile_ (see offerOriginal).
+    platform::Handle offeredFile_ = platform::kInvalidHandle;
+    uint64_t offeredAt_ = 0;
+    std::vector<uint8_t> offered_;
+    uint8_t* headerMap_ = nullptr;  // the slot table, mapped
+    uint8_t* window_ = nullptr;     // the first kJournalWindow bytes of the slot, mapped
     uint32_t nextIndex_ = 0;
     std::map<platform::Handle, GuardedFile> guarded_;
     std::map<platform::Handle, TouchedFile> touched_;
