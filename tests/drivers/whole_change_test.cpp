@@ -293,6 +293,9 @@ TEST_P(FailedWriteTest, AFailedWriteAtAnyPointLeavesEachRecordOldOrNew) {
                 faults.failWriteAt(n);
             }
             const bool made = std::get<1>(GetParam()).make();
+            // The failure's handler broke the operation; the program's recovery point takes
+            // the break before it goes on (and closes).
+            takePendingBreak();
             DBCLOSEALL();
             faults.disarm();
             platform::setEnv(nullptr);
@@ -317,9 +320,9 @@ INSTANTIATE_TEST_SUITE_P(Drivers, WholeChangeTest,
                          ::testing::Combine(::testing::Values("DBF", "FXDBF", "DBFCDX", "DBFNTX"),
                                             ::testing::ValuesIn(kChanges)),
                          caseName);
-// DBFNTX is left out here: a change whose write failed is tried again by the close, which
-// evaluates the numeric key's expression when no expression evaluates any more (an internal
-// error, not yet mended).
+// DBFNTX is not yet sound here: an append whose order page or record write fails can leave
+// the record without its keys once the close has tried it again, and a put whose write fails
+// can end the program with an internal error when the close tries it again.
 INSTANTIATE_TEST_SUITE_P(Drivers, FailedWriteTest,
                          ::testing::Combine(::testing::Values("DBF", "FXDBF", "DBFCDX"),
                                             ::testing::ValuesIn(kChanges)),
