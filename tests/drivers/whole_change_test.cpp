@@ -312,6 +312,57 @@ TEST_P(FailedWriteTest, AFailedWriteAtAnyPointLeavesEachRecordOldOrNew) {
     }
 }
 
+// In shared use a writer killed half-way through an append leaves its blank record in the
+// file for a moment; the next program to take the append lock takes it back before it counts
+// the records, so that no half-made record ever becomes a live one.
+class SharedKillTest : public test::DbfTest {
+protected:
+    void SetUp() override {
+        driver_ = "FXDBF";
+        DbfTest::SetUp();
+        ASSERT_TRUE(create("s", {{"NU", "N", 6}, {"TN", "C", 30}, {"ME", "M", 10}}));
+        for (int n = 1; n <= 3; ++n) {
+            ASSERT_TRUE(DBAPPEND());
+            ASSERT_TRUE(put("NU", Value::integer(n)));
+            ASSERT_TRUE(put("ME", Value::memo(notes(n))));
+        }
+        DBCLOSEALL();
+    }
+};
+
+TEST_F(SharedKillTest, TheNextAppendLockTakesBackTheAppendOfAWriterThatDied) {
+    ASSERT_TRUE(use("s", true));  // open beside the writer, before it starts
+    const std::string answer = platform::test::runInChild([&] {
+        platform::FaultEnv faults;
+        platform::setEnv(&faults);
+        // A work area of its own: the alias of the one open beside it is taken.
+        if (!use("s", true, false, Value::string("W")) || !DBAPPEND())
+            return std::string("not appended");
+        faults.endProcessAt(Call::Write, 1, false);  // the memo value's first write
+        put("NU", Value::integer(99));
+        put("ME", Value::memo(notes(99)));
+        return std::string("not killed");
+    });
+    ASSERT_EQ(answer, "child killed by signal 9");
+    const size_t recordLength = 1 + 6 + 30 + 10;
+    const size_t headerLength = 32 + 3 * 32 + 2;
+    ASSERT_EQ(bytesOf("s.dbf").size(), headerLength + 4 * recordLength + 1)
+        << "the blank record reached the file";
+    ASSERT_TRUE(DBAPPEND());
+    EXPECT_EQ(__RECNO().asInteger(), 4) << "the dead writer's record was taken back first";
+    ASSERT_TRUE(put("NU", Value::integer(4)));
+    ASSERT_TRUE(put("ME", Value::memo(notes(4))));
+    DBCLOSEALL();
+    ASSERT_TRUE(use("s"));
+    EXPECT_EQ(__LASTREC().asInteger(), 4);
+    int64_t n = 1;
+    for (DBGOTOP(); !__EOF(); DBSKIP(), ++n) {
+        EXPECT_EQ(get("NU").asInteger(), n);
+        EXPECT_EQ(get("ME").asString(), notes(n));
+    }
+    EXPECT_EQ(takeRaised(), std::vector<test::Raised>{});
+}
+
 std::string caseName(const ::testing::TestParamInfo<std::tuple<const char*, Change>>& info) {
     return std::string(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
 }
