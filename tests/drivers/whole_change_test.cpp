@@ -371,9 +371,9 @@ INSTANTIATE_TEST_SUITE_P(Drivers, WholeChangeTest,
                          ::testing::Combine(::testing::Values("DBF", "FXDBF", "DBFCDX", "DBFNTX"),
                                             ::testing::ValuesIn(kChanges)),
                          caseName);
-// DBFNTX is not yet sound here: an append whose order page or record write fails can leave
-// the record without its keys once the close has tried it again, and a put whose write fails
-// can end the program with an internal error when the close tries it again.
+// DBFNTX is not yet sound here: an append whose order page write fails can leave the record
+// without its keys once the close has made the change again, and a put whose write fails can
+// end the program with an internal error when the close makes it again.
 INSTANTIATE_TEST_SUITE_P(Drivers, FailedWriteTest,
                          ::testing::Combine(::testing::Values("DBF", "FXDBF", "DBFCDX"),
                                             ::testing::ValuesIn(kChanges)),
