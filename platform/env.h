@@ -93,6 +93,16 @@ public:
     // the file itself (its server, on a network file system). Only advice: it reports
     // nothing.
     virtual void dropCachedPages(Handle h) = 0;
+    // Gives the file its blocks from offset to offset + length now, making it that long at
+    // least, so that writes there later cannot meet a full disk (code 112 when it has no
+    // room). Environments that cannot answer false with code 5.
+    virtual bool reserve(Handle h, uint64_t offset, uint64_t length);
+    // Maps length bytes of a file opened for writing, from offset on (a multiple of 4096,
+    // inside the file's reserved length), shared with the file: a store there is a write of
+    // the file, kept by the system as a write is when the process ends. nullptr where the
+    // environment cannot map; the caller then writes instead.
+    virtual void* map(Handle h, uint64_t offset, size_t length);
+    virtual void unmap(void* address, size_t length);
 
     // Exclusive byte-range lock, never waiting; on a read-only handle a read lock is taken.
     // As on the file systems these formats come from, a handle cannot lock a range that

@@ -174,6 +174,16 @@ bool FaultEnv::truncate(Handle h, uint64_t size) {
     return ok;
 }
 
+bool FaultEnv::reserve(Handle h, uint64_t offset, uint64_t length) {
+    if (diskFull_ || (diskFills_.countdown != 0)) {
+        // A disk that fills at a later write is not given room now either: the reservation
+        // would let those writes pass.
+        base_.setLastError(kOsDiskFull);
+        return false;
+    }
+    return base_.reserve(h, offset, length);
+}
+
 bool FaultEnv::commit(Handle h) {
     ++counts_.commits;
     note(Traced::Commit, h);

@@ -125,6 +125,12 @@ public:
     bool size(Handle h, uint64_t* size) override;
     bool truncate(Handle h, uint64_t size) override;
     bool commit(Handle h) override;
+    // Fails with code 112 while the disk is full.
+    bool reserve(Handle h, uint64_t offset, uint64_t length) override;
+    void* map(Handle h, uint64_t offset, size_t length) override {
+        return base_.map(h, offset, length);
+    }
+    void unmap(void* address, size_t length) override { base_.unmap(address, length); }
     void startWriteBack(Handle h, uint64_t offset, uint64_t length) override {
         base_.startWriteBack(h, offset, length);
     }

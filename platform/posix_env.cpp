@@ -2,6 +2,7 @@
 #include "platform/posix_env.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -272,6 +273,36 @@ bool PosixEnv::truncate(Handle h, uint64_t size) {
         if (errno != EINTR) return fail(errno);
     }
     return true;
+}
+
+bool PosixEnv::reserve(Handle h, uint64_t offset, uint64_t length) {
+    OpenFile* file = find(h);
+    if (file == nullptr) return false;
+    if (file->access == Access::ReadOnly) return fail(EACCES);
+    if (!isAddressable(offset, length)) return fail(EINVAL);
+    const int err =
+        ::posix_fallocate(file->fd, static_cast<off_t>(offset), static_cast<off_t>(length));
+    return err == 0 || fail(err);
+}
+
+void* PosixEnv::map(Handle h, uint64_t offset, size_t length) {
+    OpenFile* file = find(h);
+    if (file == nullptr) return nullptr;
+    if (file->access == Access::ReadOnly || offset % 4096 != 0 || !isAddressable(offset, length)) {
+        fail(EINVAL);
+        return nullptr;
+    }
+    void* at = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, file->fd,
+                      static_cast<off_t>(offset));
+    if (at == MAP_FAILED) {
+        fail(errno);
+        return nullptr;
+    }
+    return at;
+}
+
+void PosixEnv::unmap(void* address, size_t length) {
+    if (address != nullptr) ::munmap(address, length);
 }
 
 bool PosixEnv::commit(Handle h) {

@@ -25,6 +25,9 @@ public:
     bool size(Handle h, uint64_t* size) override;
     bool truncate(Handle h, uint64_t size) override;
     bool commit(Handle h) override;
+    bool reserve(Handle h, uint64_t offset, uint64_t length) override;
+    void* map(Handle h, uint64_t offset, size_t length) override;
+    void unmap(void* address, size_t length) override;
     void startWriteBack(Handle h, uint64_t offset, uint64_t length) override;
 
     bool onNetworkFileSystem(Handle h) override;

@@ -18,6 +18,7 @@
 #include "drivers/cdx/page_cache.h"
 #include "drivers/dbf/dbf_internal.h"
 #include "drivers/dbf/record_scan.h"
+#include "drivers/dbf/table_journal.h"
 #include "engine/error_codes.h"
 
 namespace cf {
@@ -91,7 +92,8 @@ bool maintainTag(Area* area, OrderBag& bag, Tag& tag, std::vector<Vacancy>* vaca
     if (tag.tree.damaged) ok = false;
     tag.tree.invalidate();
     tag.tree.damaged = false;
-    tag.oldRecord = 0;
+    // The old key is kept until the record is written: a change taken back (its keys back
+    // where they were) is made again from it by the next GoCold.
     return ok;
 }
 
@@ -210,6 +212,8 @@ void withdrawKeysPast(Area* area, uint32_t count) {
 // failure is answered after it.
 Status __cdxGoCold(Area* area) {
     CDXAREA* a = cdxArea(area);
+    // The keys and the record are one change: whole or absent after a kill.
+    dbf::ChangeScope change(area);
     bool failed = false;
     std::vector<Vacancy> vacancies;
     const uint32_t rec = a->currentRecord;
@@ -220,14 +224,23 @@ Status __cdxGoCold(Area* area) {
             }
         }
         for (auto& bag : a->orders->bags) {
-            if (!maintainBag(area, *bag, &failed, &vacancies)) return kFailure;
+            if (!maintainBag(area, *bag, &failed, &vacancies)) {
+                // Keys of the bags before may have reached their files: they go back.
+                dbf::rollBackChange(area);
+                return change.end(kFailure);
+            }
         }
     }
     const Status s = __cdxSuper.get<Slot::GoCold>()(area);
+    if (!a->hot && a->orders != nullptr) {
+        for (auto& bag : a->orders->bags)
+            for (auto& tag : bag->tags)
+                tag->oldRecord = 0;
+    }
     for (const Vacancy& v : vacancies) {
         if (s == kSuccess && !a->hot && !fillVacancy(area, v, rec)) failed = true;
     }
-    return failed ? kFailure : s;
+    return change.end(failed ? kFailure : s);
 }
 
 }  // namespace cf

@@ -18,6 +18,7 @@
 #include "drivers/cdx/table_keys.h"
 #include "drivers/dbf/dbf_internal.h"
 #include "drivers/dbf/file_names.h"
+#include "drivers/dbf/table_journal.h"
 #include "engine/error_channel.h"
 #include "engine/error_codes.h"
 #include "engine/expression.h"
@@ -171,6 +172,7 @@ Status createTag(Area* area, const OrderCreateInfo& info, const OrderCondInfo* c
             dbf::createWithRetry(area, fileName, kBagExtension, kSubOrderCreate, &bag->bag.path);
         if (bag->bag.file == platform::kInvalidHandle) return fail();
         madeFile = true;
+        journalBag(area, *bag);
         if (!writeNewBagStructure(bag->bag)) return fail();
     } else if (bag->tags.empty() && bagFileSize(bag->bag) == 0 && !writeNewBagStructure(bag->bag)) {
         return fail();
@@ -250,18 +252,19 @@ Status __cdxOrderCondition(Area*, OrderCondInfo* info) {
 }
 
 Status __cdxOrderCreate(Area* area, OrderCreateInfo* info) {
+    dbf::ChangeScope change(area);
     Status s = call<Slot::GoCold>(area);
     const std::optional<OrderCondInfo> c =
         info->condition ? std::optional<OrderCondInfo>(*info->condition) : creationConditions();
     dropCreationConditions();
-    if (s != kSuccess) return s;
+    if (s != kSuccess) return change.end(s);
     if (!info->orderName.isString() || info->orderName.asString().empty()) {
         showMessageBox("Indices IDX no soportados.", "szMsg", kMessageBoxTaskModal);
-        return kFailure;
+        return change.end(kFailure);
     }
-    if (!(c && c->additive) && __cdxOrderListClear(area) != kSuccess) return kFailure;
+    if (!(c && c->additive) && __cdxOrderListClear(area) != kSuccess) return change.end(kFailure);
     s = createTag(area, *info, c ? &*c : nullptr);
-    return s == kSuccess ? call<Slot::GoTop>(area) : s;
+    return change.end(s == kSuccess ? call<Slot::GoTop>(area) : s);
 }
 
 }  // namespace cf

@@ -11,6 +11,7 @@
 #include "drivers/dbf/dbf_module.h"
 #include "drivers/dbf/held_records.h"
 #include "drivers/dbf/table_dialect.h"
+#include "drivers/dbf/table_journal.h"
 #include "engine/error_codes.h"
 
 namespace cf {
@@ -51,6 +52,8 @@ public:
             raise(a_, {EG_WRITE, kSubWrite, 0, platform::env().lastError(), *table, 0});
             return kFailure;
         }
+        // The journal's changes so far are whole; the new file is guarded from now on.
+        moveJournalToFile(a_, file_);
         platform::env().close(a_->tableFile);
         a_->tableFile = file_;
         file_ = platform::kInvalidHandle;
@@ -150,13 +153,14 @@ private:
 
 Status __dbfPack(Area* area) {
     DBFAREA* a = dbfArea(area);
+    ChangeScope change(area);
     Status s = refuseUnlessExclusiveWritable(area);
     if (s == kSuccess) s = call<Slot::GoCold>(area);
     if (s == kSuccess) s = settleAppends(a);
-    if (s != kSuccess) return s;
+    if (s != kSuccess) return change.end(s);
     // Pending header changes reach the old file first: should the pack fail, the table is
     // left as a finished write would have left it.
-    if (a->headerUpdate && (s = rewriteHeader(a, true)) != kSuccess) return s;
+    if (a->headerUpdate && (s = rewriteHeader(a, true)) != kSuccess) return change.end(s);
     uint32_t kept = 0;
     PackedCopy copy(a);
     s = copy.run(&kept);
@@ -168,15 +172,16 @@ Status __dbfPack(Area* area) {
     }
     forgetHeldRecords(a);
     const Status positioned = __dbfGoto(area, 1);
-    return s != kSuccess ? s : positioned;
+    return change.end(s != kSuccess ? s : positioned);
 }
 
 Status __dbfZap(Area* area) {
     DBFAREA* a = dbfArea(area);
+    ChangeScope change(area);
     Status s = refuseUnlessExclusiveWritable(area);
     if (s == kSuccess) s = call<Slot::GoCold>(area);
     if (s == kSuccess) s = settleAppends(a);
-    if (s != kSuccess) return s;
+    if (s != kSuccess) return change.end(s);
     forgetHeldRecords(a);
     a->recordCount = 0;
     a->headerUpdate = true;
@@ -186,14 +191,15 @@ Status __dbfZap(Area* area) {
     // are gone.
     if (s == kSuccess) s = rewriteHeader(a, true);
     if (s == kSuccess) s = commitFiles(a);
-    if (s != kSuccess || !a->hasMemo || a->memoFile == platform::kInvalidHandle) return s;
+    if (s != kSuccess || !a->hasMemo || a->memoFile == platform::kInvalidHandle)
+        return change.end(s);
     platform::env().setLastError(0);
     if (!dialectOf(a).emptyMemo(a)) {
         raiseWriteFailure(a, a->memoPath ? *a->memoPath : std::string());
-        return kFailure;
+        return change.end(kFailure);
     }
     a->memoCommit = true;
-    return s;
+    return change.end(s);
 }
 
 }  // namespace cf

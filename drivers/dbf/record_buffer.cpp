@@ -8,6 +8,7 @@
 #include "drivers/dbf/dbf_module.h"
 #include "drivers/dbf/fields.h"
 #include "drivers/dbf/memo_dbt.h"
+#include "drivers/dbf/table_journal.h"
 #include "engine/error_codes.h"
 #include "engine/net_locks.h"
 #include "engine/table_events.h"
@@ -134,18 +135,19 @@ Status __dbfGoHot(Area* area) {
 Status __dbfGoCold(Area* area) {
     DBFAREA* a = dbfArea(area);
     if (!a->hot) return kSuccess;
+    ChangeScope change(area);
     // The empty record never reaches the file.
     if (!a->positioned) {
         a->hot = a->appended = false;
-        return kSuccess;
+        return change.end(kSuccess);
     }
     const Status s = writeCurrent(a);
-    if (s != kSuccess) return s;  // still hot: a later GoCold tries again
+    if (s != kSuccess) return change.end(s);  // still hot: a later GoCold tries again
     a->hot = false;
     a->headerUpdate = true;
     if (!a->appended && !a->deleted) fireTableEvent(a->events, kEventChanged);
     a->appended = false;
-    return kSuccess;
+    return change.end(kSuccess);
 }
 
 Status __dbfGetRec(Area* area, uint8_t** buffer) {

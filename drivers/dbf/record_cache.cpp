@@ -35,10 +35,15 @@ RecordCache::RecordCache(uint32_t slots, uint32_t recordLength, std::unique_ptr<
       bytes_(std::move(bytes)) {}
 
 bool RecordCache::copyOut(uint32_t recNo, uint8_t* to) const {
-    const uint32_t slot = slotOf(recNo);
-    if (recNo == 0 || held_[slot] != recNo) return false;
-    std::memcpy(to, bytesOf(slot), recordLength_);
+    const uint8_t* bytes = find(recNo);
+    if (bytes == nullptr) return false;
+    std::memcpy(to, bytes, recordLength_);
     return true;
+}
+
+const uint8_t* RecordCache::find(uint32_t recNo) const {
+    const uint32_t slot = slotOf(recNo);
+    return recNo == 0 || held_[slot] != recNo ? nullptr : bytesOf(slot);
 }
 
 void RecordCache::noteRead(uint32_t recNo, const uint8_t* bytes) {

@@ -34,6 +34,8 @@ public:
 
     // Copies the held record into `to` (one record length); false when it is not held.
     bool copyOut(uint32_t recNo, uint8_t* to) const;
+    // The held record's bytes, good until the cache next changes; nullptr when not held.
+    const uint8_t* find(uint32_t recNo) const;
     // The record was read whole from the file with these bytes: held when it was the last
     // record read for its slot, in place of the record held there.
     void noteRead(uint32_t recNo, const uint8_t* bytes);

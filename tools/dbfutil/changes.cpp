@@ -24,18 +24,21 @@ void appendRecord(const TableSession&) {
 }
 
 // Writes checked values into the record just appended. Checked values fail only on the files
-// (a full disk); the program then ends with the engine's message. In exclusive use the record
-// is taken back, so that the table keeps the records it had; in shared use other programs
-// may see the record already, so it is marked deleted instead, and no half-written record
-// stays live.
+// (a full disk); the program then ends with the engine's message. The record is taken back,
+// so that the table keeps the records it had (in shared use the table's journal takes it back
+// with the failed write); a record that other programs may still see is marked deleted
+// instead, and no half-written record stays live.
 void writeAppended(const TableSession& session, const std::vector<CheckedValue>& values) {
     std::string message;
     {
         // Ended before the program ends, as in put.
         CaughtFailures caught;
         if (writeValues(values)) return;
-        const std::string recNo = std::to_string(__RECNO().asInteger());
-        const bool takenBack = session.takeBackAppended();
+        const int64_t appended = __RECNO().asInteger();
+        const std::string recNo = std::to_string(appended);
+        // In shared use the table's journal took the record back with the values whose write
+        // failed when it is no longer in the file.
+        const bool takenBack = session.takeBackAppended() || __LASTREC().asInteger() < appended;
         if (!takenBack) DBDELETE();
         message = caught.message() + "; the appended record " + recNo +
                   (takenBack ? " is taken back" : " is marked deleted");
