@@ -266,8 +266,9 @@ Journal::~Journal() {
     if (changeOpen()) rollBack();
     unmapSlot();
     fs().close(file_);
-    // A table held exclusively had no other writer: its journal, all committed, goes.
-    if (!shared_ && !changeOpen()) fs().remove(journalPath_);
+    // A table held exclusively had no other writer: its journal, all committed, goes; one
+    // whose change could not be put back stays for the next opener.
+    if (!shared_ && !changeOpen() && !unplayed_) fs().remove(journalPath_);
 }
 
 void Journal::guard(Handle h, const std::string& path, std::function<void()> onRolledBack) {
@@ -630,6 +631,7 @@ bool Journal::rollBack() {
         fs().unlock(file_, kJournalLockBase + uint32_t(slot_), 1);
         slot_ = -1;
         state_ = 0;
+        unplayed_ = true;
     }
     return ok;
 }

@@ -165,6 +165,7 @@ private:
     bool refusing_ = false;
     int refusalDepth_ = 0;  // the bracket depth at which the change was taken back
     bool closing_ = false;
+    bool unplayed_ = false;  // a change could not be put back: the journal must stay
     uint16_t refusalCode_ = 0;
     // Files put back by a rollback whose owners are still to be told.
     std::vector<platform::Handle> pendingResync_;
