@@ -31,6 +31,7 @@ public:
         if (file_ == platform::kInvalidHandle) return;
         platform::env().close(file_);
         platform::env().remove(path_);
+        platform::keepAtExit(path_);
     }
 
     // Writes the copy and puts it in the table's place; the work area then holds the new
@@ -42,6 +43,8 @@ public:
             raise(a_, {EG_CREATE, kSubCreateTable, 0, platform::env().lastError(), *table, 0});
             return kFailure;
         }
+        // An error reported from here may end the program without coming back.
+        platform::removeAtExit(path_);
         if (copyDescriptors() != kSuccess || copyLiveRecords(kept) != kSuccess ||
             finish(*kept) != kSuccess)
             return kFailure;
@@ -51,6 +54,7 @@ public:
             raise(a_, {EG_WRITE, kSubWrite, 0, platform::env().lastError(), *table, 0});
             return kFailure;
         }
+        platform::keepAtExit(path_);
         platform::env().close(a_->tableFile);
         a_->tableFile = file_;
         file_ = platform::kInvalidHandle;
