@@ -100,7 +100,12 @@ def files_of(folder):
     return out
 
 
-class SweepCase(unittest.TestCase):
+def differing(before, after):
+    """The names of the files that are not as they were, or not there any more, or new."""
+    return sorted(n for n in set(before) | set(after) if before.get(n) != after.get(n))
+
+
+class Fixture(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         shutil.rmtree(WORKDIR, ignore_errors=True)
@@ -171,6 +176,8 @@ class SweepCase(unittest.TestCase):
         except Exception as e:  # any failure of the independent reader is a finding
             self.fail(f"{what}: python3-dbfread: {e!r}")
 
+
+class SweepCase(Fixture):
     def sweep(self, name, args, rows_are_changes):
         args = self.arguments(args)
         self.fresh()
@@ -200,7 +207,8 @@ class SweepCase(unittest.TestCase):
 
             def killed():
                 self.assertEqual(result.returncode, -9, f"{what}: not killed")
-                self.assertIn(self.check_clean(what), states, f"{what}: records")
+                self.assertTrue(self.check_clean(what) in states,
+                                f"{what}: records neither old nor new")
             look(what, killed)
         for fault in ("--fail-write", "--fill-disk"):
             for n in range(1, writes + 1):
@@ -214,19 +222,63 @@ class SweepCase(unittest.TestCase):
                     self.assertNotIn("Aborted during termination", message, what)
                     found = self.check_clean(what)
                     if result.returncode == 0:
-                        self.assertEqual(found, new, f"{what}: reported success, not whole")
+                        self.assertTrue(found == new, f"{what}: reported success, not whole")
                     elif rows_are_changes:
-                        self.assertIn(found, states, f"{what}: records")
+                        self.assertTrue(found in states, f"{what}: records neither old nor new")
                         self.assertEqual(len(message.strip().splitlines()), 1,
                                          f"{what}: more than one message: {message}")
                         self.assertIn(f"{len(found) - len(self.old)} of {len(new) - len(self.old)}"
                                       " rows were stored", message, what)
                         if found == self.old:
-                            self.assertEqual(files_of(self.run_dir), self.files, what)
+                            self.assertEqual(differing(self.files, files_of(self.run_dir)), [],
+                                             f"{what}: no row stored, files changed")
                     else:
-                        self.assertEqual(files_of(self.run_dir), self.files,
-                                         f"{what}: reported failure, files changed: {message}")
+                        self.assertEqual(differing(self.files, files_of(self.run_dir)), [],
+                                         f"{what}: reported failure, files changed")
                 look(what, failed)
+        self.assertEqual(findings, [], f"{len(findings)} findings:\n" + "\n".join(findings))
+
+
+class SharedCase(Fixture):
+    """A shared writer killed in the middle of a change beside a second one that goes on: the
+    second one's change gets through (tried again while the first holds a lock it needs),
+    the files check clean, and the killed change is whole or absent, nothing of it half made."""
+
+    def test_a_killed_shared_writer_beside_one_that_goes_on(self):
+        second = self.arguments(["append", "NU=77", "TN=SEGUNDA", "ME=@fits.txt"])
+        second[second.index("t") + 1:second.index("t") + 1] = ["--shared"]
+        findings = []
+        for name, args in [("put", ["put", "2", "NU=0", "TN=ZZZ", "ME=@big.txt"]),
+                           ("append", ["append", "NU=9", "TN=NUEVA", "ME=@big.txt"])]:
+            first = self.arguments(args)
+            first[first.index("t") + 1:first.index("t") + 1] = ["--shared"]
+            self.fresh()
+            whole, changes, _ = self.under_faults(first)
+            self.assertEqual(whole.returncode, 0, whole.stderr)
+            changed = records_of(self.run_dir)
+            for n in range(1, changes + 1):
+                what = f"shared {name} killed before change {n} of {changes}"
+                self.fresh()
+                killed = subprocess.Popen([FAULTY, "--end-before", str(n), "--", *first],
+                                          cwd=self.run_dir, stderr=subprocess.DEVNULL)
+                for _ in range(200):
+                    result = subprocess.run([DBFUTIL, *second], cwd=self.run_dir,
+                                            capture_output=True)
+                    if b"locked" not in result.stderr:
+                        break
+                killed.wait()
+                try:
+                    self.assertEqual(killed.returncode, -9, f"{what}: not killed")
+                    self.assertEqual(result.returncode, 0, f"{what}: second writer: "
+                                     f"{result.stderr.decode(errors='replace')}")
+                    found = self.check_clean(what)
+                    added = (False, 77, "SEGUNDA", INPUTS["fits.txt"])
+                    self.assertEqual(found.count(added), 1, f"{what}: the second change")
+                    rest = [r for r in found if r != added]
+                    self.assertTrue(rest in (self.old, changed), f"{what}: the killed change "
+                                    "is neither whole nor absent")
+                except AssertionError as e:
+                    findings.append(str(e).splitlines()[0][:300])
         self.assertEqual(findings, [], f"{len(findings)} findings:\n" + "\n".join(findings))
 
 
