@@ -16,6 +16,7 @@
 #include "drivers/cdx/page_cache.h"
 #include "drivers/dbf/dbf_internal.h"
 #include "drivers/dbf/record_scan.h"
+#include "drivers/dbf/table_journal.h"
 #include "engine/error_codes.h"
 
 namespace cf {
@@ -208,6 +209,8 @@ void withdrawKeysPast(Area* area, uint32_t count) {
 // failure is answered after it.
 Status __cdxGoCold(Area* area) {
     CDXAREA* a = cdxArea(area);
+    // The keys and the record are one change: whole or absent after a kill.
+    dbf::ChangeScope change(area);
     bool failed = false;
     std::vector<Vacancy> vacancies;
     const uint32_t rec = a->currentRecord;
@@ -218,7 +221,11 @@ Status __cdxGoCold(Area* area) {
             }
         }
         for (auto& bag : a->orders->bags) {
-            if (!maintainBag(area, *bag, &failed, &vacancies)) return kFailure;
+            if (!maintainBag(area, *bag, &failed, &vacancies)) {
+                // Keys of the bags before may have reached their files: they go back.
+                dbf::rollBackChange(area);
+                return kFailure;
+            }
         }
     }
     const Status s = __cdxSuper.get<Slot::GoCold>()(area);

@@ -11,6 +11,7 @@
 #include "drivers/cdx/page_cache.h"
 #include "drivers/dbf/dbf_internal.h"
 #include "drivers/dbf/file_names.h"
+#include "drivers/dbf/table_journal.h"
 #include "engine/error_codes.h"
 #include "engine/expression.h"
 #include "engine/nation_upper.h"
@@ -141,6 +142,10 @@ std::unique_ptr<OrderBag> openBag(Area* area, const std::string& given, bool ret
         platform::env().close(bag->bag.file);
         return nullptr;
     }
+    // The bag's pages change with the records: the table's journal keeps what they held.
+    Bag* pages = &bag->bag;
+    dbf::guardTableFile(area, pages->file, pages->path,
+                        [pages] { forgetPages(*pages, 0, UINT64_MAX); });
     return bag;
 }
 

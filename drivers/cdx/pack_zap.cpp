@@ -2,6 +2,7 @@
 // packing and emptying renumber the records, so every tag is rebuilt afterwards.
 #include "drivers/cdx/cdx_module.h"
 #include "drivers/cdx/order_list.h"
+#include "drivers/dbf/table_journal.h"
 
 namespace cf {
 namespace {
@@ -14,11 +15,14 @@ bool bagsOpen(Area* area) {
 }  // namespace
 
 Status __cdxPack(Area* area) {
+    dbf::ChangeScope change(area);
     const Status s = __cdxSuper.get<Slot::Pack>()(area);
     return s != kSuccess || !bagsOpen(area) ? s : __cdxOrderListRebuild(area);
 }
 
 Status __cdxZap(Area* area) {
+    // The emptied table and its emptied tags are one change.
+    dbf::ChangeScope change(area);
     const Status s = __cdxSuper.get<Slot::Zap>()(area);
     return s != kSuccess || !bagsOpen(area) ? s : __cdxOrderListRebuild(area);
 }

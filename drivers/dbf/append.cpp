@@ -3,6 +3,7 @@
 
 #include "drivers/dbf/dbf_internal.h"
 #include "drivers/dbf/dbf_module.h"
+#include "drivers/dbf/table_journal.h"
 #include "engine/error_codes.h"
 #include "engine/net_locks.h"
 #include "engine/table_events.h"
@@ -53,6 +54,9 @@ Status __dbfAppend(Area* area, bool releaseLocks) {
     DBFAREA* a = dbfArea(area);
     Status s = call<Slot::GoCold>(area);
     if (s != kSuccess) return s;
+    // The record left is a change of its own, whole by now; the blank record that follows
+    // reaches the file with the first change made to it (in shared use at once).
+    ChangeScope change(area);
     if (a->readOnly) {
         raiseSimple(area, EG_READONLY, kSubReadOnly);
         return kFailure;

@@ -19,6 +19,7 @@ namespace dbf {
 struct TableDialect;
 struct ReadAhead;
 class RecordCache;
+class Journal;
 }  // namespace dbf
 
 // Reads or writes a number of bytes at a file position; answers the bytes moved or -1.
@@ -71,6 +72,9 @@ struct DBFAREA : Area {
     // In exclusive use for reading and writing: the records read lately (see record_cache.h),
     // made at the first read.
     dbf::RecordCache* recordCache;
+    // Opened for writing: the undo journal that every change of the table's files goes
+    // through (see table_journal.h).
+    dbf::Journal* journal;
     // Left to the drivers that inherit from DBF without a work area of their own: what they
     // make here they free in their Close.
     void* descendantPart;

@@ -2,7 +2,9 @@
 #include "drivers/dbf/dbf_internal.h"
 #include "drivers/dbf/dbf_module.h"
 #include "drivers/dbf/file_names.h"
+#include "drivers/dbf/journal.h"
 #include "drivers/dbf/table_dialect.h"
+#include "drivers/dbf/table_journal.h"
 #include "engine/net_locks.h"
 #include "engine/table_events.h"
 
@@ -41,6 +43,11 @@ Status openFiles(DBFAREA* a, const OpenInfo& info) {
     a->tableFile = openWithRetry(a, info.fileName, kTableExtension, access, share, kSubOpenTable,
                                  a->tablePath);
     if (a->tableFile == platform::kInvalidHandle) return kFailure;
+    // A change that a killed writer left half made is taken back before anything is read.
+    if (!playBackAtOpen(a)) {
+        raiseWriteFailure(a, journalPathOf(*a->tablePath));
+        return kFailure;
+    }
     if (__dbfReadHeader(a) != kSuccess) return kFailure;
     if (a->hasMemo) {
         const TableDialect& dialect = dialectOf(a);
@@ -83,6 +90,7 @@ Status __dbfOpen(Area* area, const OpenInfo* info) {
     Status s = openFiles(a, opening);
     if (s == kSuccess) s = __dbfSuper.get<Slot::Open>()(area, &opening);
     if (s == kSuccess && !makeRecordBuffer(a)) s = kFailure;
+    if (s == kSuccess) startJournal(a);
     if (s != kSuccess) {
         call<Slot::Close>(area);
         return kFailure;
@@ -94,6 +102,7 @@ Status __dbfOpen(Area* area, const OpenInfo* info) {
 
 Status __dbfFlush(Area* area) {
     DBFAREA* a = dbfArea(area);
+    ChangeScope change(area);
     Status s = call<Slot::GoCold>(area);
     // While the current record could not be written, the header keeps the old count: in
     // exclusive use it would count an appended record that the file does not hold.
@@ -117,8 +126,10 @@ Status __dbfClose(Area* area) {
         if (settleAppends(a) != kSuccess) abandonAppends(a);
         if (a->headerUpdate) rewriteHeader(a, true);
         commitFiles(a);
+        endJournal(a);
         closeHandle(&a->tableFile);
     }
+    endJournal(a);
     closeHandle(&a->memoFile);
     fireTableEvent(a->events, kEventClosed);
     freeMembers(a);
@@ -129,6 +140,8 @@ Status __dbfClose(Area* area) {
 
 Status __dbfRelease(Area* area) {
     DBFAREA* a = dbfArea(area);
+    delete a->journal;
+    a->journal = nullptr;
     closeHandle(&a->tableFile);
     closeHandle(&a->memoFile);
     freeMembers(a);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include "drivers/dbf/table_journal.h"
 
 #include "drivers/dbf/dbf_internal.h"
 #include "drivers/dbf/dbf_module.h"
@@ -55,6 +56,8 @@ public:
             return kFailure;
         }
         platform::keepAtExit(path_);
+        // The journal's changes so far are whole; the new file is guarded from now on.
+        moveJournalToFile(a_, file_);
         platform::env().close(a_->tableFile);
         a_->tableFile = file_;
         file_ = platform::kInvalidHandle;
@@ -154,6 +157,7 @@ private:
 
 Status __dbfPack(Area* area) {
     DBFAREA* a = dbfArea(area);
+    ChangeScope change(area);
     Status s = refuseUnlessExclusiveWritable(area);
     if (s == kSuccess) s = call<Slot::GoCold>(area);
     if (s == kSuccess) s = settleAppends(a);
@@ -177,6 +181,7 @@ Status __dbfPack(Area* area) {
 
 Status __dbfZap(Area* area) {
     DBFAREA* a = dbfArea(area);
+    ChangeScope change(area);
     Status s = refuseUnlessExclusiveWritable(area);
     if (s == kSuccess) s = call<Slot::GoCold>(area);
     if (s == kSuccess) s = settleAppends(a);

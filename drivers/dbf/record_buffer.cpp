@@ -3,6 +3,7 @@
 // closed); memo values go to the ".dbt" file at once.
 #include <cstring>
 #include <span>
+#include "drivers/dbf/table_journal.h"
 
 #include "drivers/dbf/dbf_internal.h"
 #include "drivers/dbf/dbf_module.h"
@@ -134,6 +135,7 @@ Status __dbfGoHot(Area* area) {
 Status __dbfGoCold(Area* area) {
     DBFAREA* a = dbfArea(area);
     if (!a->hot) return kSuccess;
+    ChangeScope change(area);
     // The empty record never reaches the file.
     if (!a->positioned) {
         a->hot = a->appended = false;

@@ -6,6 +6,8 @@
 
 #include "drivers/dbf/dbf_internal.h"
 #include "drivers/dbf/held_records.h"
+#include "drivers/dbf/journal.h"
+#include "drivers/dbf/table_journal.h"
 #include "engine/table_events.h"
 
 namespace cf {
@@ -67,8 +69,10 @@ Status settleAppends(DBFAREA* a, bool countInHeaderToo) {
         run->bytes.clear();
         return countInHeaderToo ? countInHeader(a, lastInFile) : kSuccess;
     }
-    // The records that reached the file leave the run; the others wait for the next try.
-    const uint32_t written = n > 0 ? static_cast<uint32_t>(uint64_t(n) / a->recordLength) : 0;
+    // The records that reached the file leave the run; the others wait for the next try. A
+    // journal took back what reached the file: every record waits.
+    const uint32_t written =
+        n > 0 && !changeRolledBack(a) ? static_cast<uint32_t>(uint64_t(n) / a->recordLength) : 0;
     run->bytes.erase(run->bytes.begin(), run->bytes.begin() + uint64_t{written} * a->recordLength);
     run->firstRecord += written;
     run->records -= written;
@@ -105,6 +109,9 @@ namespace {
 // Keeps an appended record in the run; answers false when it must be written on its own.
 bool keepInRun(DBFAREA* a) {
     if (a->shared || !a->appended) return false;
+    // A change that reached other files too (a memo value, keys) is written whole now: the
+    // run would keep its record from the file while the rest of it is there.
+    if (a->journal != nullptr && !a->journal->touchesOnly(a->tableFile)) return false;
     if (!a->appendRun) a->appendRun = new AppendRun();
     AppendRun* run = a->appendRun;
     if (run->records > 0 && run->firstRecord + run->records != a->currentRecord) return false;

@@ -6,6 +6,7 @@
 #include "drivers/dbf/dbf_internal.h"
 #include "drivers/dbf/file_names.h"
 #include "drivers/dbf/replacement_file.h"
+#include "drivers/dbf/table_journal.h"
 #include "drivers/ntx/ntx_build.h"
 #include "drivers/ntx/ntx_keys.h"
 #include "drivers/ntx/ntx_module.h"
@@ -208,10 +209,12 @@ Status rebuildAfter(Area* area, Status s) {
 }  // namespace
 
 Status __dtxPack(Area* area) {
+    dbf::ChangeScope change(area);
     return rebuildAfter(area, __dtxSuper.get<Slot::Pack>()(area));
 }
 
 Status __dtxZap(Area* area) {
+    dbf::ChangeScope change(area);
     return rebuildAfter(area, __dtxSuper.get<Slot::Zap>()(area));
 }
 

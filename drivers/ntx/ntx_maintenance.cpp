@@ -11,6 +11,7 @@
 
 #include "drivers/dbf/dbf_internal.h"
 #include "drivers/dbf/record_scan.h"
+#include "drivers/dbf/table_journal.h"
 #include "drivers/ntx/ntx_module.h"
 #include "drivers/ntx/ntx_order.h"
 #include "drivers/ntx/ntx_tree.h"
@@ -175,6 +176,8 @@ Status __dtxGoHot(Area* area) {
 // be lost); the failure is answered after it.
 Status __dtxGoCold(Area* area) {
     DBFAREA* a = dbfArea(area);
+    // The keys and the record are one change: whole or absent after a kill.
+    dbf::ChangeScope change(area);
     OrderList* list = ordersIfAny(area);
     bool ok = true;
     std::vector<Vacancy> vacancies;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <utility>
 #include <vector>
+#include "drivers/dbf/table_journal.h"
 
 #include "drivers/dbf/dbf_internal.h"
 #include "drivers/dbf/file_names.h"
@@ -178,6 +179,9 @@ std::unique_ptr<Order> openOrder(Area* area, const std::string& given, bool retr
         dbf::raise(area, {EG_CORRUPTION, kSubOrderCorrupt, 0, 0, o->fileName, 0});
         return nullptr;
     }
+    // The order's pages change with the records: the table's journal keeps what they held.
+    Order* order = o.get();
+    dbf::guardTableFile(area, order->file, order->fileName, [order] { forgetPages(*order); });
     o->bagName = nationUpper(o->fileName);
     o->name = orderNameOf(o->header.orderName, o->fileName);
     return o;
@@ -187,6 +191,7 @@ void closeAllOrders(Area* area) {
     OrderList* list = ordersIfAny(area);
     if (list == nullptr) return;
     while (!list->orders.empty()) {
+        dbf::unguardTableFile(area, list->orders.back()->file);
         closeOrder(*list->orders.back());
         list->orders.pop_back();
     }

@@ -1,0 +1,565 @@
+// The undo journal (journal.h). Layout, in the journal file:
+//
+//   slot table, 4096 bytes at 0: 64 slot headers of 64 bytes
+//     0  8  "CFJRNL01"
+//     8  8  nonce of the change in progress; 0 when none is
+//    16  8  hash of the table file's name (a journal beside another table is ignored)
+//   slot s's entries from 4096 + s * 2^40 on, one after the other, each
+//     0  8  nonce of the change it belongs to
+//     8  4  kind: 1 a file (payload: its name; offset: its size before the change),
+//              2 original bytes (payload: the bytes; offset: where they were),
+//              3 the file grew (offset: its new size)
+//    12  4  the file's number in the change (the order of its kind 1 entry, from 0)
+//    16  8  offset
+//    24  4  payload length
+//    28  4  check of bytes 0 to 27 and the payload
+//    32     payload, then zeros to a multiple of 8
+//   lock byte of slot s: 2^60 + s
+//
+// An entry is written before the write it undoes; the entries of a change end at the first
+// one whose nonce or check does not match. Numbers are little-endian.
+#include "drivers/dbf/journal.h"
+
+#include <unistd.h>
+#include <chrono>
+#include <cstring>
+#include <random>
+
+namespace cf::dbf {
+
+namespace {
+
+using platform::Handle;
+using platform::kInvalidHandle;
+
+constexpr char kMagic[8] = {'C', 'F', 'J', 'R', 'N', 'L', '0', '1'};
+constexpr uint32_t kFileEntry = 1;
+constexpr uint32_t kBytesEntry = 2;
+constexpr uint32_t kGrowthEntry = 3;
+// No change saves more in one entry; a larger length is damage.
+constexpr uint32_t kMaxPayload = 1u << 30;
+
+platform::Env& fs() {
+    return platform::unguardedEnv();
+}
+
+void put32(uint8_t* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+void put64(uint8_t* p, uint64_t v) {
+    for (int i = 0; i < 8; ++i)
+        p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+uint32_t get32(const uint8_t* p) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i)
+        v = (v << 8) | p[i];
+    return v;
+}
+uint64_t get64(const uint8_t* p) {
+    uint64_t v = 0;
+    for (int i = 7; i >= 0; --i)
+        v = (v << 8) | p[i];
+    return v;
+}
+
+uint64_t mix(uint64_t h, const uint8_t* p, size_t n) {
+    constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        h = (h ^ w) * kMul;
+        h ^= h >> 31;
+    }
+    for (; i < n; ++i)
+        h = (h ^ p[i]) * kMul;
+    h ^= n;
+    return h ^ (h >> 29);
+}
+
+uint32_t entryCheck(const uint8_t* header, const uint8_t* payload, uint32_t length) {
+    const uint64_t h = mix(mix(0x6A09E667F3BCC909ull, header, 28), payload, length);
+    return static_cast<uint32_t>(h ^ (h >> 32));
+}
+
+uint64_t padded(uint64_t n) {
+    return (n + 7) & ~uint64_t{7};
+}
+
+std::string fileNameOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+uint64_t tableHash(const std::string& tablePath) {
+    const std::string name = fileNameOf(tablePath);
+    return mix(0xBB67AE8584CAA73Bull, reinterpret_cast<const uint8_t*>(name.data()), name.size());
+}
+
+uint64_t slotBase(uint32_t slot) {
+    return kJournalSlotTableSize + uint64_t{slot} * kJournalSlotSpan;
+}
+
+uint64_t freshNonce() {
+    static std::mt19937_64 generator(
+        std::random_device{}() ^
+        static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+        (static_cast<uint64_t>(::getpid()) << 32));
+    uint64_t n = 0;
+    while (n == 0)
+        n = generator();
+    return n;
+}
+
+// The nonce of a slot header that belongs to the table, or 0.
+uint64_t openNonce(const uint8_t* header, uint64_t hash) {
+    if (std::memcmp(header, kMagic, sizeof kMagic) != 0 || get64(header + 16) != hash) return 0;
+    return get64(header + 8);
+}
+
+bool writeAll(Handle h, uint64_t offset, const void* data, size_t length) {
+    return fs().write(h, offset, data, length) == static_cast<int64_t>(length);
+}
+
+bool readAll(Handle h, uint64_t offset, void* data, size_t length) {
+    return fs().read(h, offset, data, length) == static_cast<int64_t>(length);
+}
+
+// A file of a change being played back.
+struct PlayedFile {
+    Handle handle = kInvalidHandle;
+    bool opened = false;  // opened here, to be closed at the end
+    uint64_t oldSize = 0;
+    uint64_t grownTo = 0;
+};
+
+using Resolver = std::function<Handle(const std::string& name, bool* opened)>;
+
+// Puts back the entries of one slot's change. False when a file could not be had or written
+// (the journal then stays valid, to be played back again).
+bool playSlot(Handle journal, uint32_t slot, uint64_t nonce, const Resolver& resolve) {
+    std::vector<PlayedFile> files;
+    std::vector<uint8_t> payload;
+    bool ok = true;
+    uint64_t at = slotBase(slot);
+    for (;;) {
+        uint8_t header[kJournalEntryHeaderSize];
+        if (!readAll(journal, at, header, sizeof header)) break;
+        if (get64(header) != nonce) break;
+        const uint32_t kind = get32(header + 8);
+        const uint32_t index = get32(header + 12);
+        const uint64_t offset = get64(header + 16);
+        const uint32_t length = get32(header + 24);
+        if (length > kMaxPayload) break;
+        payload.resize(length);
+        if (length != 0 && !readAll(journal, at + kJournalEntryHeaderSize, payload.data(), length))
+            break;
+        if (entryCheck(header, payload.data(), length) != get32(header + 28)) break;
+        at += kJournalEntryHeaderSize + padded(length);
+        if (kind == kFileEntry) {
+            if (index != files.size()) break;
+            PlayedFile f;
+            f.oldSize = offset;
+            f.handle = resolve(std::string(payload.begin(), payload.end()), &f.opened);
+            if (f.handle == kInvalidHandle) ok = false;
+            files.push_back(f);
+        } else if (index >= files.size()) {
+            break;
+        } else if (kind == kBytesEntry) {
+            PlayedFile& f = files[index];
+            if (f.handle != kInvalidHandle && !writeAll(f.handle, offset, payload.data(), length))
+                ok = false;
+        } else if (kind == kGrowthEntry) {
+            files[index].grownTo = std::max(files[index].grownTo, offset);
+        } else {
+            break;
+        }
+    }
+    for (PlayedFile& f : files) {
+        if (f.handle == kInvalidHandle) continue;
+        uint64_t size = 0;
+        // Only what this change added is cut: a file that another writer made longer since
+        // keeps its length. A file the change cut got its bytes back by the entries that kept
+        // them; it is never lengthened with bytes that no entry holds.
+        if (fs().size(f.handle, &size) && size > f.oldSize &&
+            size <= std::max(f.oldSize, f.grownTo) && !fs().truncate(f.handle, f.oldSize))
+            ok = false;
+        if (f.opened) fs().close(f.handle);
+    }
+    return ok;
+}
+
+std::string directoryOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// Plays back the valid slots of the journal file whose lock byte is free (all but `own`).
+bool playBackFree(Handle journal, const std::string& tablePath, int own, const Resolver& resolve,
+                  const uint8_t* table) {
+    const uint64_t hash = tableHash(tablePath);
+    bool ok = true;
+    for (uint32_t slot = 0; slot < kJournalSlots; ++slot) {
+        if (static_cast<int>(slot) == own) continue;
+        const uint8_t* header = table + slot * kJournalSlotHeaderSize;
+        const uint64_t nonce = openNonce(header, hash);
+        if (nonce == 0) continue;
+        if (!fs().lock(journal, kJournalLockBase + slot, 1)) continue;  // its writer lives
+        // Read again under the lock: the writer may have committed meanwhile.
+        uint8_t again[kJournalSlotHeaderSize];
+        if (readAll(journal, slot * kJournalSlotHeaderSize, again, sizeof again) &&
+            openNonce(again, hash) == nonce) {
+            const uint8_t zero[8] = {};
+            if (playSlot(journal, slot, nonce, resolve)) {
+                ok = writeAll(journal, slot * kJournalSlotHeaderSize + 8, zero, 8) && ok;
+            } else {
+                ok = false;
+            }
+        }
+        fs().unlock(journal, kJournalLockBase + slot, 1);
+    }
+    return ok;
+}
+
+Resolver resolverFor(const std::string& tablePath, const std::map<std::string, Handle>* known) {
+    return [tablePath, known](const std::string& name, bool* opened) {
+        const std::string path =
+            name.find('/') == std::string::npos ? directoryOf(tablePath) + name : name;
+        if (known) {
+            const auto it = known->find(path);
+            if (it != known->end()) return it->second;
+        }
+        const Handle h = fs().open(path, platform::Access::ReadWrite, platform::Share::Shared);
+        *opened = h != kInvalidHandle;
+        return h;
+    };
+}
+
+}  // namespace
+
+std::string journalPathOf(const std::string& tablePath) {
+    return tablePath + ".jnl";
+}
+
+Journal::Journal(std::string tablePath, bool shared)
+    : tablePath_(std::move(tablePath)), journalPath_(journalPathOf(tablePath_)), shared_(shared) {}
+
+Journal::~Journal() {
+    // Files still open (order files closed after the table) are written unguarded from now.
+    for (const auto& [h, g] : guarded_)
+        if (!g.closed) platform::guardWrites(h, nullptr);
+    if (file_ == kInvalidHandle) return;
+    if (changeOpen()) rollBack();
+    fs().close(file_);
+    // A table held exclusively had no other writer: its journal, all committed, goes.
+    if (!shared_ && !changeOpen()) fs().remove(journalPath_);
+}
+
+void Journal::guard(Handle h, const std::string& path, std::function<void()> onRolledBack) {
+    if (h == kInvalidHandle) return;
+    // Names beside the table are kept without their directory, so that a folder that moves
+    // with its journal is played back in its new place.
+    const std::string dir = directoryOf(tablePath_);
+    std::string name = path;
+    if (!dir.empty() && name.compare(0, dir.size(), dir) == 0 &&
+        name.find('/', dir.size()) == std::string::npos)
+        name = name.substr(dir.size());
+    guarded_[h] = GuardedFile{name, std::move(onRolledBack)};
+    platform::guardWrites(h, this);
+}
+
+void Journal::unguard(Handle h) {
+    platform::guardWrites(h, nullptr);
+    const auto it = guarded_.find(h);
+    if (it == guarded_.end()) return;
+    // A file leaves as its owner finished it (closed, or about to be replaced by a new file
+    // of its name): what the change made so far is whole.
+    if (touched_.count(h) != 0 && changeOpen()) commit();
+    guarded_.erase(it);
+}
+
+std::map<std::string, Handle> Journal::openFiles() const {
+    std::map<std::string, Handle> known;
+    for (const auto& [h, g] : guarded_) {
+        if (g.closed) continue;
+        known[g.path.find('/') == std::string::npos ? directoryOf(tablePath_) + g.path : g.path] =
+            h;
+    }
+    return known;
+}
+
+void Journal::forgetClosedFiles() {
+    std::erase_if(guarded_, [](const auto& entry) { return entry.second.closed; });
+}
+
+void Journal::enter() {
+    if (depth_++ == 0) endRollBack();
+}
+
+void Journal::leave() {
+    if (depth_ > 0 && --depth_ != 0) return;
+    if (rolledBack_) {
+        endRollBack();
+        return;
+    }
+    if (changeOpen() && (!settled_ || settled_())) commit();
+}
+
+void Journal::endRollBack() {
+    std::vector<std::function<void()>> resync;
+    resync.swap(pendingResync_);
+    for (auto& f : resync)
+        if (f) f();
+    rolledBack_ = false;
+    refusing_ = false;
+}
+
+bool Journal::openSlot() {
+    if (slot_ >= 0) return true;
+    if (file_ == kInvalidHandle) {
+        if (!fs().exists(journalPath_)) {
+            const Handle made = fs().create(journalPath_);
+            if (made != kInvalidHandle) fs().close(made);
+        }
+        file_ = fs().open(journalPath_, platform::Access::ReadWrite, platform::Share::Shared);
+        if (file_ == kInvalidHandle) return false;
+    }
+    for (uint32_t slot = 0; slot < kJournalSlots; ++slot) {
+        if (!fs().lock(file_, kJournalLockBase + slot, 1)) continue;
+        // A slot left valid by a writer that is gone is played back before it is reused.
+        uint8_t header[kJournalSlotHeaderSize] = {};
+        fs().read(file_, slot * kJournalSlotHeaderSize, header, sizeof header);
+        const uint64_t nonce = openNonce(header, tableHash(tablePath_));
+        if (nonce != 0) {
+            const std::map<std::string, Handle> known = openFiles();
+            const uint8_t zero[8] = {};
+            if (!playSlot(file_, slot, nonce, resolverFor(tablePath_, &known)) ||
+                !writeAll(file_, slot * kJournalSlotHeaderSize + 8, zero, 8)) {
+                fs().unlock(file_, kJournalLockBase + slot, 1);
+                continue;
+            }
+        }
+        slot_ = static_cast<int>(slot);
+        return true;
+    }
+    return false;
+}
+
+bool Journal::begin() {
+    if (!openSlot()) return false;
+    const uint64_t nonce = freshNonce();
+    uint8_t header[kJournalSlotHeaderSize] = {};
+    std::memcpy(header, kMagic, sizeof kMagic);
+    put64(header + 8, nonce);
+    put64(header + 16, tableHash(tablePath_));
+    if (!writeAll(file_, uint64_t(slot_) * kJournalSlotHeaderSize, header, sizeof header))
+        return false;
+    nonce_ = nonce;
+    end_ = slotBase(uint32_t(slot_));
+    nextIndex_ = 0;
+    touched_.clear();
+    return true;
+}
+
+bool Journal::writeEntry(uint32_t kind, uint32_t file, uint64_t offset, const void* payload,
+                         uint32_t length) {
+    std::vector<uint8_t> bytes(kJournalEntryHeaderSize + padded(length), 0);
+    put64(bytes.data(), nonce_);
+    put32(bytes.data() + 8, kind);
+    put32(bytes.data() + 12, file);
+    put64(bytes.data() + 16, offset);
+    put32(bytes.data() + 24, length);
+    if (length != 0) std::memcpy(bytes.data() + kJournalEntryHeaderSize, payload, length);
+    put32(bytes.data() + 28,
+          entryCheck(bytes.data(), bytes.data() + kJournalEntryHeaderSize, length));
+    if (!writeAll(file_, end_, bytes.data(), bytes.size())) return false;
+    end_ += bytes.size();
+    return true;
+}
+
+Journal::TouchedFile* Journal::touch(Handle h) {
+    const auto it = touched_.find(h);
+    if (it != touched_.end()) return &it->second;
+    uint64_t size = 0;
+    if (!fs().size(h, &size)) return nullptr;
+    const std::string& name = guarded_[h].path;
+    TouchedFile f;
+    f.index = nextIndex_;
+    f.oldSize = size;
+    if (!writeEntry(kFileEntry, f.index, size, name.data(), static_cast<uint32_t>(name.size())))
+        return nullptr;
+    ++nextIndex_;
+    return &touched_.emplace(h, std::move(f)).first->second;
+}
+
+bool Journal::saveRange(Handle h, TouchedFile& file, uint64_t from, uint64_t to) {
+    to = std::min(to, file.oldSize);
+    if (from >= to) return true;
+    // The parts of [from, to) not kept yet.
+    std::vector<std::pair<uint64_t, uint64_t>> gaps;
+    uint64_t at = from;
+    auto it = file.saved.upper_bound(from);
+    if (it != file.saved.begin()) {
+        auto prev = std::prev(it);
+        if (prev->second > at) at = prev->second;
+    }
+    for (; at < to && it != file.saved.end() && it->first < to; ++it) {
+        if (it->first > at) gaps.emplace_back(at, it->first);
+        at = std::max(at, it->second);
+    }
+    if (at < to) gaps.emplace_back(at, to);
+    std::vector<uint8_t> bytes;
+    for (const auto& [start, end] : gaps) {
+        bytes.resize(end - start);
+        // Straight from the file: the bytes kept are no read of the table's own.
+        const int64_t n = platform::posixEnv().read(h, start, bytes.data(), bytes.size());
+        if (n < 0) return false;
+        // Bytes the file no longer has (cut earlier in this change) come back as zeros: the
+        // cut itself was saved when it happened.
+        if (static_cast<uint64_t>(n) < bytes.size())
+            std::memset(bytes.data() + n, 0, bytes.size() - size_t(n));
+        if (!writeEntry(kBytesEntry, file.index, start, bytes.data(),
+                        static_cast<uint32_t>(bytes.size())))
+            return false;
+    }
+    // Merge [from, to) into the kept regions.
+    uint64_t start = from, end = to;
+    auto first = file.saved.lower_bound(from);
+    if (first != file.saved.begin() && std::prev(first)->second >= from) --first;
+    auto last = first;
+    while (last != file.saved.end() && last->first <= end) {
+        start = std::min(start, last->first);
+        end = std::max(end, last->second);
+        ++last;
+    }
+    file.saved.erase(first, last);
+    file.saved.emplace(start, end);
+    return true;
+}
+
+bool Journal::noteGrowth(TouchedFile& file, uint64_t end) {
+    if (end <= std::max(file.oldSize, file.grownTo)) return true;
+    if (!writeEntry(kGrowthEntry, file.index, end, nullptr, 0)) return false;
+    file.grownTo = end;
+    return true;
+}
+
+bool Journal::refuse() {
+    const uint16_t code = fs().lastError();
+    refusalCode_ = code != 0 ? code : platform::kOsDiskFull;
+    rollBack();
+    fs().setLastError(refusalCode_);
+    return false;
+}
+
+bool Journal::beforeWrite(Handle h, uint64_t offset, size_t length) {
+    if (refusing_) {
+        fs().setLastError(refusalCode_);
+        return false;
+    }
+    if (guarded_.count(h) == 0) return true;
+    if (!changeOpen() && !begin()) return refuse();
+    TouchedFile* file = touch(h);
+    if (file == nullptr || !saveRange(h, *file, offset, offset + length) ||
+        !noteGrowth(*file, offset + length))
+        return refuse();
+    return true;
+}
+
+bool Journal::beforeTruncate(Handle h, uint64_t size) {
+    if (refusing_) {
+        fs().setLastError(refusalCode_);
+        return false;
+    }
+    if (guarded_.count(h) == 0) return true;
+    if (!changeOpen() && !begin()) return refuse();
+    TouchedFile* file = touch(h);
+    if (file == nullptr || !saveRange(h, *file, size, file->oldSize) || !noteGrowth(*file, size))
+        return refuse();
+    return true;
+}
+
+void Journal::failed(Handle) {
+    refusalCode_ = fs().lastError();
+    rollBack();
+    fs().setLastError(refusalCode_);
+}
+
+bool Journal::commit() {
+    if (!changeOpen()) return true;
+    const uint8_t zero[8] = {};
+    if (!writeAll(file_, uint64_t(slot_) * kJournalSlotHeaderSize + 8, zero, 8)) {
+        refusalCode_ = fs().lastError();
+        rollBack();
+        return false;
+    }
+    nonce_ = 0;
+    touched_.clear();
+    forgetClosedFiles();
+    return true;
+}
+
+bool Journal::rollBack() {
+    if (!changeOpen()) return true;
+    const std::map<std::string, Handle> known = openFiles();
+    const uint16_t code = fs().lastError();
+    bool ok = playSlot(file_, uint32_t(slot_), nonce_, resolverFor(tablePath_, &known));
+    if (ok) {
+        const uint8_t zero[8] = {};
+        ok = writeAll(file_, uint64_t(slot_) * kJournalSlotHeaderSize + 8, zero, 8);
+    }
+    fs().setLastError(code);
+    for (const auto& [h, t] : touched_) {
+        const auto g = guarded_.find(h);
+        if (g != guarded_.end() && !g->second.closed)
+            pendingResync_.push_back(g->second.onRolledBack);
+    }
+    touched_.clear();
+    forgetClosedFiles();
+    nonce_ = 0;
+    rolledBack_ = true;
+    // Until the outermost change ends, nothing more of it may reach the files.
+    refusing_ = depth_ > 0;
+    if (!ok) {
+        // The bytes could not all be put back: the slot stays valid for the next opener, and
+        // this writer gives it up so that it is seen as gone.
+        fs().unlock(file_, kJournalLockBase + uint32_t(slot_), 1);
+        slot_ = -1;
+    }
+    return ok;
+}
+
+bool Journal::playBackOthers() {
+    if (file_ == kInvalidHandle) {
+        if (!fs().exists(journalPath_)) return true;
+        file_ = fs().open(journalPath_, platform::Access::ReadWrite, platform::Share::Shared);
+        if (file_ == kInvalidHandle) return false;
+    }
+    uint8_t table[kJournalSlotTableSize] = {};
+    if (fs().read(file_, 0, table, sizeof table) < 0) return false;
+    const uint64_t hash = tableHash(tablePath_);
+    bool any = false;
+    for (uint32_t slot = 0; slot < kJournalSlots && !any; ++slot)
+        any = static_cast<int>(slot) != slot_ &&
+              openNonce(table + slot * kJournalSlotHeaderSize, hash) != 0;
+    if (!any) return true;
+    const std::map<std::string, Handle> known = openFiles();
+    return playBackFree(file_, tablePath_, slot_, resolverFor(tablePath_, &known), table);
+}
+
+bool Journal::playBackHot(const std::string& tablePath,
+                          const std::map<std::string, Handle>& known) {
+    const std::string path = journalPathOf(tablePath);
+    if (!fs().exists(path)) return true;
+    const Handle journal = fs().open(path, platform::Access::ReadWrite, platform::Share::Shared);
+    if (journal == kInvalidHandle) return false;
+    uint8_t table[kJournalSlotTableSize] = {};
+    bool ok = fs().read(journal, 0, table, sizeof table) >= 0;
+    if (ok) ok = playBackFree(journal, tablePath, -1, resolverFor(tablePath, &known), table);
+    fs().close(journal);
+    return ok;
+}
+
+}  // namespace cf::dbf

@@ -1,0 +1,85 @@
+// The table's undo journal as the drivers use it (table_journal.h).
+#include "drivers/dbf/table_journal.h"
+
+#include "drivers/dbf/dbf_internal.h"
+#include "drivers/dbf/held_records.h"
+#include "drivers/dbf/journal.h"
+
+namespace cf::dbf {
+
+namespace {
+
+Journal* journalOf(Area* area) {
+    return dbfArea(area)->journal;
+}
+
+// After a rollback the files stand as at the last whole change: records read since may be
+// gone or old. The change itself stays in the record buffer (still hot) and in the append
+// run, to be tried again by the next GoCold, as after a failed write.
+void dropTableCopies(DBFAREA* a) {
+    forgetHeldRecords(a);
+    if (!a->hot) a->bufferValid = false;
+}
+
+}  // namespace
+
+bool playBackAtOpen(DBFAREA* a) {
+    if (a->readOnly || a->tablePath == nullptr) return true;
+    return Journal::playBackHot(*a->tablePath, {{*a->tablePath, a->tableFile}});
+}
+
+void startJournal(DBFAREA* a) {
+    if (a->readOnly || a->journal != nullptr || a->tablePath == nullptr) return;
+    a->journal = new Journal(*a->tablePath, a->shared);
+    a->journal->setSettled([a] { return !a->hot && !appendsToSettle(a); });
+    a->journal->guard(a->tableFile, *a->tablePath, [a] { dropTableCopies(a); });
+    if (a->memoFile != platform::kInvalidHandle && a->memoPath != nullptr)
+        a->journal->guard(a->memoFile, *a->memoPath, nullptr);
+}
+
+void endJournal(DBFAREA* a) {
+    if (a->journal == nullptr) return;
+    a->journal->commit();
+    delete a->journal;
+    a->journal = nullptr;
+}
+
+void guardTableFile(Area* area, platform::Handle h, const std::string& path,
+                    std::function<void()> onRolledBack) {
+    if (Journal* j = journalOf(area)) j->guard(h, path, std::move(onRolledBack));
+}
+
+void unguardTableFile(Area* area, platform::Handle h) {
+    if (Journal* j = journalOf(area)) j->unguard(h);
+}
+
+void playBackDeadWriters(Area* area) {
+    DBFAREA* a = dbfArea(area);
+    if (a->shared && a->journal != nullptr) a->journal->playBackOthers();
+}
+
+void moveJournalToFile(DBFAREA* a, platform::Handle newTable) {
+    if (a->journal == nullptr) return;
+    a->journal->commit();
+    a->journal->unguard(a->tableFile);
+    a->journal->guard(newTable, *a->tablePath, [a] { dropTableCopies(a); });
+}
+
+bool changeRolledBack(Area* area) {
+    Journal* j = journalOf(area);
+    return j != nullptr && j->rolledBack();
+}
+
+void rollBackChange(Area* area) {
+    if (Journal* j = journalOf(area)) j->rollBack();
+}
+
+ChangeScope::ChangeScope(Area* area) : journal_(journalOf(area)) {
+    if (journal_) journal_->enter();
+}
+
+ChangeScope::~ChangeScope() {
+    if (journal_) journal_->leave();
+}
+
+}  // namespace cf::dbf
