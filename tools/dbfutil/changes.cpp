@@ -63,26 +63,22 @@ int wholeTable(const Options& options, bool (*operation)()) {
 }
 
 // Ends an import that a failed write stopped, with one message: the failure and how many rows
-// the table holds. The closing writes what was pending, and may fail too on a full disk, so
-// the rows are counted in the table as it is once closed.
-[[noreturn]] void importFailed(TableSession& session, const Options& options,
-                               const std::string& failure, long before, long rows) {
-    session.closeAfterFailure();
-    long stored = -1;
+// the table holds. A failed write takes its change back at once, so the rows are counted
+// before the closing, which a full disk may fail too (quietly: the failure is told once).
+[[noreturn]] void importFailed(TableSession& session, const std::string& failure, long before,
+                               long rows) {
+    long stored = 0;
     {
-        CaughtFailures reading;
-        TableSession counted(options.positional[0], options, Orders::None, Use::Read);
-        if (reading.message().empty()) {
-            // A record marked deleted in shared use is a row taken back, not one stored.
-            stored = 0;
-            for (long n = before + 1; n <= __LASTREC().asInteger(); ++n) {
-                DBGOTO(Value::integer(n));
-                if (!__DELETED()) ++stored;
-            }
+        CaughtFailures counting;
+        // A record marked deleted in shared use is a row taken back, not one stored.
+        for (long n = before + 1; n <= __LASTREC().asInteger(); ++n) {
+            DBGOTO(Value::integer(n));
+            if (!__DELETED()) ++stored;
         }
     }
-    fail(failure + "; " + (stored < 0 ? std::string("an unknown number") : std::to_string(stored)) +
-         " of " + std::to_string(rows) + " rows were stored");
+    session.closeAfterFailure();
+    fail(failure + "; " + std::to_string(stored) + " of " + std::to_string(rows) +
+         " rows were stored");
 }
 
 }  // namespace
@@ -141,7 +137,7 @@ int runImport(const Options& options) {
         const std::vector<CheckedValue> values = rowValues(*row, count + 1);
         if (const auto failure = appendRecord(session, values)) {
             if (lastReport != started) std::fputc('\n', stderr);
-            importFailed(session, options, *failure, before, rows);
+            importFailed(session, *failure, before, rows);
         }
         ++count;
         const auto now = std::chrono::steady_clock::now();
@@ -158,7 +154,7 @@ int runImport(const Options& options) {
         DBCOMMIT();
         failure = caught.message();
     }
-    if (!failure.empty()) importFailed(session, options, failure, before, rows);
+    if (!failure.empty()) importFailed(session, failure, before, rows);
     std::printf("%ld\n", count);
     return 0;
 }
