@@ -159,7 +159,14 @@ Env& posixEnv();
 uint16_t osCodeFromErrno(int err, const std::string& path = {});
 
 // Process-level services that are not files.
+// Ends the process; first removes every file listed with removeAtExit.
 [[noreturn]] void exitProcess(int code);
+// A file that must not outlive the process unfinished (a copy made beside a file it is to
+// replace): removed by exitProcess unless taken off the list first, since an error that ends
+// the program in the middle of writing it leaves no destructor to do it. keepAtExit takes it
+// off once it is in its place or removed.
+void removeAtExit(const std::string& path);
+void keepAtExit(const std::string& path);
 // Calls handler on SIGSEGV, SIGBUS, SIGILL and SIGFPE, on an alternate stack. The handler
 // must end the process.
 void installFatalSignalHandler(void (*handler)(int signal));

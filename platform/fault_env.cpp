@@ -52,7 +52,9 @@ namespace {
 }  // namespace
 
 bool FaultEnv::endsAfter(Call call) {
-    if (call != endCall_ || !strikes(end_)) return false;
+    const bool counted =
+        call == endCall_ || (endCall_ == Call::Change && call != Call::DirectoryCommit);
+    if (!counted || !strikes(end_)) return false;
     if (!endAfter_) killThisProcess();
     return true;
 }
@@ -217,8 +219,12 @@ bool FaultEnv::rename(const std::string& from, const std::string& to) {
 }
 
 bool FaultEnv::remove(const std::string& path) {
+    ++counts_.removes;
     if (refusedAsReadOnly()) return false;
-    return base_.remove(path);
+    const bool endAfter = endsAfter(Call::Remove);
+    const bool ok = base_.remove(path);
+    if (endAfter) killThisProcess();
+    return ok;
 }
 
 bool FaultEnv::writable(const std::string& path) {

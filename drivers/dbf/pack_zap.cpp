@@ -32,6 +32,7 @@ public:
         if (file_ == platform::kInvalidHandle) return;
         platform::env().close(file_);
         platform::env().remove(path_);
+        platform::keepAtExit(path_);
     }
 
     // Writes the copy and puts it in the table's place; the work area then holds the new
@@ -43,6 +44,8 @@ public:
             raise(a_, {EG_CREATE, kSubCreateTable, 0, platform::env().lastError(), *table, 0});
             return kFailure;
         }
+        // An error reported from here may end the program without coming back.
+        platform::removeAtExit(path_);
         if (copyDescriptors() != kSuccess || copyLiveRecords(kept) != kSuccess ||
             finish(*kept) != kSuccess)
             return kFailure;
@@ -52,6 +55,7 @@ public:
             raise(a_, {EG_WRITE, kSubWrite, 0, platform::env().lastError(), *table, 0});
             return kFailure;
         }
+        platform::keepAtExit(path_);
         // The journal's changes so far are whole; the new file is guarded from now on.
         moveJournalToFile(a_, file_);
         platform::env().close(a_->tableFile);

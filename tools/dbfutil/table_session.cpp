@@ -82,6 +82,12 @@ TableSession::TableSession(const std::string& table, const Options& options, Ord
 }
 
 TableSession::~TableSession() {
+    if (open_) DBCLOSEAREA();
+}
+
+void TableSession::closeAfterFailure() {
+    open_ = false;
+    CaughtFailures closing;
     DBCLOSEAREA();
 }
 

@@ -73,6 +73,10 @@ public:
     bool takeBackAppended() const;
     // The bag opened, as it was named to ORDLISTADD; empty when none.
     const std::string& bag() const { return bag_; }
+    // Closes the table now, after a failed write, without a message for what fails in the
+    // closing (the first failure has been told); the closing goes on through every file.
+    // The destructor then has nothing left to close.
+    void closeAfterFailure();
     // Positions on the record that a command-line text numbers, or ends the program naming
     // the text: it is no number, or no record of the table.
     void gotoRecord(const std::string& recNo);
@@ -87,6 +91,7 @@ private:
     bool shared_;
     bool dbtMemo_ = false;
     std::string bag_;
+    bool open_ = true;
 };
 
 // The single-order index driver is asked for: each --bag names one order file.
