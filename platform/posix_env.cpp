@@ -283,11 +283,10 @@ Handle PosixEnv::createBeside(const std::string& path, Handle like, std::string*
     // that cannot be given the owner and group (only root gives a file away) is refused: the
     // replacement would take the file from its owner.
     struct stat made {};
-    const bool owned =
-        like == kInvalidHandle ||
-        (::fstat(fd, &made) == 0 &&
-         ((made.st_uid == original.st_uid && made.st_gid == original.st_gid) ||
-          ::fchown(fd, original.st_uid, original.st_gid) == 0));
+    const bool owned = like == kInvalidHandle ||
+                       (::fstat(fd, &made) == 0 &&
+                        ((made.st_uid == original.st_uid && made.st_gid == original.st_gid) ||
+                         ::fchown(fd, original.st_uid, original.st_gid) == 0));
     // The bits after the owner: a change of owner clears the set-user and set-group bits.
     if (!owned || ::fchmod(fd, mode) != 0) {
         fail(errno, name);

@@ -22,10 +22,12 @@ using cf::dbfutil::Options;
 
 const char* kUsage =
     "usage: dbfutil SUBCOMMAND [--driver NAME] [--shared] ARGUMENTS\n"
-    "  create TABLE NAME:TYPE:LEN[:DEC]...\n"
+    "  create TABLE [--replace] NAME:TYPE:LEN[:DEC]...\n"
     "                                  TYPE C (1 to 65534 long), N (1 to 255 wide; DEC leaves\n"
     "                                  room for the point and a digit), D:8, L:1 or M:10;\n"
     "                                  NAME at most 10 characters of Windows-1252, unique\n"
+    "                                  (an existing TABLE only with --replace, which removes\n"
+    "                                  its memo file and production bag too)\n"
     "  info TABLE\n"
     "  append TABLE NAME=VALUE...      (NAME=@FILE takes the bytes of FILE)\n"
     "  import TABLE CSVFILE            (a header row of field names, then a row per record)\n"
