@@ -155,6 +155,12 @@ void setEnv(Env* replacement);
 // The system's calls, without coherence points.
 Env& posixEnv();
 
+// The path of the file that `path` names when it is a symbolic link (followed link by link,
+// a relative target taken from the link's directory); `path` itself when it is no link or
+// the link cannot be read. A whole-file rewrite puts its copy in that file's place, so that
+// the link stays a link and the file it points to is the one rewritten.
+std::string linkTarget(const std::string& path);
+
 // Maps errno to the codes above. The one place where this conversion happens.
 uint16_t osCodeFromErrno(int err, const std::string& path = {});
 

@@ -356,18 +356,19 @@ bool PosixEnv::remove(const std::string& path) {
 }
 
 Handle PosixEnv::createBeside(const std::string& path, Handle like, std::string* tempPath) {
-    // The replacement keeps the bits of the file it replaces; with nothing to replace it gets
-    // what create gives (0666 less the umask), which mkostemp's 0600 would not.
+    // The replacement keeps the bits, the owner and the group of the file it replaces; with
+    // nothing to replace it gets what create gives (0666 less the umask), which mkostemp's
+    // 0600 would not.
     mode_t mode = 0;
+    struct stat original {};
     if (like != kInvalidHandle) {
-        OpenFile* original = find(like);
-        if (original == nullptr) return kInvalidHandle;
-        struct stat status {};
-        if (::fstat(original->fd, &status) != 0) {
+        OpenFile* file = find(like);
+        if (file == nullptr) return kInvalidHandle;
+        if (::fstat(file->fd, &original) != 0) {
             fail(errno, path);
             return kInvalidHandle;
         }
-        mode = status.st_mode & 07777;
+        mode = original.st_mode & 07777;
     } else {
         mode = 0666 & ~currentUmask();
     }
@@ -377,7 +378,16 @@ Handle PosixEnv::createBeside(const std::string& path, Handle like, std::string*
         fail(errno, path);
         return kInvalidHandle;
     }
-    if (::fchmod(fd, mode) != 0) {
+    // A file made by root or by another user than the owner would belong to its maker. One
+    // that cannot be given the owner and group (only root gives a file away) is refused: the
+    // replacement would take the file from its owner.
+    struct stat made {};
+    const bool owned = like == kInvalidHandle ||
+                       (::fstat(fd, &made) == 0 &&
+                        ((made.st_uid == original.st_uid && made.st_gid == original.st_gid) ||
+                         ::fchown(fd, original.st_uid, original.st_gid) == 0));
+    // The bits after the owner: a change of owner clears the set-user and set-group bits.
+    if (!owned || ::fchmod(fd, mode) != 0) {
         fail(errno, name);
         ::close(fd);
         ::unlink(name.c_str());

@@ -39,7 +39,10 @@ public:
     // file. On failure (raised) the table is as it was.
     Status run(uint32_t* kept) {
         std::string* table = a_->tablePath;
-        file_ = platform::env().createBeside(*table, a_->tableFile, &path_);
+        // A table reached through a symbolic link is packed where the link points: renamed
+        // over the link, the copy would leave the real table unpacked and the link gone.
+        const std::string place = platform::linkTarget(*table);
+        file_ = platform::env().createBeside(place, a_->tableFile, &path_);
         if (file_ == platform::kInvalidHandle) {
             raise(a_, {EG_CREATE, kSubCreateTable, 0, platform::env().lastError(), *table, 0});
             return kFailure;
@@ -51,7 +54,7 @@ public:
             return kFailure;
         platform::env().setLastError(0);
         if (!platform::env().commit(file_)) return writeFailed();
-        if (!platform::env().rename(path_, *table)) {
+        if (!platform::env().rename(path_, place)) {
             raise(a_, {EG_WRITE, kSubWrite, 0, platform::env().lastError(), *table, 0});
             return kFailure;
         }
@@ -66,7 +69,7 @@ public:
         // The table is packed; should the directory not reach the disk, a crash of the system
         // could still bring the old table back, which the failure tells.
         platform::env().setLastError(0);
-        if (!platform::env().commitDirectoryOf(*table)) {
+        if (!platform::env().commitDirectoryOf(place)) {
             raiseWriteFailure(a_, *table);
             return kFailure;
         }

@@ -81,6 +81,11 @@ int wholeTable(const Options& options, bool (*operation)()) {
          " rows were stored");
 }
 
+// The start of a message about a cell of the CSV file (column from 0).
+std::string csvCell(long line, size_t column) {
+    return "the CSV file, " + csvPlace(line, column + 1) + ": ";
+}
+
 }  // namespace
 
 int runAppend(const Options& options) {
@@ -100,23 +105,40 @@ int runImport(const Options& options) {
     std::ifstream in(options.positional[1], std::ios::binary);
     if (!in) fail("cannot read " + options.positional[1]);
     TableSession session(options.positional[0], options, Orders::Keep);
-    auto header = readCsvRow(in);
+    CsvReader reader(in);
+    // A malformed row stops the import before anything is written, at the place it names.
+    const auto nextRow = [&reader] {
+        auto row = reader.next();
+        if (!reader.fault().empty()) fail("the CSV file, " + reader.fault());
+        return row;
+    };
+    auto header = nextRow();
     if (!header) fail("the CSV file is empty");
     std::vector<const FieldShape*> columns;
     for (std::string name : *header) {
         if (columns.empty() && name.rfind("\xEF\xBB\xBF", 0) == 0) name = name.substr(3);
+        const std::string place = csvCell(reader.line(), columns.size());
         const FieldShape* f = session.field(name);
-        if (!f) fail("no field " + name);
+        if (!f) fail(place + "no field " + name);
+        // Two cells of a row for one field: one of them would be dropped without a word.
+        for (size_t i = 0; i < columns.size(); ++i)
+            if (columns[i] == f)
+                fail(place + "the field " + f->label + " is named again (column " +
+                     std::to_string(i + 1) + ")");
         columns.push_back(f);
     }
-    const std::streampos firstRow = in.tellg();
-    // The values of one row, or the end of the program naming the row and the reason.
-    const auto rowValues = [&](const CsvRow& row, long number) {
+    const CsvReader::Mark firstRow = reader.mark();
+    // The values of one row, or the end of the program naming the line, the column and the
+    // reason.
+    const auto rowValues = [&](const CsvRow& row) {
+        if (row.size() > columns.size())
+            fail(csvCell(reader.line(), columns.size()) + "a cell beyond the header's " +
+                 std::to_string(columns.size()) + " columns");
         std::vector<CheckedValue> values;
-        for (size_t i = 0; i < columns.size() && i < row.size(); ++i) {
+        for (size_t i = 0; i < row.size(); ++i) {
             std::string reason;
             auto value = checkedText(session, *columns[i], row[i], true, options, &reason);
-            if (!value) fail("row " + std::to_string(number) + ": " + reason);
+            if (!value) fail(csvCell(reader.line(), i) + reason);
             values.push_back(*value);
         }
         return values;
@@ -124,17 +146,19 @@ int runImport(const Options& options) {
     const auto isBlankLine = [](const CsvRow& row) { return row.size() == 1 && row[0].empty(); };
     // Every row is checked before the first is appended, so that a bad row changes nothing.
     long rows = 0;
-    while (auto row = readCsvRow(in))
-        if (!isBlankLine(*row)) rowValues(*row, ++rows);
-    in.clear();
-    in.seekg(firstRow);
+    while (auto row = nextRow()) {
+        if (isBlankLine(*row)) continue;
+        rowValues(*row);
+        ++rows;
+    }
+    reader.goBack(firstRow);
     const auto started = std::chrono::steady_clock::now();
     auto lastReport = started;
     const long before = __LASTREC().asInteger();
     long count = 0;
-    while (auto row = readCsvRow(in)) {
+    while (auto row = nextRow()) {
         if (isBlankLine(*row)) continue;
-        const std::vector<CheckedValue> values = rowValues(*row, count + 1);
+        const std::vector<CheckedValue> values = rowValues(*row);
         if (const auto failure = appendRecord(session, values)) {
             if (lastReport != started) std::fputc('\n', stderr);
             importFailed(session, *failure, before, rows);

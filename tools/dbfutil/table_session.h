@@ -28,7 +28,8 @@ struct Options {
     std::optional<std::string> top, bottom;  // keys: the scopes
     bool soft = false;                       // seek
     bool last = false;                       // seek
-    bool replace = false;  // values: "?" for characters that Windows-1252 cannot hold
+    bool replace = false;  // values: "?" for characters that Windows-1252 cannot hold;
+                           // create: an existing table is replaced
     bool recount = false;  // repair: the record count from the file's whole records
     std::vector<std::string> positional;
 };
