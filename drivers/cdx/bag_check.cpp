@@ -65,6 +65,12 @@ CheckOptions tableCheckOptions(Area* area) {
     return options;
 }
 
+CheckOptions formatCheckOptions(Area* area) {
+    CheckOptions options;
+    options.padByte = tableCheckOptions(area).padByte;
+    return options;
+}
+
 CheckResult checkBagFile(const std::string& path, const CheckOptions& options) {
     Bag bag;
     bag.path = path;

@@ -17,6 +17,9 @@
 namespace cf::cdx {
 
 CheckOptions tableCheckOptions(Area* area);
+// Only the pad bytes: every tag is checked for its format, not against the records (the work
+// area does not move).
+CheckOptions formatCheckOptions(Area* area);
 
 // Opens the file read-only (others may read and write), checks it and closes it again. A
 // file that cannot be opened gives a single fault.

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "drivers/cdx/bag_catalogue.h"
+#include "drivers/cdx/bag_check.h"
 #include "drivers/cdx/bag_failures.h"
 #include "drivers/cdx/bag_lock.h"
 #include "drivers/cdx/bag_refresh.h"
@@ -199,6 +200,15 @@ Status createTag(Area* area, const OrderCreateInfo& info, const OrderCondInfo* c
     // Another program sharing the bag must not place pages while the new tag's pages go to
     // the end of the file and its name into the directory.
     if (!acquireBagLock(area, bag->bag)) return fail();
+    // A new tag's pages go past the end of the file and its name into the directory: in a
+    // damaged bag (cut short, pages used twice) they would land on pages still in use. The
+    // bag is checked as check would check it first; a bag written anew around its only tag
+    // keeps nothing of the old file.
+    if (!recreate && !onlyTag && !checkBag(bag->bag, formatCheckOptions(area)).ok()) {
+        releaseBagLock(area, bag->bag);
+        reportBagFailures(area, bag->bag, true);
+        return fail();
+    }
     const KeySource source = [&](TreeBuilder& builder) {
         return buildTagKeys(area, *tag, progress, builder);
     };

@@ -46,6 +46,11 @@ int runCheck(const Options& options) {
     if (options.positional.size() != 1) fail("check needs a table");
     const std::string& table = options.positional[0];
     if (!reportTableFindings(tableFileName(table), checkTableFiles(tableFileName(table)))) return 1;
+    if (const std::string missing = missingProductionBag(table); !missing.empty()) {
+        std::fprintf(stderr, "dbfutil: %s: %s (repair --drop-bag gives it up)\n",
+                     tableFileName(table).c_str(), missing.c_str());
+        return 1;
+    }
     const std::string bag = bagOf(table, options);
     if (bag.empty()) return 0;
     const cdx::CheckResult result = checkBagOf(table, bag, options);

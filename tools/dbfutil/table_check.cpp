@@ -16,6 +16,7 @@ namespace {
 
 constexpr size_t kMaxFaults = 20;
 constexpr uint8_t kVersionFpt = fpt::kVersionWithMemo;
+constexpr size_t kFptHeaderArea = 263;  // the area after the 0x0D of some writers' tables
 
 std::string hex(unsigned value) {
     static const char digits[] = "0123456789ABCDEF";
@@ -116,6 +117,7 @@ private:
         const size_t terminator = count * dbf::kDescriptorSize;
         if (terminator >= bytes.size() || bytes[terminator] != dbf::kTerminator)
             return fault("the descriptors are not ended by 0x0D"), false;
+        checkHeaderLength(terminator);
         uint32_t length = 1;
         for (const dbf::Descriptor& d : descriptors_) {
             offsets_.push_back(length);
@@ -130,6 +132,20 @@ private:
             warn("the record length " + std::to_string(header_.recordLength) +
                  " is longer than the fields' " + std::to_string(length));
         return true;
+    }
+
+    // After the 0x0D writers put nothing, one zero byte, or (tables with ".fpt" memos) an
+    // area of 263 bytes; any other length is a damaged header, whose records lie elsewhere.
+    void checkHeaderLength(size_t terminator) {
+        const size_t taken = dbf::kDescriptorsOffset + terminator + 1;
+        const size_t after = header_.headerLength - taken;
+        findings_.headerAgrees =
+            header_.headerLength >= taken &&
+            (after == 0 || after == 1 || after == kFptHeaderArea || after == kFptHeaderArea + 1);
+        if (!findings_.headerAgrees)
+            warn("the header length " + std::to_string(header_.headerLength) +
+                 " does not agree with its " + std::to_string(descriptors_.size()) +
+                 " field descriptors and their 0x0D (" + std::to_string(taken + 1) + " bytes)");
     }
 
     void checkSize() {

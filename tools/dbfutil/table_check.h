@@ -18,6 +18,10 @@ struct TableFindings {
     uint32_t headerCount = 0;           // the record count the header gives
     uint64_t wholeRecords = 0;          // the whole records the file holds after the header
     bool headerReadable = false;        // the header and descriptors could be read
+    // The header's length is what its descriptors and their 0x0D take (with the zero byte
+    // or the 263-byte area that writers put after it): only then can the records' place,
+    // and so their count, be told from it.
+    bool headerAgrees = false;
     // An ".fpt" memo file whose next free block does not fit it (inside its values, or far
     // past its end): where repair puts it, after the last value in use and the file's end.
     std::string memoPath;
