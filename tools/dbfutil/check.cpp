@@ -8,6 +8,7 @@
 #include "engine/commands.h"
 #include "engine/windows1252.h"
 #include "engine/workareas.h"
+#include "platform/env.h"
 #include "tools/dbfutil/file_names.h"
 #include "tools/dbfutil/subcommands.h"
 #include "tools/dbfutil/table_check.h"
@@ -27,7 +28,8 @@ cdx::CheckResult checkBagOf(const std::string& table, const std::string& bag,
     // The bag stays closed in the work area: the checker reads the file itself.
     TableSession session(table, options, Orders::Indexed, Use::Read);
     if (RDDNAME().asString() != "DBFCDX") fail("check needs the DBFCDX driver");
-    return cdx::checkBagFile(bagFileName(bag), cdx::tableCheckOptions(currentArea()));
+    return cdx::checkBagFile(bagFileName(bag), cdx::tableCheckOptions(currentArea()),
+                             options.shared);
 }
 
 bool reportBagFindings(const std::string& bag, const cdx::CheckResult& result) {
@@ -41,11 +43,40 @@ bool reportBagFindings(const std::string& bag, const cdx::CheckResult& result) {
     return result.ok();
 }
 
+namespace {
+
+// Beside shared writers a look at the files may fall between two writes of one change (a
+// record's keys moved, the record not yet written): a look that finds faults is taken again,
+// and damage is reported (as the last look found it) only when every look finds some.
+constexpr int kSharedLooks = 20;
+constexpr uint32_t kPauseBetweenLooks = 20;  // milliseconds, growing with each look
+
+bool tableFaultless(const std::string& table, const Options& options) {
+    const std::string path = tableFileName(table);
+    TableFindings findings = checkTableFiles(path);
+    for (int look = 1; options.shared && !findings.faults.empty() && look < kSharedLooks; ++look) {
+        platform::env().sleepMilliseconds(kPauseBetweenLooks * look);
+        findings = checkTableFiles(path);
+    }
+    return reportTableFindings(path, findings);
+}
+
+cdx::CheckResult bagLook(const std::string& table, const std::string& bag, const Options& options) {
+    cdx::CheckResult result = checkBagOf(table, bag, options);
+    for (int look = 1; options.shared && !result.ok() && look < kSharedLooks; ++look) {
+        platform::env().sleepMilliseconds(kPauseBetweenLooks * look);
+        result = checkBagOf(table, bag, options);
+    }
+    return result;
+}
+
+}  // namespace
+
 int runCheck(const Options& options) {
     if (singleOrderFiles(options)) return runOrderFileCheck(options);
     if (options.positional.size() != 1) fail("check needs a table");
     const std::string& table = options.positional[0];
-    if (!reportTableFindings(tableFileName(table), checkTableFiles(tableFileName(table)))) return 1;
+    if (!tableFaultless(table, options)) return 1;
     if (const std::string missing = missingProductionBag(table); !missing.empty()) {
         std::fprintf(stderr, "dbfutil: %s: %s (repair --drop-bag gives it up)\n",
                      tableFileName(table).c_str(), missing.c_str());
@@ -53,7 +84,7 @@ int runCheck(const Options& options) {
     }
     const std::string bag = bagOf(table, options);
     if (bag.empty()) return 0;
-    const cdx::CheckResult result = checkBagOf(table, bag, options);
+    const cdx::CheckResult result = bagLook(table, bag, options);
     if (!reportBagFindings(bag, result)) return 1;
     for (const cdx::TagSummary& tag : result.tags)
         std::printf("%s\t%llu\n", utf8FromWindows1252(tag.name).c_str(),
