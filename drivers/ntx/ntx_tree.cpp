@@ -105,9 +105,10 @@ uint16_t firstIndex(const Order& o, const Page& p, const uint8_t* text, uint16_t
 // asks: a change that passes through the page, and may split it or move keys among its
 // children, must not work beside a child that is not there (the order damaged otherwise).
 bool childrenInFile(Order& o, const Page& p) {
-    if (p.child(0) == 0) return true;  // a leaf
     for (size_t i = 0; i <= p.count(); ++i) {
-        if (!validPageOffset(p.child(i), o.fileEnd)) {
+        // 0 names no page (the entries of a leaf, and those a change left without one).
+        const uint32_t child = p.child(i);
+        if (child != 0 && !validPageOffset(child, o.fileEnd)) {
             o.damaged = true;
             return false;
         }
