@@ -8,8 +8,8 @@
 #include "engine/commands.h"
 #include "engine/windows1252.h"
 #include "engine/workareas.h"
-#include "platform/env.h"
 #include "tools/dbfutil/file_names.h"
+#include "tools/dbfutil/steady_look.h"
 #include "tools/dbfutil/subcommands.h"
 #include "tools/dbfutil/table_check.h"
 
@@ -45,29 +45,11 @@ bool reportBagFindings(const std::string& bag, const cdx::CheckResult& result) {
 
 namespace {
 
-// Beside shared writers a look at the files may fall between two writes of one change (a
-// record's keys moved, the record not yet written): a look that finds faults is taken again,
-// and damage is reported (as the last look found it) only when every look finds some.
-constexpr int kSharedLooks = 20;
-constexpr uint32_t kPauseBetweenLooks = 20;  // milliseconds, growing with each look
-
 bool tableFaultless(const std::string& table, const Options& options) {
     const std::string path = tableFileName(table);
-    TableFindings findings = checkTableFiles(path);
-    for (int look = 1; options.shared && !findings.faults.empty() && look < kSharedLooks; ++look) {
-        platform::env().sleepMilliseconds(kPauseBetweenLooks * look);
-        findings = checkTableFiles(path);
-    }
-    return reportTableFindings(path, findings);
-}
-
-cdx::CheckResult bagLook(const std::string& table, const std::string& bag, const Options& options) {
-    cdx::CheckResult result = checkBagOf(table, bag, options);
-    for (int look = 1; options.shared && !result.ok() && look < kSharedLooks; ++look) {
-        platform::env().sleepMilliseconds(kPauseBetweenLooks * look);
-        result = checkBagOf(table, bag, options);
-    }
-    return result;
+    return reportTableFindings(path, steadyLook(
+                                         options.shared, [&] { return checkTableFiles(path); },
+                                         [](const TableFindings& f) { return f.faults.empty(); }));
 }
 
 }  // namespace
@@ -84,7 +66,9 @@ int runCheck(const Options& options) {
     }
     const std::string bag = bagOf(table, options);
     if (bag.empty()) return 0;
-    const cdx::CheckResult result = bagLook(table, bag, options);
+    const cdx::CheckResult result = steadyLook(
+        options.shared, [&] { return checkBagOf(table, bag, options); },
+        [](const cdx::CheckResult& r) { return r.ok(); });
     if (!reportBagFindings(bag, result)) return 1;
     for (const cdx::TagSummary& tag : result.tags)
         std::printf("%s\t%llu\n", utf8FromWindows1252(tag.name).c_str(),
