@@ -47,9 +47,10 @@ namespace {
 
 bool tableFaultless(const std::string& table, const Options& options) {
     const std::string path = tableFileName(table);
-    return reportTableFindings(path, steadyLook(
-                                         options.shared, [&] { return checkTableFiles(path); },
-                                         [](const TableFindings& f) { return f.faults.empty(); }));
+    return reportTableFindings(
+        path, steadyLook(
+                  options.shared, [&] { return checkTableFiles(path, options.shared); },
+                  [](const TableFindings& f) { return f.faults.empty(); }));
 }
 
 }  // namespace

@@ -9,12 +9,14 @@
 #include "drivers/dbf/memo_dbt.h"
 #include "drivers/dbf/table_format.h"
 #include "drivers/fxdbf/fpt_format.h"
+#include "engine/net_locks.h"
 #include "platform/env.h"
 
 namespace cf::dbfutil {
 namespace {
 
 constexpr size_t kMaxFaults = 20;
+constexpr int kAppendLockTries = 1000;
 constexpr uint8_t kVersionFpt = fpt::kVersionWithMemo;
 constexpr size_t kFptHeaderArea = 263;  // the area after the 0x0D of some writers' tables
 
@@ -43,6 +45,8 @@ public:
         return platform::env().read(handle_, offset, buffer, length) ==
                static_cast<int64_t>(length);
     }
+    bool lockAppends() const { return platform::env().lock(handle_, kAppendLockOffset, 1); }
+    void unlockAppends() const { platform::env().unlock(handle_, kAppendLockOffset, 1); }
 
 private:
     platform::Handle handle_;
@@ -53,8 +57,24 @@ class Checker {
 public:
     explicit Checker(const std::string& path) : path_(path), table_(path) {}
 
-    TableFindings run() {
+    TableFindings run(bool locked) {
         if (!table_.open()) return fault("cannot be opened"), std::move(findings_);
+        if (locked) {
+            // Appenders hold the lock for one record or header write at a time.
+            bool held = false;
+            for (int tries = 0; !held && tries < kAppendLockTries; ++tries) {
+                held = table_.lockAppends();
+                if (!held) platform::env().sleepMilliseconds(1);
+            }
+            if (!held) return fault("the append lock could not be had"), std::move(findings_);
+        }
+        TableFindings findings = look();
+        if (locked) table_.unlockAppends();
+        return findings;
+    }
+
+private:
+    TableFindings look() {
         if (!readHeader() || !readDescriptors()) return std::move(findings_);
         findings_.headerReadable = true;
         checkSize();
@@ -64,7 +84,6 @@ public:
         return std::move(findings_);
     }
 
-private:
     void fault(const std::string& text) {
         if (findings_.faults.size() < kMaxFaults) findings_.faults.push_back(text);
     }
@@ -316,8 +335,8 @@ private:
 
 }  // namespace
 
-TableFindings checkTableFiles(const std::string& tablePath) {
-    return Checker(tablePath).run();
+TableFindings checkTableFiles(const std::string& tablePath, bool locked) {
+    return Checker(tablePath).run(locked);
 }
 
 }  // namespace cf::dbfutil

@@ -29,6 +29,9 @@ struct TableFindings {
     uint32_t memoNextFreeMended = 0;
 };
 
-TableFindings checkTableFiles(const std::string& tablePath);
+// With `locked` the table's append lock is held while the files are read, as appenders hold
+// it while they add records and rewrite the header's count, so that the count and the file's
+// size are seen together; a lock that cannot be had is a fault.
+TableFindings checkTableFiles(const std::string& tablePath, bool locked = false);
 
 }  // namespace cf::dbfutil
