@@ -31,6 +31,7 @@ struct Options {
     bool replace = false;  // values: "?" for characters that Windows-1252 cannot hold;
                            // create: an existing table is replaced
     bool recount = false;  // repair: the record count from the file's whole records
+    bool dropBag = false;  // repair: a missing or empty production bag given up
     std::vector<std::string> positional;
 };
 
