@@ -6,6 +6,7 @@ given up.
 
 Run by CTest as: python3 dbfutil_damage_test.py DBFUTIL WORKDIR
 """
+import hashlib
 import os
 import struct
 import unittest
@@ -33,7 +34,12 @@ class DamageCase(DbfutilCase):
             f.write(data)
 
     def snapshot(self):
-        return {name: self.read(name) for name in sorted(os.listdir(WORKDIR))}
+        # Digests, not the bytes: a failing comparison then names the files that changed at
+        # once instead of diffing their bytes.
+        return {
+            name: hashlib.sha256(self.read(name)).hexdigest()
+            for name in sorted(os.listdir(WORKDIR))
+        }
 
     def make_table(self, *driver):
         self.run_tool("create", *driver, "t", "NU:N:5", "TN:C:20")
