@@ -81,8 +81,31 @@ uint64_t mix(uint64_t h, const uint8_t* p, size_t n) {
     return h ^ (h >> 29);
 }
 
+// The check only has to tell an entry written whole from one cut or torn by a kill (the nonce
+// already tells entries of other changes apart), so it needs no strength against crafted
+// bytes: four independent lanes of the multiply-and-fold above take 32 payload bytes a step,
+// which keeps the check of every kept page cheap beside the copy of it.
+uint64_t mixLanes(uint64_t seed, const uint8_t* p, size_t n) {
+    constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
+    uint64_t lane[4] = {seed, seed ^ 0xC2B2AE3D27D4EB4Full, seed ^ 0x165667B19E3779F9ull,
+                        seed ^ 0x27D4EB2F165667C5ull};
+    size_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        for (int k = 0; k < 4; ++k) {
+            uint64_t w;
+            std::memcpy(&w, p + i + 8 * k, 8);
+            lane[k] = (lane[k] ^ w) * kMul;
+            lane[k] ^= lane[k] >> 31;
+        }
+    }
+    uint64_t h = mix(lane[0], p + i, n - i);
+    for (int k = 1; k < 4; ++k)
+        h = (h ^ lane[k]) * kMul ^ (h >> 29);
+    return h ^ n;
+}
+
 uint32_t entryCheck(const uint8_t* header, const uint8_t* payload, uint32_t length) {
-    const uint64_t h = mix(mix(0x6A09E667F3BCC909ull, header, 28), payload, length);
+    const uint64_t h = mixLanes(mix(0x6A09E667F3BCC909ull, header, 28), payload, length);
     return static_cast<uint32_t>(h ^ (h >> 32));
 }
 
