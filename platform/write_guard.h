@@ -30,6 +30,9 @@ public:
     virtual void closing(Handle h) = 0;
     // The caller knows the file's bytes at offset (a copy it holds), for the next write of h:
     // a guard that keeps what a write overwrites may take them instead of reading the file.
+    // Several offers may precede one write (the pages of one run); they hold for that write
+    // only, and the caller keeps the bytes unchanged until it is done. Only bytes that are
+    // exactly the file's may be offered: a guard would put them back after a failure.
     virtual void offerOriginal(Handle, uint64_t, const void*, size_t) {}
 };
 

@@ -45,9 +45,10 @@ void holdReadRecord(DBFAREA* a) {
 int64_t writeTableRecords(DBFAREA* a, uint32_t first, const void* data, size_t length) {
     forgetReadAhead(a);
     RecordCache* cache = cacheOf(a);
-    // The record held is the file's: the table's journal keeps it without reading it.
+    // The record's bytes that the cache knows are the file's: the table's journal keeps them
+    // without reading them.
     if (cache != nullptr && length >= a->recordLength) {
-        if (const uint8_t* held = cache->find(first))
+        if (const uint8_t* held = cache->fileBytes(first))
             platform::offerOriginal(a->tableFile, recordOffset(a, first), held, a->recordLength);
     }
     const int64_t written = a->writeRecord(a->tableFile, recordOffset(a, first), data, length);

@@ -22,6 +22,7 @@
 #include "drivers/dbf/journal.h"
 
 #include <unistd.h>
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <random>
@@ -80,8 +81,31 @@ uint64_t mix(uint64_t h, const uint8_t* p, size_t n) {
     return h ^ (h >> 29);
 }
 
+// The check only has to tell an entry written whole from one cut or torn by a kill (the nonce
+// already tells entries of other changes apart), so it needs no strength against crafted
+// bytes: four independent lanes of the multiply-and-fold above take 32 payload bytes a step,
+// which keeps the check of every kept page cheap beside the copy of it.
+uint64_t mixLanes(uint64_t seed, const uint8_t* p, size_t n) {
+    constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
+    uint64_t lane[4] = {seed, seed ^ 0xC2B2AE3D27D4EB4Full, seed ^ 0x165667B19E3779F9ull,
+                        seed ^ 0x27D4EB2F165667C5ull};
+    size_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        for (int k = 0; k < 4; ++k) {
+            uint64_t w;
+            std::memcpy(&w, p + i + 8 * k, 8);
+            lane[k] = (lane[k] ^ w) * kMul;
+            lane[k] ^= lane[k] >> 31;
+        }
+    }
+    uint64_t h = mix(lane[0], p + i, n - i);
+    for (int k = 1; k < 4; ++k)
+        h = (h ^ lane[k]) * kMul ^ (h >> 29);
+    return h ^ n;
+}
+
 uint32_t entryCheck(const uint8_t* header, const uint8_t* payload, uint32_t length) {
-    const uint64_t h = mix(mix(0x6A09E667F3BCC909ull, header, 28), payload, length);
+    const uint64_t h = mixLanes(mix(0x6A09E667F3BCC909ull, header, 28), payload, length);
     return static_cast<uint32_t>(h ^ (h >> 32));
 }
 
@@ -496,23 +520,8 @@ bool Journal::saveRange(Handle h, TouchedFile& file, uint64_t from, uint64_t to)
         at = std::max(at, it->second);
     }
     if (at < to) gaps.emplace_back(at, to);
-    std::vector<uint8_t>& bytes = original_;
     for (const auto& [start, end] : gaps) {
-        // Bytes that the caller holds as the file has them need no read.
-        if (offeredFile_ == h && start >= offeredAt_ && end <= offeredAt_ + offered_.size()) {
-            addEntry(kBytesEntry, file.index, start, offered_.data() + (start - offeredAt_),
-                     static_cast<uint32_t>(end - start));
-            continue;
-        }
-        bytes.resize(end - start);
-        // Straight from the file: the bytes kept are no read of the table's own.
-        const int64_t n = platform::posixEnv().read(h, start, bytes.data(), bytes.size());
-        if (n < 0) return false;
-        // Bytes the file no longer has (cut earlier in this change) come back as zeros: the
-        // cut itself was saved when it happened.
-        if (static_cast<uint64_t>(n) < bytes.size())
-            std::memset(bytes.data() + n, 0, bytes.size() - size_t(n));
-        addEntry(kBytesEntry, file.index, start, bytes.data(), static_cast<uint32_t>(bytes.size()));
+        if (!keepOriginal(h, file.index, start, end)) return false;
     }
     // Merge [from, to) into the kept regions.
     uint64_t start = from, end = to;
@@ -544,19 +553,54 @@ bool Journal::refuse() {
     return false;
 }
 
+bool Journal::keepOriginal(Handle h, uint32_t index, uint64_t from, uint64_t to) {
+    for (uint64_t at = from; at < to;) {
+        // Bytes that a caller holds as the file has them need no read.
+        uint64_t plain = to;  // where the next offer within [at, to) begins
+        const Offer* covering = nullptr;
+        for (const Offer& o : offers_) {
+            if (o.file != h || o.length == 0) continue;
+            if (o.at <= at && at < o.at + o.length) {
+                covering = &o;
+                break;
+            }
+            if (o.at > at) plain = std::min(plain, o.at);
+        }
+        if (covering != nullptr) {
+            const uint64_t end = std::min(to, covering->at + covering->length);
+            addEntry(kBytesEntry, index, at, covering->bytes + (at - covering->at),
+                     static_cast<uint32_t>(end - at));
+            at = end;
+            continue;
+        }
+        std::vector<uint8_t>& bytes = original_;
+        bytes.resize(plain - at);
+        // Straight from the file: the bytes kept are no read of the table's own.
+        const int64_t n = platform::posixEnv().read(h, at, bytes.data(), bytes.size());
+        if (n < 0) return false;
+        // Bytes the file no longer has (cut earlier in this change) come back as zeros: the
+        // cut itself was saved when it happened.
+        if (static_cast<uint64_t>(n) < bytes.size())
+            std::memset(bytes.data() + n, 0, bytes.size() - size_t(n));
+        addEntry(kBytesEntry, index, at, bytes.data(), static_cast<uint32_t>(bytes.size()));
+        at = plain;
+    }
+    return true;
+}
+
 void Journal::offerOriginal(Handle h, uint64_t offset, const void* bytes, size_t length) {
-    offeredFile_ = h;
-    offeredAt_ = offset;
-    offered_.assign(static_cast<const uint8_t*>(bytes),
-                    static_cast<const uint8_t*>(bytes) + length);
+    // A file put back whose owner has not dropped its copies yet: what the owner holds may be
+    // what the change made, no longer the file's bytes.
+    if (std::find(pendingResync_.begin(), pendingResync_.end(), h) != pendingResync_.end()) return;
+    offers_.push_back(Offer{h, offset, static_cast<const uint8_t*>(bytes), length});
 }
 
 bool Journal::beforeWrite(Handle h, uint64_t offset, size_t length) {
-    // An offer holds for the one write that follows it.
-    struct OfferEnds {
-        Handle& file;
-        ~OfferEnds() { file = kInvalidHandle; }
-    } offerEnds{offeredFile_};
+    // Offers hold for the one write that follows them.
+    struct OffersEnd {
+        std::vector<Offer>& offers;
+        ~OffersEnd() { offers.clear(); }
+    } offersEnd{offers_};
     if (refusing_) {
         fs().setLastError(refusalCode_);
         return false;
@@ -572,6 +616,8 @@ bool Journal::beforeWrite(Handle h, uint64_t offset, size_t length) {
 }
 
 bool Journal::beforeTruncate(Handle h, uint64_t size) {
+    // A cut is no write the offers were made for: they end with it.
+    offers_.clear();
     if (refusing_) {
         fs().setLastError(refusalCode_);
         return false;

@@ -145,10 +145,17 @@ private:
     uint64_t end_ = 0;   // where the next entry goes
     std::vector<uint8_t> pending_;
     std::vector<uint8_t> original_;  // the bytes being kept, read from the file
-    // The bytes a caller offered for the next write of offeredFile_ (see offerOriginal).
-    platform::Handle offeredFile_ = platform::kInvalidHandle;
-    uint64_t offeredAt_ = 0;
-    std::vector<uint8_t> offered_;
+    // The bytes callers offered for the next write (see offerOriginal): the callers keep
+    // them until that write, so they are not copied.
+    struct Offer {
+        platform::Handle file;
+        uint64_t at;
+        const uint8_t* bytes;
+        size_t length;
+    };
+    std::vector<Offer> offers_;
+    // Keeps [from, to) of the file from the offers that cover it and from the file elsewhere.
+    bool keepOriginal(platform::Handle h, uint32_t index, uint64_t from, uint64_t to);
     uint8_t* headerMap_ = nullptr;  // the slot table, mapped
     uint8_t* window_ = nullptr;     // the first kJournalWindow bytes of the slot, mapped
     uint32_t nextIndex_ = 0;

@@ -76,6 +76,11 @@ struct Order {
     std::vector<uint32_t> dirty;
     std::vector<uint32_t> taken;    // pages the change took from the free list or the file end
     std::vector<uint8_t> writeRun;  // neighbouring dirty pages gathered for one write
+    // The file's bytes of dirty pages as they were before their first change since the last
+    // write (for pages the cache held unchanged then), with their offsets: handed to the
+    // table's journal with the write, so that it need not read them back.
+    std::vector<Page> originals;
+    std::vector<uint32_t> originalOffsets;
 
     const Geometry& geometry() const { return header.geometry; }
     uint16_t keyLength() const { return header.geometry.keyLength; }

@@ -6,6 +6,7 @@
 
 #include "drivers/ntx/ntx_keys.h"
 #include "engine/error_channel.h"
+#include "platform/write_guard.h"
 
 namespace cf::ntx {
 namespace {
@@ -63,6 +64,19 @@ const Page* cachedPage(Order& o, uint32_t offset) {
         return nullptr;
     }
     return &page;
+}
+
+// The most pages whose bytes before a change are kept for the journal between two writes of
+// the changed pages (64 KB); the journal reads the others from the file.
+constexpr size_t kKeptOriginals = 64;
+
+// Hands the journal the file's bytes of the count pages from offset on, where they are kept.
+void offerOriginals(const Order& o, uint32_t offset, size_t count) {
+    for (size_t i = 0; i < o.originalOffsets.size(); ++i) {
+        const uint32_t at = o.originalOffsets[i];
+        if (at >= offset && at - offset < count * kBlockSize)
+            platform::offerOriginal(o.file, at, o.originals[i].bytes.data(), kBlockSize);
+    }
 }
 
 // Drops the leaf pages of the cache once it holds kCachedLeaves more pages than the last
@@ -307,11 +321,16 @@ bool readPage(Order& o, uint32_t offset, Page* page) {
 bool writePage(Order& o, uint32_t offset, const Page& page) {
     o.changed = true;
     Page* held = o.cache.find(offset);
+    const bool first = std::find(o.dirty.begin(), o.dirty.end(), offset) == o.dirty.end();
+    // A page held and not changed since the last write shows the file's bytes (pages are
+    // forgotten whenever the file changes otherwise): they are kept for the journal.
+    if (held != nullptr && first && o.originals.size() < kKeptOriginals) {
+        o.originals.push_back(*held);
+        o.originalOffsets.push_back(offset);
+    }
     if (held == nullptr) held = o.cache.add(offset);
     if (held != &page) *held = page;
-    if (std::find(o.dirty.begin(), o.dirty.end(), offset) == o.dirty.end()) {
-        o.dirty.push_back(offset);
-    }
+    if (first) o.dirty.push_back(offset);
     return true;
 }
 
@@ -340,6 +359,7 @@ bool writePages(Order& o) {
                             o.cache.at(o.dirty[k]).bytes.data(), kBlockSize);
             bytes = o.writeRun.data();
         }
+        offerOriginals(o, o.dirty[i], end - i);
         if (platform::env().write(o.file, o.dirty[i], bytes, size) != static_cast<int64_t>(size)) {
             o.writeError = platform::env().lastError();
             ok = false;
@@ -348,6 +368,8 @@ bool writePages(Order& o) {
     }
     o.dirty.clear();
     o.taken.clear();
+    o.originals.clear();
+    o.originalOffsets.clear();
     if (!ok) {
         // What the file holds is unknown: pages are read again from it.
         o.cache.clear();
@@ -361,6 +383,8 @@ bool writePages(Order& o) {
 void forgetPages(Order& o) {
     o.dirty.clear();
     o.taken.clear();
+    o.originals.clear();
+    o.originalOffsets.clear();
     o.cache.clear();
     o.cacheKept = 0;
 }

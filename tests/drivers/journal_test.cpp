@@ -134,6 +134,39 @@ TEST_F(JournalTest, ALivingWritersJournalIsNotHotAndItsCommitEndsIt) {
     env.close(memo);
 }
 
+// Offered bytes stand for the file's in the regions they cover, for the one write that
+// follows them; the journal reads the rest. (The offers here differ from the file on purpose,
+// so that the playback shows where each kept byte came from.)
+TEST_F(JournalTest, OfferedBytesAreKeptInsteadOfTheFilesForTheNextWriteOnly) {
+    const std::string ended = runInChild([this] {
+        platform::Env& env = platform::env();
+        const auto table =
+            env.open(path("t.dbf"), platform::Access::ReadWrite, platform::Share::Exclusive);
+        auto* j = new Journal(path("t.dbf"), false);  // never destroyed: the writer dies
+        j->guard(table, path("t.dbf"), nullptr);
+        platform::Env& guarded = platform::env();
+        const std::string p(50, 'P'), q(20, 'Q'), r(10, 'R'), s(30, 'S');
+        platform::offerOriginal(table, 100, p.data(), p.size());
+        platform::offerOriginal(table, 200, q.data(), q.size());
+        guarded.write(table, 90, std::string(140, 'x').data(), 140);
+        // An offer for a region that the next write does not touch ends with that write.
+        platform::offerOriginal(table, 0, r.data(), r.size());
+        guarded.write(table, 1000, "y", 1);
+        guarded.write(table, 0, std::string(10, 'z').data(), 10);
+        // A cut ends the offers too.
+        platform::offerOriginal(table, 3970, s.data(), s.size());
+        guarded.truncate(table, 3990);
+        guarded.write(table, 3960, std::string(10, 'w').data(), 10);
+        _exit(0);
+        return std::string();
+    });
+    ASSERT_TRUE(Journal::playBackHot(path("t.dbf"), {})) << ended;
+    std::string expected = kTableBytes;
+    expected.replace(100, 50, std::string(50, 'P'));
+    expected.replace(200, 20, std::string(20, 'Q'));
+    EXPECT_EQ(readFile(path("t.dbf")), expected);
+}
+
 // Every write of the change failing in turn: the files stay as they were, and a rollback
 // tells the owner of each touched file.
 TEST_F(JournalTest, AFailedWriteTakesTheWholeChangeBack) {
