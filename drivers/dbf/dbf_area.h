@@ -50,6 +50,9 @@ struct DBFAREA : Area {
     bool headerUpdate;  // the header must be rewritten at the next flush or close
     bool hot;           // the record buffer holds changes not yet written
     bool appended;      // the hot record is a newly appended one
+    // The hot record's last write failed and was taken back, and nothing was assigned since:
+    // the failure was reported, so the closing gives the change up instead of making it.
+    bool hotTakenBack;
     uint8_t* recordBuffer;
     bool bufferValid;
     Relation* pendingRelation;  // the relation to catch up with before the next use

@@ -235,6 +235,27 @@ bool playBackFree(Handle journal, const std::string& tablePath, int own, const R
     return ok;
 }
 
+// Removes the journal file when no writer has a slot in it and no slot holds a change to
+// play back: with every slot's lock byte taken, nobody can take a slot before the name is
+// gone (a writer that opened the file meanwhile finds, once it holds its slot, that the name
+// no longer leads to it, and opens the journal anew). The caller's own slot lock, if any,
+// must be given up first: a handle cannot lock a range overlapping one it holds.
+void removeIfUnused(Handle journal, const std::string& tablePath) {
+    if (!fs().lock(journal, kJournalLockBase, kJournalSlots)) return;
+    uint8_t table[kJournalSlotTableSize] = {};
+    bool unused = fs().read(journal, 0, table, sizeof table) >= 0;
+    const uint64_t hash = tableHash(tablePath);
+    for (uint32_t slot = 0; slot < kJournalSlots && unused; ++slot) {
+        const uint64_t nonce = openNonce(table + slot * kJournalSlotHeaderSize, hash);
+        uint8_t first[kJournalEntryHeaderSize];
+        unused = nonce == 0 || !readAll(journal, slotBase(slot), first, sizeof first) ||
+                 get64(first) != nonce;
+    }
+    if (unused && fs().names(journal, journalPathOf(tablePath)))
+        fs().remove(journalPathOf(tablePath));
+    fs().unlock(journal, kJournalLockBase, kJournalSlots);
+}
+
 Resolver resolverFor(const std::string& tablePath, const std::map<std::string, Handle>* known) {
     return [tablePath, known](const std::string& name, bool* opened) {
         const std::string path =
@@ -265,10 +286,11 @@ Journal::~Journal() {
     if (file_ == kInvalidHandle) return;
     if (changeOpen()) rollBack();
     unmapSlot();
+    // The last writer to close the table removes the journal, all committed; one whose change
+    // could not be put back stays for the next opener.
+    if (slot_ >= 0) fs().unlock(file_, kJournalLockBase + uint32_t(slot_), 1);
+    if (!changeOpen() && !unplayed_) removeIfUnused(file_, tablePath_);
     fs().close(file_);
-    // A table held exclusively had no other writer: its journal, all committed, goes; one
-    // whose change could not be put back stays for the next opener.
-    if (!shared_ && !changeOpen() && !unplayed_) fs().remove(journalPath_);
 }
 
 void Journal::guard(Handle h, const std::string& path, std::function<void()> onRolledBack) {
@@ -334,7 +356,7 @@ void Journal::endRollBack() {
     refusing_ = false;
 }
 
-bool Journal::openSlot() {
+bool Journal::openSlot(int tries) {
     if (slot_ >= 0) return true;
     if (file_ == kInvalidHandle) {
         if (!fs().exists(journalPath_)) {
@@ -346,6 +368,14 @@ bool Journal::openSlot() {
     }
     for (uint32_t slot = 0; slot < kJournalSlots; ++slot) {
         if (!fs().lock(file_, kJournalLockBase + slot, 1)) continue;
+        // The last writer of the table may have removed the journal since it was opened:
+        // entries written to that file would be found by nobody. Held slots keep it.
+        if (!fs().names(file_, journalPath_)) {
+            fs().unlock(file_, kJournalLockBase + slot, 1);
+            fs().close(file_);
+            file_ = kInvalidHandle;
+            return tries > 1 && openSlot(tries - 1);
+        }
         // A slot left valid by a writer that is gone is played back before it is reused.
         uint8_t header[kJournalSlotHeaderSize] = {};
         fs().read(file_, slot * kJournalSlotHeaderSize, header, sizeof header);
@@ -684,6 +714,8 @@ bool Journal::playBackHot(const std::string& tablePath,
     uint8_t table[kJournalSlotTableSize] = {};
     bool ok = fs().read(journal, 0, table, sizeof table) >= 0;
     if (ok) ok = playBackFree(journal, tablePath, -1, resolverFor(tablePath, &known), table);
+    // Nobody else using the table, the journal goes.
+    if (ok) removeIfUnused(journal, tablePath);
     fs().close(journal);
     return ok;
 }

@@ -79,7 +79,14 @@ void moveJournalToFile(DBFAREA* a, platform::Handle newTable) {
 }
 
 void closeAfterTakenBackChange(Area* area) {
-    if (Journal* j = journalOf(area)) j->startClosing();
+    DBFAREA* a = dbfArea(area);
+    Journal* j = journalOf(area);
+    // A change whose failure was reported (maybe by the handler that now ends the program,
+    // from within the change) is not made by the closing: the files stay as the failed
+    // command found them.
+    if (a->hot && (a->hotTakenBack || (j != nullptr && j->rolledBack()))) giveUpHotRecord(a);
+    a->hotTakenBack = false;
+    if (j != nullptr) j->startClosing();
 }
 
 bool changeRolledBack(Area* area) {
@@ -102,8 +109,10 @@ ChangeScope::~ChangeScope() {
 Status ChangeScope::end(Status s) {
     if (ended_ || journal_ == nullptr) return s;
     ended_ = true;
-    if (journal_->leave()) return s;
     DBFAREA* a = dbfArea(area_);
+    if (journal_->rolledBack() && a->hot) a->hotTakenBack = true;
+    if (journal_->leave()) return s;
+    a->hotTakenBack = a->hot;
     raiseWriteFailure(a, a->tablePath ? journalPathOf(*a->tablePath) : std::string());
     return kFailure;
 }
