@@ -317,6 +317,13 @@ void Journal::unguard(Handle h) {
     sizes_.erase(h);
 }
 
+void Journal::keepAllocations(Handle h, uint64_t pointerLength) {
+    const auto it = guarded_.find(h);
+    if (it == guarded_.end()) return;
+    it->second.keptPointer = pointerLength;
+    it->second.keepsGrowth = true;
+}
+
 std::map<std::string, Handle> Journal::openFiles() const {
     std::map<std::string, Handle> known;
     for (const auto& [h, g] : guarded_) {
@@ -591,11 +598,16 @@ bool Journal::beforeWrite(Handle h, uint64_t offset, size_t length) {
         fs().setLastError(refusalCode_);
         return false;
     }
-    if (guarded_.count(h) == 0) return true;
+    const auto guarded = guarded_.find(h);
+    if (guarded == guarded_.end()) return true;
+    const GuardedFile& g = guarded->second;
+    // A write that only moves a kept pointer needs no entry.
+    if (offset + length <= g.keptPointer) return true;
     if (!changeOpen() && !begin()) return refuse();
     TouchedFile* file = touch(h);
-    if (file == nullptr || !saveRange(h, *file, offset, offset + length) ||
-        !noteGrowth(*file, offset + length) || !flushEntries())
+    if (file == nullptr ||
+        !saveRange(h, *file, std::max<uint64_t>(offset, g.keptPointer), offset + length) ||
+        (!g.keepsGrowth && !noteGrowth(*file, offset + length)) || !flushEntries())
         return refuse();
     followSize(h, offset + length, false);
     return true;

@@ -51,6 +51,11 @@ public:
     // the middle of a write), so that its owner drops what it holds of the file.
     void guard(platform::Handle h, const std::string& path, std::function<void()> onRolledBack);
     void unguard(platform::Handle h);
+    // A file whose space is handed out to several writers at once (a shared memo file): its
+    // first `pointerLength` bytes (the next free block) and the length it grows by are never
+    // taken back, since another writer may have placed a value after them since. A change
+    // taken back leaves the blocks it placed unused; every other byte it wrote goes back.
+    void keepAllocations(platform::Handle h, uint64_t pointerLength);
     // Whether the files stand as a whole change left them; commit() asks before it commits.
     void setSettled(std::function<bool()> settled) { settled_ = std::move(settled); }
 
@@ -105,6 +110,8 @@ private:
     struct GuardedFile {
         std::string path;
         std::function<void()> onRolledBack;
+        uint64_t keptPointer = 0;  // see keepAllocations
+        bool keepsGrowth = false;
     };
     // A file touched by the change in progress.
     struct TouchedFile {

@@ -46,8 +46,11 @@ void startJournal(DBFAREA* a) {
     a->journal = new Journal(*a->tablePath, a->shared);
     a->journal->setSettled([a] { return !a->hot && !appendsToSettle(a); });
     a->journal->guard(a->tableFile, *a->tablePath, [a] { dropTableCopies(a); });
-    if (a->memoFile != platform::kInvalidHandle && a->memoPath != nullptr)
+    if (a->memoFile != platform::kInvalidHandle && a->memoPath != nullptr) {
         a->journal->guard(a->memoFile, *a->memoPath, [a] { dropBufferedChange(a); });
+        // Both memo formats keep the next free block in the header's first four bytes.
+        if (a->shared) a->journal->keepAllocations(a->memoFile, 4);
+    }
 }
 
 void endJournal(DBFAREA* a) {
