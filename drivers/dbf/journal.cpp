@@ -240,7 +240,11 @@ bool playBackFree(Handle journal, const std::string& tablePath, int own, const R
 // gone (a writer that opened the file meanwhile finds, once it holds its slot, that the name
 // no longer leads to it, and opens the journal anew). The caller's own slot lock, if any,
 // must be given up first: a handle cannot lock a range overlapping one it holds.
+//
+// On a network file system the journal stays: another machine's program may hold it open
+// without a slot yet, and its system need not see the name go at once.
 void removeIfUnused(Handle journal, const std::string& tablePath) {
+    if (fs().onNetworkFileSystem(journal)) return;
     if (!fs().lock(journal, kJournalLockBase, kJournalSlots)) return;
     uint8_t table[kJournalSlotTableSize] = {};
     bool unused = fs().read(journal, 0, table, sizeof table) >= 0;
@@ -334,7 +338,9 @@ std::map<std::string, Handle> Journal::openFiles() const {
 }
 
 void Journal::enter() {
-    if (depth_++ == 0) endRollBack();
+    if (depth_++ != 0) return;
+    endRollBack();
+    takenBack_ = false;
 }
 
 bool Journal::leave() {
@@ -662,7 +668,7 @@ bool Journal::rollBack() {
         pendingResync_.push_back(h);
     touched_.clear();
     open_ = false;
-    rolledBack_ = true;
+    rolledBack_ = takenBack_ = true;
     // Until the bracket in which the write failed ends, nothing more of it may reach the files.
     refusing_ = depth_ > 0 && !closing_;
     refusalDepth_ = depth_;

@@ -77,6 +77,8 @@ public:
     }
     // Whether a rollback happened since the outermost change began.
     bool rolledBack() const { return rolledBack_; }
+    // Whether the outermost change in progress had a part taken back, and this is its bracket.
+    bool outermostTakenBack() const { return depth_ == 1 && takenBack_; }
     // The table is being closed, maybe from within a change that was taken back (a failure's
     // handler ends the program): the owners drop what they hold, and from now on a failed
     // write takes its change back without refusing the closing's other writes.
@@ -171,6 +173,7 @@ private:
     std::function<bool()> settled_;
     int depth_ = 0;
     bool rolledBack_ = false;
+    bool takenBack_ = false;  // a rollback since the outermost change began
     bool refusing_ = false;
     int refusalDepth_ = 0;  // the bracket depth at which the change was taken back
     bool closing_ = false;

@@ -114,9 +114,18 @@ Status ChangeScope::end(Status s) {
     ended_ = true;
     DBFAREA* a = dbfArea(area_);
     if (journal_->rolledBack() && a->hot) a->hotTakenBack = true;
-    if (journal_->leave()) return s;
+    // A write failed and its change went back: the operation does not report success, even
+    // where a part of it went on past the failure.
+    const bool swallowed = s == kSuccess && journal_->outermostTakenBack();
+    const bool committed = journal_->leave();
+    if (committed && !swallowed) return s;
     a->hotTakenBack = a->hot;
-    raiseWriteFailure(a, a->tablePath ? journalPathOf(*a->tablePath) : std::string());
+    if (!committed) {
+        raiseWriteFailure(a, a->tablePath ? journalPathOf(*a->tablePath) : std::string());
+    } else {
+        if (platform::env().lastError() == 0) platform::env().setLastError(platform::kOsDiskFull);
+        raiseWriteFailure(a);
+    }
     return kFailure;
 }
 
