@@ -416,8 +416,19 @@ bool Journal::openSlot(int tries) {
     return false;
 }
 
+bool Journal::takeSlot() {
+    // Every slot's lock is held for a moment by the last writer of the table while it removes
+    // the journal: the slots are tried again for a while before the change is refused.
+    for (int round = 0; round < 200; ++round) {
+        if (openSlot()) return true;
+        if (file_ == kInvalidHandle) return false;
+        fs().sleepMilliseconds(5);
+    }
+    return false;
+}
+
 bool Journal::begin() {
-    if (!openSlot()) return false;
+    if (!takeSlot()) return false;
     if (state_ != 1 && !writeSlotHeader(nonce_, 1)) return false;
     open_ = true;
     end_ = slotBase(uint32_t(slot_));

@@ -126,6 +126,7 @@ private:
     // Takes a free slot, opening the journal first (anew, up to `tries` times, when its name
     // no longer leads to the file opened).
     bool openSlot(int tries = 3);
+    bool takeSlot();
     bool begin();
     TouchedFile* touch(platform::Handle h);
     bool saveRange(platform::Handle h, TouchedFile& file, uint64_t from, uint64_t to);
