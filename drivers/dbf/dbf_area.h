@@ -78,6 +78,10 @@ struct DBFAREA : Area {
     // Opened for writing: the undo journal that every change of the table's files goes
     // through (see table_journal.h).
     dbf::Journal* journal;
+    // Set by a driver with orders for the length of a pack: rebuilds every open order from the
+    // packed records (the work area reading the packed copy) before the copy takes the table's
+    // place, so that the rename makes the packed table and its orders whole at once.
+    Status (*ordersForPackedTable)(Area* area);
     // Left to the drivers that inherit from DBF without a work area of their own: what they
     // make here they free in their Close.
     void* descendantPart;

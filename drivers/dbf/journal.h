@@ -79,6 +79,8 @@ public:
     bool rolledBack() const { return rolledBack_; }
     // Whether the outermost change in progress had a part taken back, and this is its bracket.
     bool outermostTakenBack() const { return depth_ == 1 && takenBack_; }
+    // Whether a part of the outermost change in progress was taken back.
+    bool takenBack() const { return takenBack_; }
     // The table is being closed, maybe from within a change that was taken back (a failure's
     // handler ends the program): the owners drop what they hold, and from now on a failed
     // write takes its change back without refusing the closing's other writes.

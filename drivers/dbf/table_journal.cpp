@@ -97,6 +97,11 @@ bool changeRolledBack(Area* area) {
     return j != nullptr && j->rolledBack();
 }
 
+bool changeTakenBack(Area* area) {
+    Journal* j = journalOf(area);
+    return j != nullptr && j->takenBack();
+}
+
 void rollBackChange(Area* area) {
     if (Journal* j = journalOf(area)) j->rollBack();
 }
