@@ -235,6 +235,18 @@ bool playBackFree(Handle journal, const std::string& tablePath, int own, const R
     return ok;
 }
 
+// Opens the journal for sharing. The writer that makes it holds it alone for a moment (a file
+// is made under an exclusive share mode), which is waited for.
+Handle openJournal(const std::string& path) {
+    for (int round = 0;; ++round) {
+        const Handle h = fs().open(path, platform::Access::ReadWrite, platform::Share::Shared);
+        if (h != kInvalidHandle || round == 200 ||
+            fs().lastError() != platform::kOsSharingViolation)
+            return h;
+        fs().sleepMilliseconds(5);
+    }
+}
+
 // Removes the journal file when no writer has a slot in it and no slot holds a change to
 // play back: with every slot's lock byte taken, nobody can take a slot before the name is
 // gone (a writer that opened the file meanwhile finds, once it holds its slot, that the name
@@ -376,7 +388,7 @@ bool Journal::openSlot(int tries) {
             const Handle made = fs().create(journalPath_);
             if (made != kInvalidHandle) fs().close(made);
         }
-        file_ = fs().open(journalPath_, platform::Access::ReadWrite, platform::Share::Shared);
+        file_ = openJournal(journalPath_);
         if (file_ == kInvalidHandle) return false;
     }
     for (uint32_t slot = 0; slot < kJournalSlots; ++slot) {
@@ -698,7 +710,7 @@ bool Journal::rollBack() {
 bool Journal::playBackOthers() {
     if (file_ == kInvalidHandle) {
         if (!fs().exists(journalPath_)) return true;
-        file_ = fs().open(journalPath_, platform::Access::ReadWrite, platform::Share::Shared);
+        file_ = openJournal(journalPath_);
         if (file_ == kInvalidHandle) return false;
     }
     uint8_t table[kJournalSlotTableSize] = {};
@@ -716,7 +728,7 @@ bool Journal::playBackOthers() {
 bool Journal::hasHot(const std::string& tablePath) {
     const std::string path = journalPathOf(tablePath);
     if (!fs().exists(path)) return false;
-    const Handle journal = fs().open(path, platform::Access::ReadWrite, platform::Share::Shared);
+    const Handle journal = openJournal(path);
     if (journal == kInvalidHandle) return false;
     uint8_t table[kJournalSlotTableSize] = {};
     bool hot = false;
@@ -738,7 +750,7 @@ bool Journal::playBackHot(const std::string& tablePath,
                           const std::map<std::string, Handle>& known) {
     const std::string path = journalPathOf(tablePath);
     if (!fs().exists(path)) return true;
-    const Handle journal = fs().open(path, platform::Access::ReadWrite, platform::Share::Shared);
+    const Handle journal = openJournal(path);
     if (journal == kInvalidHandle) return false;
     uint8_t table[kJournalSlotTableSize] = {};
     bool ok = fs().read(journal, 0, table, sizeof table) >= 0;
