@@ -80,7 +80,11 @@ Status __dbfAppend(Area* area, bool releaseLocks) {
         // Other programs see the table grow at once, and the file keeps its closing 0x1A. A
         // failed write leaves the record hot, and locked, so that the next GoCold tries again.
         s = writeCurrent(a, true);
-        __netaunl(a->tableFile);
+        if (a->appendLockHeld) {
+            __netaunl(a->tableFile);
+        } else {
+            a->appendLockHeld = a->appendHeldForRecord = true;
+        }
     }
     fireTableEvent(a->events, kEventAppended);
     return s;
