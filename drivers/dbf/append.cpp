@@ -80,11 +80,7 @@ Status __dbfAppend(Area* area, bool releaseLocks) {
         // Other programs see the table grow at once, and the file keeps its closing 0x1A. A
         // failed write leaves the record hot, and locked, so that the next GoCold tries again.
         s = writeCurrent(a, true);
-        if (a->appendLockHeld) {
-            __netaunl(a->tableFile);
-        } else {
-            a->appendLockHeld = a->appendHeldForRecord = true;
-        }
+        __netaunl(a->tableFile);
     }
     fireTableEvent(a->events, kEventAppended);
     return s;

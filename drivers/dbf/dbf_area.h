@@ -45,10 +45,6 @@ struct DBFAREA : Area {
     // The append lock is held across a whole operation (a shared index build): a header
     // rewrite inside it must not take the lock a second time, which the platform refuses.
     bool appendLockHeld;
-    // In shared use the append lock taken for a new record is kept until the change that fills
-    // the record is whole: a program that appends meanwhile would put its record after one that
-    // a kill could still take back.
-    bool appendHeldForRecord;
     uint32_t* lockedRecords;  // record locks held, in the order they were taken
     uint16_t lockedCount;
     bool headerUpdate;  // the header must be rewritten at the next flush or close

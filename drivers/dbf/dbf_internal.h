@@ -103,8 +103,6 @@ void abandonAppends(DBFAREA* area);
 // Gives up the change of the hot record (it could not be written, or it is taken back): an
 // appended record of exclusive use is no longer counted, nor kept in the append run.
 void giveUpHotRecord(DBFAREA* area);
-// Lets the append lock kept for a new record go (see DBFAREA::appendHeldForRecord).
-void releaseAppendHold(DBFAREA* area);
 // The work area on no existing record: record count + 1, blanks, BOF and EOF.
 void setEmptyRecord(DBFAREA* area);
 // The record count taken from the file size (shared use: others may have appended).

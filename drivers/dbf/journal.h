@@ -71,8 +71,6 @@ public:
     // Puts back every byte written since the last commit and the files' old sizes.
     bool rollBack();
     bool changeOpen() const { return open_; }
-    // Whether a bracketed change is in progress.
-    bool inChange() const { return depth_ > 0; }
     // Whether the change in progress wrote to no file but h.
     bool touchesOnly(platform::Handle h) const {
         return touched_.empty() || (touched_.size() == 1 && touched_.begin()->first == h);

@@ -129,7 +129,6 @@ Status __dbfClose(Area* area) {
             // promise a record that is not there.
             giveUpHotRecord(a);
         }
-        releaseAppendHold(a);
         call<Slot::Unlock>(area, uint32_t{0});
         if (settleAppends(a) != kSuccess) abandonAppends(a);
         if (a->headerUpdate) rewriteHeader(a, true);

@@ -9,7 +9,6 @@
 #include "drivers/dbf/held_records.h"
 #include "drivers/dbf/journal.h"
 #include "drivers/dbf/table_journal.h"
-#include "engine/net_locks.h"
 #include "engine/table_events.h"
 
 namespace cf {
@@ -108,12 +107,6 @@ void abandonAppends(DBFAREA* a) {
     run->bytes.clear();
 }
 
-void releaseAppendHold(DBFAREA* a) {
-    if (!a->appendHeldForRecord) return;
-    a->appendLockHeld = a->appendHeldForRecord = false;
-    __netaunl(a->tableFile);
-}
-
 void giveUpHotRecord(DBFAREA* a) {
     if (a->appended && !a->shared && a->recordCount > 0) {
         // A GoCold whose run could not be written leaves the record both hot and at the end
@@ -127,7 +120,6 @@ void giveUpHotRecord(DBFAREA* a) {
         --a->recordCount;
     }
     a->hot = a->appended = false;
-    releaseAppendHold(a);
 }
 
 namespace {

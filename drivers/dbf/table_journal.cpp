@@ -118,14 +118,6 @@ Status ChangeScope::end(Status s) {
     if (ended_ || journal_ == nullptr) return s;
     ended_ = true;
     DBFAREA* a = dbfArea(area_);
-    // The append lock kept for a new record goes once the change that wrote it is whole.
-    struct AppendHoldEnds {
-        DBFAREA* a;
-        Journal* journal;
-        ~AppendHoldEnds() {
-            if (!a->hot && !journal->inChange()) releaseAppendHold(a);
-        }
-    } appendHoldEnds{a, journal_};
     if (journal_->rolledBack() && a->hot) a->hotTakenBack = true;
     // A write failed and its change went back: the operation does not report success, even
     // where a part of it went on past the failure.
