@@ -57,6 +57,7 @@ public:
     bool onNetworkFileSystem(Handle h) override { return base_.onNetworkFileSystem(h); }
     bool uncachedSize(Handle h, uint64_t* size) override { return base_.uncachedSize(h, size); }
     void dropCachedPages(Handle h) override { base_.dropCachedPages(h); }
+    bool names(Handle h, const std::string& path) override { return base_.names(h, path); }
 
     bool lock(Handle h, uint64_t offset, uint64_t length) override;
     bool unlock(Handle h, uint64_t offset, uint64_t length) override;

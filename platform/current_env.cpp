@@ -18,6 +18,10 @@ void* Env::map(Handle, uint64_t, size_t) {
 
 void Env::unmap(void*, size_t) {}
 
+bool Env::names(Handle, const std::string&) {
+    return true;
+}
+
 namespace {
 
 Env* installed = nullptr;
@@ -94,6 +98,7 @@ public:
     void dropCachedPages(Handle h) override { base().dropCachedPages(h); }
     bool remove(const std::string& path) override { return base().remove(path); }
     bool exists(const std::string& path) override { return base().exists(path); }
+    bool names(Handle h, const std::string& path) override { return base().names(h, path); }
     bool writable(const std::string& path) override { return base().writable(path); }
     Handle createBeside(const std::string& path, Handle like, std::string* tempPath) override {
         return base().createBeside(path, like, tempPath);

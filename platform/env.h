@@ -112,6 +112,9 @@ public:
 
     virtual bool remove(const std::string& path) = 0;
     virtual bool exists(const std::string& path) = 0;
+    // Whether `path` still names the file open as h (not removed or replaced since it was
+    // opened). Environments that cannot tell answer true.
+    virtual bool names(Handle h, const std::string& path);
     // Whether this process may write the file, or make and rename files in the directory,
     // at `path`: false for a file or directory it lacks the permission for and for anything
     // on a file system mounted read-only (code 5), and for a missing one (code 2 or 3).

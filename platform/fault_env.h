@@ -143,6 +143,7 @@ public:
     bool onNetworkFileSystem(Handle h) override;
     bool uncachedSize(Handle h, uint64_t* size) override;
     void dropCachedPages(Handle h) override;
+    bool names(Handle h, const std::string& path) override { return base_.names(h, path); }
     bool lock(Handle h, uint64_t offset, uint64_t length) override;
     bool unlock(Handle h, uint64_t offset, uint64_t length) override;
     bool remove(const std::string& path) override;

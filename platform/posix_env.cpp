@@ -427,6 +427,15 @@ bool PosixEnv::writable(const std::string& path) {
     return true;
 }
 
+bool PosixEnv::names(Handle h, const std::string& path) {
+    OpenFile* file = find(h);
+    if (file == nullptr) return false;
+    struct stat opened {};
+    struct stat named {};
+    if (::fstat(file->fd, &opened) != 0 || ::stat(path.c_str(), &named) != 0) return false;
+    return opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
 bool PosixEnv::exists(const std::string& path) {
     struct stat status {};
     if (::stat(path.c_str(), &status) != 0) return fail(errno, path);

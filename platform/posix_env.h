@@ -33,6 +33,7 @@ public:
     bool onNetworkFileSystem(Handle h) override;
     bool uncachedSize(Handle h, uint64_t* size) override;
     void dropCachedPages(Handle h) override;
+    bool names(Handle h, const std::string& path) override;
 
     bool lock(Handle h, uint64_t offset, uint64_t length) override;
     bool unlock(Handle h, uint64_t offset, uint64_t length) override;

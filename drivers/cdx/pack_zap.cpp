@@ -16,8 +16,12 @@ bool bagsOpen(Area* area) {
 
 Status __cdxPack(Area* area) {
     dbf::ChangeScope change(area);
+    DBFAREA* a = dbfArea(area);
+    // The bags are rebuilt from the packed copy before it takes the table's place.
+    if (bagsOpen(area)) a->ordersForPackedTable = &__cdxOrderListRebuild;
     const Status s = __cdxSuper.get<Slot::Pack>()(area);
-    return change.end(s != kSuccess || !bagsOpen(area) ? s : __cdxOrderListRebuild(area));
+    a->ordersForPackedTable = nullptr;
+    return change.end(s);
 }
 
 Status __cdxZap(Area* area) {

@@ -46,6 +46,7 @@ Status markRecord(Area* area, bool deleted) {
     if (s != kSuccess || !a->positioned) return s;
     if (!a->hot && (s = call<Slot::GoHot>(area)) != kSuccess) return s;
     a->recordBuffer[0] = deleted ? kDeletedFlag : kLiveFlag;
+    a->hotTakenBack = false;
     a->deleted = deleted;
     return kSuccess;
 }

@@ -259,6 +259,43 @@ bool playBackFree(Handle journal, const std::string& tablePath, int own, const R
     return ok;
 }
 
+// Opens the journal for sharing. The writer that makes it holds it alone for a moment (a file
+// is made under an exclusive share mode), which is waited for.
+Handle openJournal(const std::string& path) {
+    for (int round = 0;; ++round) {
+        const Handle h = fs().open(path, platform::Access::ReadWrite, platform::Share::Shared);
+        if (h != kInvalidHandle || round == 200 ||
+            fs().lastError() != platform::kOsSharingViolation)
+            return h;
+        fs().sleepMilliseconds(5);
+    }
+}
+
+// Removes the journal file when no writer has a slot in it and no slot holds a change to
+// play back: with every slot's lock byte taken, nobody can take a slot before the name is
+// gone (a writer that opened the file meanwhile finds, once it holds its slot, that the name
+// no longer leads to it, and opens the journal anew). The caller's own slot lock, if any,
+// must be given up first: a handle cannot lock a range overlapping one it holds.
+//
+// On a network file system the journal stays: another machine's program may hold it open
+// without a slot yet, and its system need not see the name go at once.
+void removeIfUnused(Handle journal, const std::string& tablePath) {
+    if (fs().onNetworkFileSystem(journal)) return;
+    if (!fs().lock(journal, kJournalLockBase, kJournalSlots)) return;
+    uint8_t table[kJournalSlotTableSize] = {};
+    bool unused = fs().read(journal, 0, table, sizeof table) >= 0;
+    const uint64_t hash = tableHash(tablePath);
+    for (uint32_t slot = 0; slot < kJournalSlots && unused; ++slot) {
+        const uint64_t nonce = openNonce(table + slot * kJournalSlotHeaderSize, hash);
+        uint8_t first[kJournalEntryHeaderSize];
+        unused = nonce == 0 || !readAll(journal, slotBase(slot), first, sizeof first) ||
+                 get64(first) != nonce;
+    }
+    if (unused && fs().names(journal, journalPathOf(tablePath)))
+        fs().remove(journalPathOf(tablePath));
+    fs().unlock(journal, kJournalLockBase, kJournalSlots);
+}
+
 Resolver resolverFor(const std::string& tablePath, const std::map<std::string, Handle>* known) {
     return [tablePath, known](const std::string& name, bool* opened) {
         const std::string path =
@@ -289,10 +326,11 @@ Journal::~Journal() {
     if (file_ == kInvalidHandle) return;
     if (changeOpen()) rollBack();
     unmapSlot();
+    // The last writer to close the table removes the journal, all committed; one whose change
+    // could not be put back stays for the next opener.
+    if (slot_ >= 0) fs().unlock(file_, kJournalLockBase + uint32_t(slot_), 1);
+    if (!changeOpen() && !unplayed_) removeIfUnused(file_, tablePath_);
     fs().close(file_);
-    // A table held exclusively had no other writer: its journal, all committed, goes; one
-    // whose change could not be put back stays for the next opener.
-    if (!shared_ && !changeOpen() && !unplayed_) fs().remove(journalPath_);
 }
 
 void Journal::guard(Handle h, const std::string& path, std::function<void()> onRolledBack) {
@@ -319,6 +357,13 @@ void Journal::unguard(Handle h) {
     sizes_.erase(h);
 }
 
+void Journal::keepAllocations(Handle h, uint64_t pointerLength) {
+    const auto it = guarded_.find(h);
+    if (it == guarded_.end()) return;
+    it->second.keptPointer = pointerLength;
+    it->second.keepsGrowth = true;
+}
+
 std::map<std::string, Handle> Journal::openFiles() const {
     std::map<std::string, Handle> known;
     for (const auto& [h, g] : guarded_) {
@@ -329,7 +374,9 @@ std::map<std::string, Handle> Journal::openFiles() const {
 }
 
 void Journal::enter() {
-    if (depth_++ == 0) endRollBack();
+    if (depth_++ != 0) return;
+    endRollBack();
+    takenBack_ = false;
 }
 
 bool Journal::leave() {
@@ -358,18 +405,26 @@ void Journal::endRollBack() {
     refusing_ = false;
 }
 
-bool Journal::openSlot() {
+bool Journal::openSlot(int tries) {
     if (slot_ >= 0) return true;
     if (file_ == kInvalidHandle) {
         if (!fs().exists(journalPath_)) {
             const Handle made = fs().create(journalPath_);
             if (made != kInvalidHandle) fs().close(made);
         }
-        file_ = fs().open(journalPath_, platform::Access::ReadWrite, platform::Share::Shared);
+        file_ = openJournal(journalPath_);
         if (file_ == kInvalidHandle) return false;
     }
     for (uint32_t slot = 0; slot < kJournalSlots; ++slot) {
         if (!fs().lock(file_, kJournalLockBase + slot, 1)) continue;
+        // The last writer of the table may have removed the journal since it was opened:
+        // entries written to that file would be found by nobody. Held slots keep it.
+        if (!fs().names(file_, journalPath_)) {
+            fs().unlock(file_, kJournalLockBase + slot, 1);
+            fs().close(file_);
+            file_ = kInvalidHandle;
+            return tries > 1 && openSlot(tries - 1);
+        }
         // A slot left valid by a writer that is gone is played back before it is reused.
         uint8_t header[kJournalSlotHeaderSize] = {};
         fs().read(file_, slot * kJournalSlotHeaderSize, header, sizeof header);
@@ -397,8 +452,19 @@ bool Journal::openSlot() {
     return false;
 }
 
+bool Journal::takeSlot() {
+    // Every slot's lock is held for a moment by the last writer of the table while it removes
+    // the journal: the slots are tried again for a while before the change is refused.
+    for (int round = 0; round < 200; ++round) {
+        if (openSlot()) return true;
+        if (file_ == kInvalidHandle) return false;
+        fs().sleepMilliseconds(5);
+    }
+    return false;
+}
+
 bool Journal::begin() {
-    if (!openSlot()) return false;
+    if (!takeSlot()) return false;
     if (state_ != 1 && !writeSlotHeader(nonce_, 1)) return false;
     open_ = true;
     end_ = slotBase(uint32_t(slot_));
@@ -605,11 +671,16 @@ bool Journal::beforeWrite(Handle h, uint64_t offset, size_t length) {
         fs().setLastError(refusalCode_);
         return false;
     }
-    if (guarded_.count(h) == 0) return true;
+    const auto guarded = guarded_.find(h);
+    if (guarded == guarded_.end()) return true;
+    const GuardedFile& g = guarded->second;
+    // A write that only moves a kept pointer needs no entry.
+    if (offset + length <= g.keptPointer) return true;
     if (!changeOpen() && !begin()) return refuse();
     TouchedFile* file = touch(h);
-    if (file == nullptr || !saveRange(h, *file, offset, offset + length) ||
-        !noteGrowth(*file, offset + length) || !flushEntries())
+    if (file == nullptr ||
+        !saveRange(h, *file, std::max<uint64_t>(offset, g.keptPointer), offset + length) ||
+        (!g.keepsGrowth && !noteGrowth(*file, offset + length)) || !flushEntries())
         return refuse();
     followSize(h, offset + length, false);
     return true;
@@ -666,7 +737,7 @@ bool Journal::rollBack() {
         pendingResync_.push_back(h);
     touched_.clear();
     open_ = false;
-    rolledBack_ = true;
+    rolledBack_ = takenBack_ = true;
     // Until the bracket in which the write failed ends, nothing more of it may reach the files.
     refusing_ = depth_ > 0 && !closing_;
     refusalDepth_ = depth_;
@@ -685,7 +756,7 @@ bool Journal::rollBack() {
 bool Journal::playBackOthers() {
     if (file_ == kInvalidHandle) {
         if (!fs().exists(journalPath_)) return true;
-        file_ = fs().open(journalPath_, platform::Access::ReadWrite, platform::Share::Shared);
+        file_ = openJournal(journalPath_);
         if (file_ == kInvalidHandle) return false;
     }
     uint8_t table[kJournalSlotTableSize] = {};
@@ -703,7 +774,7 @@ bool Journal::playBackOthers() {
 bool Journal::hasHot(const std::string& tablePath) {
     const std::string path = journalPathOf(tablePath);
     if (!fs().exists(path)) return false;
-    const Handle journal = fs().open(path, platform::Access::ReadWrite, platform::Share::Shared);
+    const Handle journal = openJournal(path);
     if (journal == kInvalidHandle) return false;
     uint8_t table[kJournalSlotTableSize] = {};
     bool hot = false;
@@ -725,11 +796,13 @@ bool Journal::playBackHot(const std::string& tablePath,
                           const std::map<std::string, Handle>& known) {
     const std::string path = journalPathOf(tablePath);
     if (!fs().exists(path)) return true;
-    const Handle journal = fs().open(path, platform::Access::ReadWrite, platform::Share::Shared);
+    const Handle journal = openJournal(path);
     if (journal == kInvalidHandle) return false;
     uint8_t table[kJournalSlotTableSize] = {};
     bool ok = fs().read(journal, 0, table, sizeof table) >= 0;
     if (ok) ok = playBackFree(journal, tablePath, -1, resolverFor(tablePath, &known), table);
+    // Nobody else using the table, the journal goes.
+    if (ok) removeIfUnused(journal, tablePath);
     fs().close(journal);
     return ok;
 }

@@ -51,6 +51,11 @@ public:
     // the middle of a write), so that its owner drops what it holds of the file.
     void guard(platform::Handle h, const std::string& path, std::function<void()> onRolledBack);
     void unguard(platform::Handle h);
+    // A file whose space is handed out to several writers at once (a shared memo file): its
+    // first `pointerLength` bytes (the next free block) and the length it grows by are never
+    // taken back, since another writer may have placed a value after them since. A change
+    // taken back leaves the blocks it placed unused; every other byte it wrote goes back.
+    void keepAllocations(platform::Handle h, uint64_t pointerLength);
     // Whether the files stand as a whole change left them; commit() asks before it commits.
     void setSettled(std::function<bool()> settled) { settled_ = std::move(settled); }
 
@@ -72,6 +77,10 @@ public:
     }
     // Whether a rollback happened since the outermost change began.
     bool rolledBack() const { return rolledBack_; }
+    // Whether the outermost change in progress had a part taken back, and this is its bracket.
+    bool outermostTakenBack() const { return depth_ == 1 && takenBack_; }
+    // Whether a part of the outermost change in progress was taken back.
+    bool takenBack() const { return takenBack_; }
     // The table is being closed, maybe from within a change that was taken back (a failure's
     // handler ends the program): the owners drop what they hold, and from now on a failed
     // write takes its change back without refusing the closing's other writes.
@@ -105,6 +114,8 @@ private:
     struct GuardedFile {
         std::string path;
         std::function<void()> onRolledBack;
+        uint64_t keptPointer = 0;  // see keepAllocations
+        bool keepsGrowth = false;
     };
     // A file touched by the change in progress.
     struct TouchedFile {
@@ -114,7 +125,10 @@ private:
         std::map<uint64_t, uint64_t> saved;  // regions below oldSize kept: start -> end
     };
 
-    bool openSlot();
+    // Takes a free slot, opening the journal first (anew, up to `tries` times, when its name
+    // no longer leads to the file opened).
+    bool openSlot(int tries = 3);
+    bool takeSlot();
     bool begin();
     TouchedFile* touch(platform::Handle h);
     bool saveRange(platform::Handle h, TouchedFile& file, uint64_t from, uint64_t to);
@@ -169,6 +183,7 @@ private:
     std::function<bool()> settled_;
     int depth_ = 0;
     bool rolledBack_ = false;
+    bool takenBack_ = false;  // a rollback since the outermost change began
     bool refusing_ = false;
     int refusalDepth_ = 0;  // the bracket depth at which the change was taken back
     bool closing_ = false;

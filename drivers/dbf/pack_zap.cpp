@@ -54,6 +54,7 @@ public:
             return kFailure;
         platform::env().setLastError(0);
         if (!platform::env().commit(file_)) return writeFailed();
+        if (buildOrders(*kept) != kSuccess) return kFailure;
         if (!platform::env().rename(path_, place)) {
             raise(a_, {EG_WRITE, kSubWrite, 0, platform::env().lastError(), *table, 0});
             return kFailure;
@@ -136,6 +137,32 @@ private:
             first += n;
         }
         return kSuccess;
+    }
+
+    // The orders are rebuilt for the packed records, read from the copy, while the old table is
+    // still in place: their writes are journaled, so that a kill or a failure before the
+    // rename leaves the old table with its old orders, and the rename, which ends the change,
+    // the packed table with the orders made for it.
+    Status buildOrders(uint32_t kept) {
+        if (a_->ordersForPackedTable == nullptr) return kSuccess;
+        const platform::Handle table = a_->tableFile;
+        const uint32_t count = a_->recordCount;
+        forgetHeldRecords(a_);
+        a_->tableFile = file_;
+        a_->recordCount = kept;
+        Status s = a_->ordersForPackedTable(a_);
+        forgetHeldRecords(a_);
+        a_->tableFile = table;
+        a_->recordCount = count;
+        // A write of the orders that failed took them back: the packed table must not take
+        // the old one's place beside them.
+        if (s == kSuccess && changeTakenBack(a_)) {
+            if (platform::env().lastError() == 0)
+                platform::env().setLastError(platform::kOsDiskFull);
+            raiseWriteFailure(a_);
+            s = kFailure;
+        }
+        return s;
     }
 
     // The 0x1A after the last record, and the header that counts them.

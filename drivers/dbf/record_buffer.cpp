@@ -143,7 +143,7 @@ Status __dbfGoCold(Area* area) {
     }
     const Status s = writeCurrent(a);
     if (s != kSuccess) return change.end(s);  // still hot: a later GoCold tries again
-    a->hot = false;
+    a->hot = a->hotTakenBack = false;
     a->headerUpdate = true;
     if (!a->appended && !a->deleted) fireTableEvent(a->events, kEventChanged);
     a->appended = false;
@@ -168,6 +168,7 @@ Status __dbfPutRec(Area* area, const uint8_t* record) {
         if (hot != kSuccess) return hot;
     }
     std::memcpy(a->recordBuffer, record, a->recordLength);
+    a->hotTakenBack = false;
     a->bufferValid = true;
     a->deleted = a->recordBuffer[0] == kDeletedFlag;
     return kSuccess;
@@ -209,6 +210,7 @@ Status __dbfPutValue(Area* area, uint16_t fieldIndex, const Value& value) {
     }
     if (field.type == FieldType::Memo && memoRefused(a, value.asString())) return kFailure;
     if (!a->hot && (s = call<Slot::GoHot>(area)) != kSuccess) return s;
+    a->hotTakenBack = false;
     const std::span<uint8_t> bytes = fieldBytes(a, fieldIndex);
     switch (field.type) {
         case FieldType::Character:

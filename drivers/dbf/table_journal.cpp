@@ -46,8 +46,11 @@ void startJournal(DBFAREA* a) {
     a->journal = new Journal(*a->tablePath, a->shared);
     a->journal->setSettled([a] { return !a->hot && !appendsToSettle(a); });
     a->journal->guard(a->tableFile, *a->tablePath, [a] { dropTableCopies(a); });
-    if (a->memoFile != platform::kInvalidHandle && a->memoPath != nullptr)
+    if (a->memoFile != platform::kInvalidHandle && a->memoPath != nullptr) {
         a->journal->guard(a->memoFile, *a->memoPath, [a] { dropBufferedChange(a); });
+        // Both memo formats keep the next free block in the header's first four bytes.
+        if (a->shared) a->journal->keepAllocations(a->memoFile, 4);
+    }
 }
 
 void endJournal(DBFAREA* a) {
@@ -79,12 +82,24 @@ void moveJournalToFile(DBFAREA* a, platform::Handle newTable) {
 }
 
 void closeAfterTakenBackChange(Area* area) {
-    if (Journal* j = journalOf(area)) j->startClosing();
+    DBFAREA* a = dbfArea(area);
+    Journal* j = journalOf(area);
+    // A change whose failure was reported (maybe by the handler that now ends the program,
+    // from within the change) is not made by the closing: the files stay as the failed
+    // command found them.
+    if (a->hot && (a->hotTakenBack || (j != nullptr && j->rolledBack()))) giveUpHotRecord(a);
+    a->hotTakenBack = false;
+    if (j != nullptr) j->startClosing();
 }
 
 bool changeRolledBack(Area* area) {
     Journal* j = journalOf(area);
     return j != nullptr && j->rolledBack();
+}
+
+bool changeTakenBack(Area* area) {
+    Journal* j = journalOf(area);
+    return j != nullptr && j->takenBack();
 }
 
 void rollBackChange(Area* area) {
@@ -102,9 +117,20 @@ ChangeScope::~ChangeScope() {
 Status ChangeScope::end(Status s) {
     if (ended_ || journal_ == nullptr) return s;
     ended_ = true;
-    if (journal_->leave()) return s;
     DBFAREA* a = dbfArea(area_);
-    raiseWriteFailure(a, a->tablePath ? journalPathOf(*a->tablePath) : std::string());
+    if (journal_->rolledBack() && a->hot) a->hotTakenBack = true;
+    // A write failed and its change went back: the operation does not report success, even
+    // where a part of it went on past the failure.
+    const bool swallowed = s == kSuccess && journal_->outermostTakenBack();
+    const bool committed = journal_->leave();
+    if (committed && !swallowed) return s;
+    a->hotTakenBack = a->hot;
+    if (!committed) {
+        raiseWriteFailure(a, a->tablePath ? journalPathOf(*a->tablePath) : std::string());
+    } else {
+        if (platform::env().lastError() == 0) platform::env().setLastError(platform::kOsDiskFull);
+        raiseWriteFailure(a);
+    }
     return kFailure;
 }
 

@@ -45,6 +45,9 @@ void closeAfterTakenBackChange(Area* area);
 
 // Whether a rollback took back the change in progress (its writes failed).
 bool changeRolledBack(Area* area);
+// Whether a part of the outermost change in progress was taken back (a write failed), even
+// where the operation that failed went on.
+bool changeTakenBack(Area* area);
 // Takes back the change in progress (a part of it could not be made).
 void rollBackChange(Area* area);
 

@@ -208,11 +208,20 @@ Status rebuildAfter(Area* area, Status s) {
     return rebuilt;
 }
 
+// Rebuilds every order from the packed copy before it takes the table's place.
+Status rebuildForPackedTable(Area* area) {
+    return rebuildAfter(area, kSuccess);
+}
+
 }  // namespace
 
 Status __dtxPack(Area* area) {
     dbf::ChangeScope change(area);
-    return change.end(rebuildAfter(area, __dtxSuper.get<Slot::Pack>()(area)));
+    DBFAREA* a = dbfArea(area);
+    a->ordersForPackedTable = &rebuildForPackedTable;
+    const Status s = __dtxSuper.get<Slot::Pack>()(area);
+    a->ordersForPackedTable = nullptr;
+    return change.end(s);
 }
 
 Status __dtxZap(Area* area) {

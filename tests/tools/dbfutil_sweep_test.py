@@ -268,7 +268,10 @@ class SharedCase(Fixture):
                         break
                 killed.wait()
                 try:
-                    self.assertEqual(killed.returncode, -9, f"{what}: not killed")
+                    # Alone, the writer's last call removes the journal; beside a second
+                    # writer that still uses the table it leaves the journal, and that call.
+                    self.assertIn(killed.returncode, (-9, 0) if n == changes else (-9,),
+                                  f"{what}: not killed")
                     self.assertEqual(result.returncode, 0, f"{what}: second writer: "
                                      f"{result.stderr.decode(errors='replace')}")
                     found = self.check_clean(what)

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "drivers/cdx/bag_check.h"
+#include "drivers/dbf/journal.h"
 #include "engine/commands.h"
 #include "engine/windows1252.h"
 #include "engine/workareas.h"
@@ -56,8 +57,11 @@ bool tableFaultless(const std::string& table, const Options& options) {
 }  // namespace
 
 int runCheck(const Options& options) {
-    if (singleOrderFiles(options)) return runOrderFileCheck(options);
     if (options.positional.size() != 1) fail("check needs a table");
+    // A change that a killed writer left half made is taken back first, as every program that
+    // opens the table does; without the right to write the files they are checked as they are.
+    dbf::Journal::playBackHot(tableFileName(options.positional[0]), {});
+    if (singleOrderFiles(options)) return runOrderFileCheck(options);
     const std::string& table = options.positional[0];
     if (!tableFaultless(table, options)) return 1;
     if (const std::string missing = missingProductionBag(table); !missing.empty()) {
