@@ -9,9 +9,10 @@ Run by CTest as: python3 dbfutil_damage_test.py DBFUTIL WORKDIR
 import hashlib
 import os
 import struct
+import subprocess
 import unittest
 
-from dbfutil_case import WORKDIR, DbfutilCase
+from dbfutil_case import DBFUTIL, WORKDIR, DbfutilCase
 
 NTX = ["--driver", "DBFNTX"]
 ROWS = 300
@@ -36,9 +37,12 @@ class DamageCase(DbfutilCase):
     def snapshot(self):
         # Digests, not the bytes: a failing comparison then names the files that changed at
         # once instead of diffing their bytes.
+        # The table's journal is left out: it is no file of the table's, and what it may hold
+        # is checked by playing it back (assert_refused_and_unchanged).
         return {
             name: hashlib.sha256(self.read(name)).hexdigest()
             for name in sorted(os.listdir(WORKDIR))
+            if not name.endswith(".jnl")
         }
 
     def make_table(self, *driver):
@@ -54,6 +58,17 @@ class DamageCase(DbfutilCase):
         result = self.run_tool(*command, expect=1)
         self.assertIn(b"corrup", result.stderr.lower() + result.stdout.lower())
         self.assertEqual(self.snapshot(), before, f"dbfutil {' '.join(command)} changed a file")
+        # A journal left behind must hold nothing that changes the files when the next
+        # program plays it back.
+        if any(name.endswith(".jnl") for name in os.listdir(WORKDIR)):
+            driver = []
+            if "--driver" in command:
+                at = command.index("--driver")
+                driver = list(command[at:at + 2])
+            subprocess.run([DBFUTIL, "info", *driver, command[1]], cwd=WORKDIR,
+                           capture_output=True)
+            self.assertEqual(self.snapshot(), before,
+                             f"the journal left by dbfutil {' '.join(command)} changed a file")
 
 
 class DamagedBagTest(DamageCase):
@@ -207,6 +222,7 @@ class MissingProductionBagTest(DamageCase):
                 # Reads go on; every change is refused and changes nothing.
                 self.assertIn(title(ROWS), self.run_tool("dump", "t").stdout.decode())
                 before = self.snapshot()
+                table_before = self.read("t.dbf")
                 for change in (["append", "t", "NU=1"], ["put", "t", "2", "NU=5"],
                                ["delete", "t", "3"], ["pack", "t"], ["zap", "t"],
                                ["index", "t", "--tag", "NU", "--key", "NU"],
@@ -221,8 +237,7 @@ class MissingProductionBagTest(DamageCase):
                 self.assertIn(b"given up", self.run_tool("repair", "t", "--drop-bag").stdout)
                 after = self.read("t.dbf")
                 self.assertEqual(after[28], 0)
-                self.assertEqual(after[:28] + after[29:], before["t.dbf"][:28] +
-                                 before["t.dbf"][29:])
+                self.assertEqual(after[:28] + after[29:], table_before[:28] + table_before[29:])
                 self.run_tool("check", "t")
                 self.run_tool("append", "t", "NU=1")
                 self.run_tool("index", "t", "--tag", "NU", "--key", "NU")
