@@ -45,9 +45,19 @@ public:
         base_.startWriteBack(h, offset, length);
     }
 
+    bool reserve(Handle h, uint64_t offset, uint64_t length) override {
+        return base_.reserve(h, offset, length);
+    }
+    // Stores through a map are no writes that this environment sees to send before an
+    // unlock, so a shared file on a network file system is never mapped: the caller writes.
+    void* map(Handle h, uint64_t offset, size_t length) override {
+        return shared(h) != nullptr ? nullptr : base_.map(h, offset, length);
+    }
+    void unmap(void* address, size_t length) override { base_.unmap(address, length); }
     bool onNetworkFileSystem(Handle h) override { return base_.onNetworkFileSystem(h); }
     bool uncachedSize(Handle h, uint64_t* size) override { return base_.uncachedSize(h, size); }
     void dropCachedPages(Handle h) override { base_.dropCachedPages(h); }
+    bool names(Handle h, const std::string& path) override { return base_.names(h, path); }
 
     bool lock(Handle h, uint64_t offset, uint64_t length) override;
     bool unlock(Handle h, uint64_t offset, uint64_t length) override;

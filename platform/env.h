@@ -93,6 +93,16 @@ public:
     // the file itself (its server, on a network file system). Only advice: it reports
     // nothing.
     virtual void dropCachedPages(Handle h) = 0;
+    // Gives the file its blocks from offset to offset + length now, making it that long at
+    // least, so that writes there later cannot meet a full disk (code 112 when it has no
+    // room). Environments that cannot answer false with code 5.
+    virtual bool reserve(Handle h, uint64_t offset, uint64_t length);
+    // Maps length bytes of a file opened for writing, from offset on (a multiple of 4096,
+    // inside the file's reserved length), shared with the file: a store there is a write of
+    // the file, kept by the system as a write is when the process ends. nullptr where the
+    // environment cannot map; the caller then writes instead.
+    virtual void* map(Handle h, uint64_t offset, size_t length);
+    virtual void unmap(void* address, size_t length);
 
     // Exclusive byte-range lock, never waiting; on a read-only handle a read lock is taken.
     // As on the file systems these formats come from, a handle cannot lock a range that
@@ -102,6 +112,9 @@ public:
 
     virtual bool remove(const std::string& path) = 0;
     virtual bool exists(const std::string& path) = 0;
+    // Whether `path` still names the file open as h (not removed or replaced since it was
+    // opened). Environments that cannot tell answer true.
+    virtual bool names(Handle h, const std::string& path);
     // Whether this process may write the file, or make and rename files in the directory,
     // at `path`: false for a file or directory it lacks the permission for and for anything
     // on a file system mounted read-only (code 5), and for a missing one (code 2 or 3).
@@ -145,11 +158,24 @@ void setEnv(Env* replacement);
 // The system's calls, without coherence points.
 Env& posixEnv();
 
+// The path of the file that `path` names when it is a symbolic link (followed link by link,
+// a relative target taken from the link's directory); `path` itself when it is no link or
+// the link cannot be read. A whole-file rewrite puts its copy in that file's place, so that
+// the link stays a link and the file it points to is the one rewritten.
+std::string linkTarget(const std::string& path);
+
 // Maps errno to the codes above. The one place where this conversion happens.
 uint16_t osCodeFromErrno(int err, const std::string& path = {});
 
 // Process-level services that are not files.
+// Ends the process; first removes every file listed with removeAtExit.
 [[noreturn]] void exitProcess(int code);
+// A file that must not outlive the process unfinished (a copy made beside a file it is to
+// replace): removed by exitProcess unless taken off the list first, since an error that ends
+// the program in the middle of writing it leaves no destructor to do it. keepAtExit takes it
+// off once it is in its place or removed.
+void removeAtExit(const std::string& path);
+void keepAtExit(const std::string& path);
 // Calls handler on SIGSEGV, SIGBUS, SIGILL and SIGFPE, on an alternate stack. The handler
 // must end the process.
 void installFatalSignalHandler(void (*handler)(int signal));

@@ -52,7 +52,9 @@ namespace {
 }  // namespace
 
 bool FaultEnv::endsAfter(Call call) {
-    if (call != endCall_ || !strikes(end_)) return false;
+    const bool counted =
+        call == endCall_ || (endCall_ == Call::Change && call != Call::DirectoryCommit);
+    if (!counted || !strikes(end_)) return false;
     if (!endAfter_) killThisProcess();
     return true;
 }
@@ -174,6 +176,16 @@ bool FaultEnv::truncate(Handle h, uint64_t size) {
     return ok;
 }
 
+bool FaultEnv::reserve(Handle h, uint64_t offset, uint64_t length) {
+    if (diskFull_ || (diskFills_.countdown != 0)) {
+        // A disk that fills at a later write is not given room now either: the reservation
+        // would let those writes pass.
+        base_.setLastError(kOsDiskFull);
+        return false;
+    }
+    return base_.reserve(h, offset, length);
+}
+
 bool FaultEnv::commit(Handle h) {
     ++counts_.commits;
     note(Traced::Commit, h);
@@ -207,8 +219,12 @@ bool FaultEnv::rename(const std::string& from, const std::string& to) {
 }
 
 bool FaultEnv::remove(const std::string& path) {
+    ++counts_.removes;
     if (refusedAsReadOnly()) return false;
-    return base_.remove(path);
+    const bool endAfter = endsAfter(Call::Remove);
+    const bool ok = base_.remove(path);
+    if (endAfter) killThisProcess();
+    return ok;
 }
 
 bool FaultEnv::writable(const std::string& path) {

@@ -17,7 +17,9 @@
 // longer writes only the part inside the file and fails with code 112, as a real full disk
 // does; writes inside the file still succeed), and the end of the process (killed with
 // SIGKILL at the n-th call of a kind, before or after the call reaches the file), for tests
-// that run the code in a child process and look at the files it left.
+// that run the code in a child process and look at the files it left. Call::Change counts
+// every call that changes a file (a write, cut, commit, rename or removal) as one series, so
+// that a test can end a command before each of them in turn.
 #pragma once
 
 #include <vector>
@@ -41,10 +43,14 @@ public:
         uint64_t locks = 0;
         uint64_t unlocks = 0;
         uint64_t renames = 0;
+        uint64_t removes = 0;
         uint64_t directoryCommits = 0;
         uint64_t sizes = 0;
         uint64_t uncachedSizes = 0;
         uint64_t cacheDrops = 0;
+
+        // The calls that change a file, in the series of Call::Change.
+        uint64_t changes() const { return writes + truncates + commits + renames + removes; }
     };
 
     // The calls that the trace records, with the handle they were made on.
@@ -68,7 +74,7 @@ public:
     };
 
     // The calls at which the process can be ended.
-    enum class Call : uint8_t { Write, Truncate, Commit, Rename, DirectoryCommit };
+    enum class Call : uint8_t { Write, Truncate, Commit, Rename, Remove, DirectoryCommit, Change };
 
     explicit FaultEnv(Env& base = posixEnv()) : base_(base) {}
 
@@ -125,12 +131,19 @@ public:
     bool size(Handle h, uint64_t* size) override;
     bool truncate(Handle h, uint64_t size) override;
     bool commit(Handle h) override;
+    // Fails with code 112 while the disk is full.
+    bool reserve(Handle h, uint64_t offset, uint64_t length) override;
+    void* map(Handle h, uint64_t offset, size_t length) override {
+        return base_.map(h, offset, length);
+    }
+    void unmap(void* address, size_t length) override { base_.unmap(address, length); }
     void startWriteBack(Handle h, uint64_t offset, uint64_t length) override {
         base_.startWriteBack(h, offset, length);
     }
     bool onNetworkFileSystem(Handle h) override;
     bool uncachedSize(Handle h, uint64_t* size) override;
     void dropCachedPages(Handle h) override;
+    bool names(Handle h, const std::string& path) override { return base_.names(h, path); }
     bool lock(Handle h, uint64_t offset, uint64_t length) override;
     bool unlock(Handle h, uint64_t offset, uint64_t length) override;
     bool remove(const std::string& path) override;

@@ -2,6 +2,7 @@
 #include "platform/posix_env.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -274,6 +275,36 @@ bool PosixEnv::truncate(Handle h, uint64_t size) {
     return true;
 }
 
+bool PosixEnv::reserve(Handle h, uint64_t offset, uint64_t length) {
+    OpenFile* file = find(h);
+    if (file == nullptr) return false;
+    if (file->access == Access::ReadOnly) return fail(EACCES);
+    if (!isAddressable(offset, length)) return fail(EINVAL);
+    const int err =
+        ::posix_fallocate(file->fd, static_cast<off_t>(offset), static_cast<off_t>(length));
+    return err == 0 || fail(err);
+}
+
+void* PosixEnv::map(Handle h, uint64_t offset, size_t length) {
+    OpenFile* file = find(h);
+    if (file == nullptr) return nullptr;
+    if (file->access == Access::ReadOnly || offset % 4096 != 0 || !isAddressable(offset, length)) {
+        fail(EINVAL);
+        return nullptr;
+    }
+    void* at = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, file->fd,
+                      static_cast<off_t>(offset));
+    if (at == MAP_FAILED) {
+        fail(errno);
+        return nullptr;
+    }
+    return at;
+}
+
+void PosixEnv::unmap(void* address, size_t length) {
+    if (address != nullptr) ::munmap(address, length);
+}
+
 bool PosixEnv::commit(Handle h) {
     OpenFile* file = find(h);
     if (file == nullptr) return false;
@@ -325,18 +356,19 @@ bool PosixEnv::remove(const std::string& path) {
 }
 
 Handle PosixEnv::createBeside(const std::string& path, Handle like, std::string* tempPath) {
-    // The replacement keeps the bits of the file it replaces; with nothing to replace it gets
-    // what create gives (0666 less the umask), which mkostemp's 0600 would not.
+    // The replacement keeps the bits, the owner and the group of the file it replaces; with
+    // nothing to replace it gets what create gives (0666 less the umask), which mkostemp's
+    // 0600 would not.
     mode_t mode = 0;
+    struct stat original {};
     if (like != kInvalidHandle) {
-        OpenFile* original = find(like);
-        if (original == nullptr) return kInvalidHandle;
-        struct stat status {};
-        if (::fstat(original->fd, &status) != 0) {
+        OpenFile* file = find(like);
+        if (file == nullptr) return kInvalidHandle;
+        if (::fstat(file->fd, &original) != 0) {
             fail(errno, path);
             return kInvalidHandle;
         }
-        mode = status.st_mode & 07777;
+        mode = original.st_mode & 07777;
     } else {
         mode = 0666 & ~currentUmask();
     }
@@ -346,7 +378,16 @@ Handle PosixEnv::createBeside(const std::string& path, Handle like, std::string*
         fail(errno, path);
         return kInvalidHandle;
     }
-    if (::fchmod(fd, mode) != 0) {
+    // A file made by root or by another user than the owner would belong to its maker. One
+    // that cannot be given the owner and group (only root gives a file away) is refused: the
+    // replacement would take the file from its owner.
+    struct stat made {};
+    const bool owned = like == kInvalidHandle ||
+                       (::fstat(fd, &made) == 0 &&
+                        ((made.st_uid == original.st_uid && made.st_gid == original.st_gid) ||
+                         ::fchown(fd, original.st_uid, original.st_gid) == 0));
+    // The bits after the owner: a change of owner clears the set-user and set-group bits.
+    if (!owned || ::fchmod(fd, mode) != 0) {
         fail(errno, name);
         ::close(fd);
         ::unlink(name.c_str());
@@ -384,6 +425,15 @@ bool PosixEnv::writable(const std::string& path) {
     // mount answers EROFS whatever the permission bits say.
     if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return fail(errno, path);
     return true;
+}
+
+bool PosixEnv::names(Handle h, const std::string& path) {
+    OpenFile* file = find(h);
+    if (file == nullptr) return false;
+    struct stat opened {};
+    struct stat named {};
+    if (::fstat(file->fd, &opened) != 0 || ::stat(path.c_str(), &named) != 0) return false;
+    return opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
 bool PosixEnv::exists(const std::string& path) {

@@ -25,11 +25,15 @@ public:
     bool size(Handle h, uint64_t* size) override;
     bool truncate(Handle h, uint64_t size) override;
     bool commit(Handle h) override;
+    bool reserve(Handle h, uint64_t offset, uint64_t length) override;
+    void* map(Handle h, uint64_t offset, size_t length) override;
+    void unmap(void* address, size_t length) override;
     void startWriteBack(Handle h, uint64_t offset, uint64_t length) override;
 
     bool onNetworkFileSystem(Handle h) override;
     bool uncachedSize(Handle h, uint64_t* size) override;
     void dropCachedPages(Handle h) override;
+    bool names(Handle h, const std::string& path) override;
 
     bool lock(Handle h, uint64_t offset, uint64_t length) override;
     bool unlock(Handle h, uint64_t offset, uint64_t length) override;

@@ -5,12 +5,40 @@
 #include <algorithm>
 #include <cstdio>
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include "platform/env.h"
 
 namespace cf::platform {
 
+namespace {
+
+std::vector<std::string>& unfinishedFiles() {
+    static std::vector<std::string> files;
+    return files;
+}
+
+}  // namespace
+
+void removeAtExit(const std::string& path) {
+    unfinishedFiles().push_back(path);
+}
+
+void keepAtExit(const std::string& path) {
+    std::vector<std::string>& files = unfinishedFiles();
+    files.erase(std::remove(files.begin(), files.end(), path), files.end());
+}
+
 void exitProcess(int code) {
+    // Taken off the list before each removal, so that a removal that fails and ends the
+    // process again is not tried twice.
+    std::vector<std::string>& files = unfinishedFiles();
+    while (!files.empty()) {
+        const std::string path = files.back();
+        files.pop_back();
+        env().remove(path);
+    }
     // Termination has already shut the engine down; exit() would run the destructors of
     // static objects after that, in no order we control. Only what waits in the output
     // buffers must still come out.

@@ -45,6 +45,10 @@ struct PageCache {
     // The pages the operation in progress put on the free-page list: the only pages it has
     // touched that allocation may hand out again.
     std::vector<uint32_t> freed;
+    // The bytes the file holds of pages the operation changed, as they were before its first
+    // change (kept only for pages read from the file and unchanged until then): the cache end
+    // hands them to the table's journal, which then need not read them back.
+    std::vector<uint8_t> originals;
 };
 
 // What a bag of a table opened exclusively holds of its file, since nobody else changes the

@@ -4,6 +4,7 @@
 
 #include "drivers/cdx/cdx_layout.h"
 #include "drivers/dbf/dbf_internal.h"
+#include "drivers/dbf/table_journal.h"
 #include "engine/error_channel.h"
 #include "engine/error_codes.h"
 #include "engine/events.h"
@@ -48,6 +49,8 @@ bool acquireBagLock(Area* area, Bag& bag) {
                 return false;
             }
         }
+        // A writer that died holding the bag lock may have left pages half changed.
+        dbf::playBackDeadWriters(area);
     }
     ++bag.lockCount;
     return true;

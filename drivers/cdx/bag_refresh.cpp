@@ -5,6 +5,7 @@
 #include "drivers/cdx/bag_catalogue.h"
 #include "drivers/cdx/bag_lock.h"
 #include "drivers/cdx/page_cache.h"
+#include "drivers/dbf/table_journal.h"
 
 namespace cf::cdx {
 namespace {
@@ -76,6 +77,18 @@ bool lockOrderBag(Area* area, OrderBag& bag) {
     if (!acquireBagLock(area, bag.bag)) return false;
     if (bag.bag.shared && outermost) followFile(area, bag);
     return true;
+}
+
+void journalBag(Area* area, OrderBag& bag) {
+    OrderBag* b = &bag;
+    dbf::guardTableFile(area, bag.bag.file, bag.bag.path, [area, b] {
+        forgetPages(b->bag, 0, UINT64_MAX);
+        b->bag.held = HeldFile{};
+        // Reading the file again writes nothing: a failure already reported stays reported.
+        const bool reported = b->bag.failureReported;
+        followFile(area, *b);
+        b->bag.failureReported = reported;
+    });
 }
 
 void refreshSharedTags(Area* area, OrderBag& bag) {

@@ -18,4 +18,8 @@ bool lockOrderBag(Area* area, OrderBag& bag);
 // In a shared bag: takes the lock, brings the tags up to date and releases the lock.
 void refreshSharedTags(Area* area, OrderBag& bag);
 
+// Puts the bag's file under the table's journal: after the journal put the file's bytes back,
+// the pages and header held are dropped and the tags follow the file as it is again.
+void journalBag(Area* area, OrderBag& bag);
+
 }  // namespace cf::cdx

@@ -7,6 +7,7 @@
 #include "drivers/dbf/dbf_internal.h"
 #include "drivers/dbf/file_names.h"
 #include "drivers/dbf/read_ahead.h"
+#include "drivers/dbf/table_journal.h"
 #include "engine/nation_upper.h"
 #include "engine/termination.h"
 
@@ -112,7 +113,10 @@ void removeBag(Area* area, const OrderBag* bag) {
     for (size_t i = 0; i < list.bags.size(); ++i) {
         if (list.bags[i].get() != bag) continue;
         if (bag->bag.unfinished) cutBack(list.bags[i]->bag, bag->bag.unfinishedFrom);
-        if (bag->bag.file != platform::kInvalidHandle) platform::env().close(bag->bag.file);
+        if (bag->bag.file != platform::kInvalidHandle) {
+            dbf::unguardTableFile(area, bag->bag.file);
+            platform::env().close(bag->bag.file);
+        }
         list.bags.erase(list.bags.begin() + static_cast<ptrdiff_t>(i));
         const size_t number = i + 1;
         if (list.controlling > number) {
@@ -132,6 +136,7 @@ void closeAllBags(Area* area) {
         OrderBag& bag = *list.bags.back();
         if (bag.bag.unfinished) cutBack(bag.bag, bag.bag.unfinishedFrom);
         if (bag.bag.changed) platform::env().commit(bag.bag.file);
+        dbf::unguardTableFile(area, bag.bag.file);
         platform::env().close(bag.bag.file);
         list.bags.pop_back();
     }

@@ -6,23 +6,25 @@
 #include "drivers/cdx/cdx_module.h"
 #include "drivers/cdx/order_list.h"
 #include "drivers/cdx/page_cache.h"
+#include "drivers/dbf/table_journal.h"
 
 namespace cf {
 
 using namespace cdx;
 
 Status __cdxOrderDestroy(Area* area, OrderInfo* info) {
+    dbf::ChangeScope change(area);
     const OrderRef ref = findOrder(area, info->bagName, info->order);
-    if (ref.tagPtr == nullptr) return kSuccess;
+    if (ref.tagPtr == nullptr) return change.end(kSuccess);
     OrderBag& bag = *ref.bagPtr;
     if (bag.tags.size() == 1) {
         const std::string path = bag.bag.path;
         removeBag(area, &bag);
         platform::env().remove(path);
-        return kSuccess;
+        return change.end(kSuccess);
     }
     // Other programs must not see the directory half changed: a shared bag is locked.
-    if (!acquireBagLock(area, bag.bag)) return kFailure;
+    if (!acquireBagLock(area, bag.bag)) return change.end(kFailure);
     bool removed = false;
     {
         CacheBracket bracket(bag.bag);
@@ -33,7 +35,7 @@ Status __cdxOrderDestroy(Area* area, OrderInfo* info) {
     reportBagFailures(area, bag.bag, !removed);
     bag.tags.erase(bag.tags.begin() + static_cast<ptrdiff_t>(ref.tag));
     if (bag.current >= bag.tags.size()) bag.current = bag.tags.size() - 1;
-    return removed ? kSuccess : kFailure;
+    return change.end(removed ? kSuccess : kFailure);
 }
 
 }  // namespace cf

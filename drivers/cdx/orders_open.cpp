@@ -5,12 +5,14 @@
 
 #include "drivers/cdx/bag_catalogue.h"
 #include "drivers/cdx/bag_lock.h"
+#include "drivers/cdx/bag_refresh.h"
 #include "drivers/cdx/cdx_module.h"
 #include "drivers/cdx/key_encoding.h"
 #include "drivers/cdx/order_list.h"
 #include "drivers/cdx/page_cache.h"
 #include "drivers/dbf/dbf_internal.h"
 #include "drivers/dbf/file_names.h"
+#include "drivers/dbf/table_journal.h"
 #include "engine/error_codes.h"
 #include "engine/expression.h"
 #include "engine/nation_upper.h"
@@ -141,6 +143,8 @@ std::unique_ptr<OrderBag> openBag(Area* area, const std::string& given, bool ret
         platform::env().close(bag->bag.file);
         return nullptr;
     }
+    // The bag's pages change with the records: the table's journal keeps what they held.
+    journalBag(area, *bag);
     return bag;
 }
 
@@ -184,6 +188,7 @@ Status __cdxOrderListClear(Area* area) {
 
 Status __cdxClose(Area* area) {
     CDXAREA* a = cdxArea(area);
+    dbf::closeAfterTakenBackChange(area);
     // The bags close even when the pending record cannot be written.
     const Status cold = a->orders ? call<Slot::GoCold>(area) : kSuccess;
     // The table first: records it could not write take their keys with them.

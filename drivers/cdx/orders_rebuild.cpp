@@ -11,6 +11,7 @@
 #include "drivers/cdx/creation_conditions.h"
 #include "drivers/cdx/order_list.h"
 #include "drivers/cdx/table_keys.h"
+#include "drivers/dbf/table_journal.h"
 
 namespace cf {
 
@@ -66,9 +67,10 @@ bool rebuildBag(Area* area, OrderBag& bag, const BuildProgress& progress) {
 }  // namespace
 
 Status __cdxOrderListRebuild(Area* area) {
+    dbf::ChangeScope change(area);
     if (call<Slot::GoCold>(area) != kSuccess) {
         dropCreationConditions();
-        return kFailure;
+        return change.end(kFailure);
     }
     CDXAREA* a = cdxArea(area);
     bool ok = true;
@@ -86,7 +88,7 @@ Status __cdxOrderListRebuild(Area* area) {
     if (ok && a->orders != nullptr) a->orders->highestKeyed = 0;
     dropCreationConditions();
     const Status s = call<Slot::GoTop>(area);
-    return ok ? s : kFailure;
+    return change.end(ok ? s : kFailure);
 }
 
 }  // namespace cf

@@ -2,6 +2,7 @@
 // packing and emptying renumber the records, so every tag is rebuilt afterwards.
 #include "drivers/cdx/cdx_module.h"
 #include "drivers/cdx/order_list.h"
+#include "drivers/dbf/table_journal.h"
 
 namespace cf {
 namespace {
@@ -14,13 +15,20 @@ bool bagsOpen(Area* area) {
 }  // namespace
 
 Status __cdxPack(Area* area) {
+    dbf::ChangeScope change(area);
+    DBFAREA* a = dbfArea(area);
+    // The bags are rebuilt from the packed copy before it takes the table's place.
+    if (bagsOpen(area)) a->ordersForPackedTable = &__cdxOrderListRebuild;
     const Status s = __cdxSuper.get<Slot::Pack>()(area);
-    return s != kSuccess || !bagsOpen(area) ? s : __cdxOrderListRebuild(area);
+    a->ordersForPackedTable = nullptr;
+    return change.end(s);
 }
 
 Status __cdxZap(Area* area) {
+    // The emptied table and its emptied tags are one change.
+    dbf::ChangeScope change(area);
     const Status s = __cdxSuper.get<Slot::Zap>()(area);
-    return s != kSuccess || !bagsOpen(area) ? s : __cdxOrderListRebuild(area);
+    return change.end(s != kSuccess || !bagsOpen(area) ? s : __cdxOrderListRebuild(area));
 }
 
 // The table sort visits the records in natural order.

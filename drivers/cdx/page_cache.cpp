@@ -7,6 +7,7 @@
 #include "drivers/cdx/cdx_layout.h"
 #include "engine/error_channel.h"
 #include "platform/large_memory.h"
+#include "platform/write_guard.h"
 
 namespace cf::cdx {
 
@@ -17,6 +18,9 @@ struct CachedPage {
     bool stale = false;
     // The list of kept pages it is on (0 leaves, 1 interior pages), -1 for none.
     int8_t list = -1;
+    // Where PageCache::originals holds the page's bytes from before the operation changed
+    // it, -1 for nowhere.
+    int32_t original = -1;
     // The operation (PageCache::operation) that touched the page last.
     uint64_t touched = 0;
     // Neighbours in the order of use, and the next page of the same bucket.
@@ -44,6 +48,7 @@ CachedPage* takeSpare() {
 void giveBack(CachedPage* page) {
     page->dirty = page->stale = false;
     page->list = -1;
+    page->original = -1;
     page->older = page->newer = page->nextInBucket = nullptr;
     spares().giveBack(page);
 }
@@ -123,6 +128,32 @@ void drop(PageCache& cache, CachedPage* page) {
 void touch(PageCache& cache, CachedPage* page) {
     page->touched = cache.operation;
     cache.pages.push_back(page);
+}
+
+// The most pages of one operation whose bytes from before it are kept for the journal (128
+// KB); the journal reads the others from the file.
+constexpr size_t kKeptOriginals = 256;
+
+// Before the operation's first change of a page: a page that shows the file's bytes (read
+// from it, or written to it by an earlier operation, and neither changed since nor left
+// behind by a change of the file under it) keeps them for the journal.
+void keepOriginal(PageCache& cache, CachedPage* page) {
+    if (page->dirty || page->stale || page->original >= 0) return;
+    const size_t at = cache.originals.size();
+    if (at >= kKeptOriginals * kPageSize) return;
+    cache.originals.insert(cache.originals.end(), page->bytes, page->bytes + kPageSize);
+    page->original = static_cast<int32_t>(at / kPageSize);
+}
+
+// Hands the journal the file's bytes of the pages about to be written, where they are kept.
+void offerOriginals(Bag& bag, const std::vector<CachedPage*>& pages, size_t first, size_t n) {
+    for (size_t k = first; k < first + n; ++k) {
+        const CachedPage* page = pages[k];
+        if (page->original < 0 || page->stale) continue;
+        platform::offerOriginal(bag.file, page->offset,
+                                bag.cache.originals.data() + size_t(page->original) * kPageSize,
+                                kPageSize);
+    }
 }
 
 CachedPage* findOrLoad(Bag& bag, uint32_t offset) {
@@ -223,6 +254,7 @@ bool cacheEnd(Bag& bag) {
                     std::memcpy(run + k * kPageSize, pages[i + k]->bytes, kPageSize);
                 bytes = run;
             }
+            offerOriginals(bag, pages, i, n);
             platform::env().setLastError(0);
             if (bag.write(bag.file, pages[i]->offset, bytes, n * kPageSize) !=
                 static_cast<int64_t>(n * kPageSize)) {
@@ -254,6 +286,9 @@ bool cacheEnd(Bag& bag) {
     } else {
         bag.held.headerChanged = false;
     }
+    for (CachedPage* page : pages)
+        page->original = -1;
+    cache.originals.clear();
     // After a failed write the file holds what it holds: nothing of it is kept.
     if (!written) forgetHeldFile(bag);
     if (written && bag.changed) bag.failureReported = false;
@@ -307,6 +342,7 @@ bool writePage(Bag& bag, uint32_t offset, const uint8_t* page) {
     if (bag.cache.level == 0) cacheFault("Cach\xE9 no inicializado al guardar.");
     CachedPage* entry = findOrLoad(bag, offset);
     if (entry == nullptr) return false;
+    keepOriginal(bag.cache, entry);
     entry->dirty = true;
     std::memcpy(entry->bytes, page, kPageSize);
     ++bag.cache.version;
@@ -344,6 +380,7 @@ void placeNewPage(Bag& bag, uint32_t offset) {
     } else if (page->touched != cache.operation) {
         touch(cache, page);
     }
+    keepOriginal(cache, page);
     std::memset(page->bytes, 0, kPageSize);
     page->dirty = true;
     ++cache.version;

@@ -3,6 +3,7 @@
 
 #include "drivers/dbf/dbf_internal.h"
 #include "drivers/dbf/dbf_module.h"
+#include "drivers/dbf/table_journal.h"
 #include "engine/error_codes.h"
 #include "engine/net_locks.h"
 #include "engine/table_events.h"
@@ -20,6 +21,8 @@ Status reserveSharedRecord(DBFAREA* a, bool releaseLocks) {
     if (releaseLocks && a->lockedCount > 0) releaseAllLocks(a);
     for (uint16_t attempt = 1;; ++attempt) {
         if (__netalck(a->tableFile)) {
+            // A writer that died appending is taken back before the count is read.
+            playBackDeadWriters(a);
             recountFromFile(a);
             const uint32_t recNo = a->recordCount + 1;
             if (holdsRecordLock(a, recNo)) {
@@ -43,6 +46,7 @@ Status markRecord(Area* area, bool deleted) {
     if (s != kSuccess || !a->positioned) return s;
     if (!a->hot && (s = call<Slot::GoHot>(area)) != kSuccess) return s;
     a->recordBuffer[0] = deleted ? kDeletedFlag : kLiveFlag;
+    a->hotTakenBack = false;
     a->deleted = deleted;
     return kSuccess;
 }
@@ -53,6 +57,9 @@ Status __dbfAppend(Area* area, bool releaseLocks) {
     DBFAREA* a = dbfArea(area);
     Status s = call<Slot::GoCold>(area);
     if (s != kSuccess) return s;
+    // The record left is a change of its own, whole by now; the blank record that follows
+    // reaches the file with the first change made to it (in shared use at once).
+    ChangeScope change(area);
     if (a->readOnly) {
         raiseSimple(area, EG_READONLY, kSubReadOnly);
         return kFailure;

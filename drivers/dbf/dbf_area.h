@@ -19,6 +19,7 @@ namespace dbf {
 struct TableDialect;
 struct ReadAhead;
 class RecordCache;
+class Journal;
 }  // namespace dbf
 
 // Reads or writes a number of bytes at a file position; answers the bytes moved or -1.
@@ -49,6 +50,9 @@ struct DBFAREA : Area {
     bool headerUpdate;  // the header must be rewritten at the next flush or close
     bool hot;           // the record buffer holds changes not yet written
     bool appended;      // the hot record is a newly appended one
+    // The hot record's last write failed and was taken back, and nothing was assigned since:
+    // the failure was reported, so the closing gives the change up instead of making it.
+    bool hotTakenBack;
     uint8_t* recordBuffer;
     bool bufferValid;
     Relation* pendingRelation;  // the relation to catch up with before the next use
@@ -71,6 +75,13 @@ struct DBFAREA : Area {
     // In exclusive use for reading and writing: the records read lately (see record_cache.h),
     // made at the first read.
     dbf::RecordCache* recordCache;
+    // Opened for writing: the undo journal that every change of the table's files goes
+    // through (see table_journal.h).
+    dbf::Journal* journal;
+    // Set by a driver with orders for the length of a pack: rebuilds every open order from the
+    // packed records (the work area reading the packed copy) before the copy takes the table's
+    // place, so that the rename makes the packed table and its orders whole at once.
+    Status (*ordersForPackedTable)(Area* area);
     // Left to the drivers that inherit from DBF without a work area of their own: what they
     // make here they free in their Close.
     void* descendantPart;

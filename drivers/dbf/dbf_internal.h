@@ -94,6 +94,9 @@ Status writeCurrent(DBFAREA* area, bool withEndOfFile = false);
 Status settleAppends(DBFAREA* area, bool countInHeaderToo = true);
 // Whether appended records wait in the run to be written.
 bool appendsToSettle(const DBFAREA* area);
+// After the table's journal put the file back as the last whole change left it: the records
+// held are dropped and the count follows the file (and what still waits in memory).
+void followTableAfterRollBack(DBFAREA* area);
 // Gives up the records of the run (the table is closing and they cannot be written): they
 // are no longer counted.
 void abandonAppends(DBFAREA* area);

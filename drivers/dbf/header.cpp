@@ -129,11 +129,13 @@ Status checkAgainstFileSize(DBFAREA* a) {
         raiseCorruption(a, true);
         return kFailure;
     }
-    // Whole records beyond the count are records that a program wrote before it could update
-    // the count (the count follows the records, never the other way round), ended by a kill
-    // or a crash: they are the table's, and the next header written counts them. A trailing
-    // 0x1A is no record, so a record length of 1 counts none.
-    if (a->recordLength > 1) {
+    // Bytes beyond the count are no records: every append is counted in the change that
+    // writes it, and a change left half made is taken back by the table's journal before
+    // this is read. Whatever lies there (another program's leftovers) is damage for the
+    // table check to report; it is never taken for records, and the next header written
+    // with the file's end cuts it off. In shared use the count follows the file size, as
+    // other programs append.
+    if (a->shared && a->recordLength > 1) {
         const uint64_t whole = (size - a->headerLength) / a->recordLength;
         if (whole > a->recordCount)
             a->recordCount = static_cast<uint32_t>(std::min<uint64_t>(whole, UINT32_MAX));

@@ -5,6 +5,7 @@
 #include "drivers/dbf/dbf_internal.h"
 #include "drivers/dbf/read_ahead.h"
 #include "drivers/dbf/record_cache.h"
+#include "platform/write_guard.h"
 
 namespace cf::dbf {
 namespace {
@@ -43,8 +44,14 @@ void holdReadRecord(DBFAREA* a) {
 
 int64_t writeTableRecords(DBFAREA* a, uint32_t first, const void* data, size_t length) {
     forgetReadAhead(a);
-    const int64_t written = a->writeRecord(a->tableFile, recordOffset(a, first), data, length);
     RecordCache* cache = cacheOf(a);
+    // The record's bytes that the cache knows are the file's: the table's journal keeps them
+    // without reading them.
+    if (cache != nullptr && length >= a->recordLength) {
+        if (const uint8_t* held = cache->fileBytes(first))
+            platform::offerOriginal(a->tableFile, recordOffset(a, first), held, a->recordLength);
+    }
+    const int64_t written = a->writeRecord(a->tableFile, recordOffset(a, first), data, length);
     if (cache == nullptr || length == 0) return written;
     const size_t whole = length / a->recordLength;
     const uint32_t touched = static_cast<uint32_t>(

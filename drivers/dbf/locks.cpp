@@ -6,6 +6,7 @@
 
 #include "drivers/dbf/dbf_internal.h"
 #include "drivers/dbf/dbf_module.h"
+#include "drivers/dbf/table_journal.h"
 #include "engine/net_locks.h"
 
 namespace cf {
@@ -40,6 +41,8 @@ void dropLockedRecord(DBFAREA* a, uint32_t recNo) {
 
 bool lockAndList(DBFAREA* a, uint32_t recNo) {
     if (!__netrlck(a->tableFile, recNo)) return false;
+    // A writer that died holding this lock may have left the record half changed.
+    playBackDeadWriters(a);
     if (addLockedRecord(a, recNo)) return true;
     __netrunl(a->tableFile, recNo);
     return false;
@@ -115,6 +118,7 @@ Status lockFile(DBFAREA* a, LockInfo* info) {
     }
     releaseAllLocks(a);
     a->fileLocked = __netflck(a->tableFile) != 0;
+    if (a->fileLocked) playBackDeadWriters(a);
     info->result = a->fileLocked ? 1 : 0;
     return refresh(a);
 }

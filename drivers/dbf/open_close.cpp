@@ -2,7 +2,9 @@
 #include "drivers/dbf/dbf_internal.h"
 #include "drivers/dbf/dbf_module.h"
 #include "drivers/dbf/file_names.h"
+#include "drivers/dbf/journal.h"
 #include "drivers/dbf/table_dialect.h"
+#include "drivers/dbf/table_journal.h"
 #include "engine/net_locks.h"
 #include "engine/table_events.h"
 
@@ -41,6 +43,17 @@ Status openFiles(DBFAREA* a, const OpenInfo& info) {
     a->tableFile = openWithRetry(a, info.fileName, kTableExtension, access, share, kSubOpenTable,
                                  a->tablePath);
     if (a->tableFile == platform::kInvalidHandle) return kFailure;
+    // A change that a killed writer left half made is taken back before anything is read.
+    const auto reopen = [&] {
+        const std::string opened = *a->tablePath;
+        return openWithRetry(a, opened, kTableExtension, access, share, kSubOpenTable,
+                             a->tablePath);
+    };
+    if (!playBackAtOpen(a, reopen)) {
+        if (a->tableFile == platform::kInvalidHandle) return kFailure;
+        raiseWriteFailure(a, journalPathOf(*a->tablePath));
+        return kFailure;
+    }
     if (__dbfReadHeader(a) != kSuccess) return kFailure;
     if (a->hasMemo) {
         const TableDialect& dialect = dialectOf(a);
@@ -83,6 +96,7 @@ Status __dbfOpen(Area* area, const OpenInfo* info) {
     Status s = openFiles(a, opening);
     if (s == kSuccess) s = __dbfSuper.get<Slot::Open>()(area, &opening);
     if (s == kSuccess && !makeRecordBuffer(a)) s = kFailure;
+    if (s == kSuccess) startJournal(a);
     if (s != kSuccess) {
         call<Slot::Close>(area);
         return kFailure;
@@ -94,16 +108,18 @@ Status __dbfOpen(Area* area, const OpenInfo* info) {
 
 Status __dbfFlush(Area* area) {
     DBFAREA* a = dbfArea(area);
+    ChangeScope change(area);
     Status s = call<Slot::GoCold>(area);
     // While the current record could not be written, the header keeps the old count: in
     // exclusive use it would count an appended record that the file does not hold.
     if (s == kSuccess && a->headerUpdate) s = rewriteHeader(a, !a->shared);
     const Status committed = commitFiles(a);
-    return s != kSuccess ? s : committed;
+    return change.end(s != kSuccess ? s : committed);
 }
 
 Status __dbfClose(Area* area) {
     DBFAREA* a = dbfArea(area);
+    closeAfterTakenBackChange(area);
     call<Slot::ClearRel>(area);
     a->pendingRelation = nullptr;
     if (a->tableFile != platform::kInvalidHandle) {
@@ -129,6 +145,8 @@ Status __dbfClose(Area* area) {
 
 Status __dbfRelease(Area* area) {
     DBFAREA* a = dbfArea(area);
+    // The order files close after the table: the journal guards them until here.
+    endJournal(a);
     closeHandle(&a->tableFile);
     closeHandle(&a->memoFile);
     freeMembers(a);
@@ -205,6 +223,7 @@ Status rewriteHeader(DBFAREA* a, bool endOfFile) {
     // Without the lock another process may be appending, and the count taken now be stale.
     const bool held = a->appendLockHeld;
     if (!held && dialectOf(a).lockForHeader(a->tableFile) == 0) return kFailure;
+    if (!held) playBackDeadWriters(a);
     recountFromFile(a);
     endSharedFile(a);
     const Status s = __dbfWriteHeader(a);

@@ -11,6 +11,7 @@
 #include "drivers/dbf/dbf_module.h"
 #include "drivers/dbf/held_records.h"
 #include "drivers/dbf/table_dialect.h"
+#include "drivers/dbf/table_journal.h"
 #include "engine/error_codes.h"
 
 namespace cf {
@@ -31,26 +32,36 @@ public:
         if (file_ == platform::kInvalidHandle) return;
         platform::env().close(file_);
         platform::env().remove(path_);
+        platform::keepAtExit(path_);
     }
 
     // Writes the copy and puts it in the table's place; the work area then holds the new
     // file. On failure (raised) the table is as it was.
     Status run(uint32_t* kept) {
         std::string* table = a_->tablePath;
-        file_ = platform::env().createBeside(*table, a_->tableFile, &path_);
+        // A table reached through a symbolic link is packed where the link points: renamed
+        // over the link, the copy would leave the real table unpacked and the link gone.
+        const std::string place = platform::linkTarget(*table);
+        file_ = platform::env().createBeside(place, a_->tableFile, &path_);
         if (file_ == platform::kInvalidHandle) {
             raise(a_, {EG_CREATE, kSubCreateTable, 0, platform::env().lastError(), *table, 0});
             return kFailure;
         }
+        // An error reported from here may end the program without coming back.
+        platform::removeAtExit(path_);
         if (copyDescriptors() != kSuccess || copyLiveRecords(kept) != kSuccess ||
             finish(*kept) != kSuccess)
             return kFailure;
         platform::env().setLastError(0);
         if (!platform::env().commit(file_)) return writeFailed();
-        if (!platform::env().rename(path_, *table)) {
+        if (buildOrders(*kept) != kSuccess) return kFailure;
+        if (!platform::env().rename(path_, place)) {
             raise(a_, {EG_WRITE, kSubWrite, 0, platform::env().lastError(), *table, 0});
             return kFailure;
         }
+        platform::keepAtExit(path_);
+        // The journal's changes so far are whole; the new file is guarded from now on.
+        moveJournalToFile(a_, file_);
         platform::env().close(a_->tableFile);
         a_->tableFile = file_;
         file_ = platform::kInvalidHandle;
@@ -59,7 +70,7 @@ public:
         // The table is packed; should the directory not reach the disk, a crash of the system
         // could still bring the old table back, which the failure tells.
         platform::env().setLastError(0);
-        if (!platform::env().commitDirectoryOf(*table)) {
+        if (!platform::env().commitDirectoryOf(place)) {
             raiseWriteFailure(a_, *table);
             return kFailure;
         }
@@ -128,6 +139,32 @@ private:
         return kSuccess;
     }
 
+    // The orders are rebuilt for the packed records, read from the copy, while the old table is
+    // still in place: their writes are journaled, so that a kill or a failure before the
+    // rename leaves the old table with its old orders, and the rename, which ends the change,
+    // the packed table with the orders made for it.
+    Status buildOrders(uint32_t kept) {
+        if (a_->ordersForPackedTable == nullptr) return kSuccess;
+        const platform::Handle table = a_->tableFile;
+        const uint32_t count = a_->recordCount;
+        forgetHeldRecords(a_);
+        a_->tableFile = file_;
+        a_->recordCount = kept;
+        Status s = a_->ordersForPackedTable(a_);
+        forgetHeldRecords(a_);
+        a_->tableFile = table;
+        a_->recordCount = count;
+        // A write of the orders that failed took them back: the packed table must not take
+        // the old one's place beside them.
+        if (s == kSuccess && changeTakenBack(a_)) {
+            if (platform::env().lastError() == 0)
+                platform::env().setLastError(platform::kOsDiskFull);
+            raiseWriteFailure(a_);
+            s = kFailure;
+        }
+        return s;
+    }
+
     // The 0x1A after the last record, and the header that counts them.
     Status finish(uint32_t kept) {
         const uint8_t eof = kEndOfFile;
@@ -150,13 +187,14 @@ private:
 
 Status __dbfPack(Area* area) {
     DBFAREA* a = dbfArea(area);
+    ChangeScope change(area);
     Status s = refuseUnlessExclusiveWritable(area);
     if (s == kSuccess) s = call<Slot::GoCold>(area);
     if (s == kSuccess) s = settleAppends(a);
-    if (s != kSuccess) return s;
+    if (s != kSuccess) return change.end(s);
     // Pending header changes reach the old file first: should the pack fail, the table is
     // left as a finished write would have left it.
-    if (a->headerUpdate && (s = rewriteHeader(a, true)) != kSuccess) return s;
+    if (a->headerUpdate && (s = rewriteHeader(a, true)) != kSuccess) return change.end(s);
     uint32_t kept = 0;
     PackedCopy copy(a);
     s = copy.run(&kept);
@@ -168,15 +206,16 @@ Status __dbfPack(Area* area) {
     }
     forgetHeldRecords(a);
     const Status positioned = __dbfGoto(area, 1);
-    return s != kSuccess ? s : positioned;
+    return change.end(s != kSuccess ? s : positioned);
 }
 
 Status __dbfZap(Area* area) {
     DBFAREA* a = dbfArea(area);
+    ChangeScope change(area);
     Status s = refuseUnlessExclusiveWritable(area);
     if (s == kSuccess) s = call<Slot::GoCold>(area);
     if (s == kSuccess) s = settleAppends(a);
-    if (s != kSuccess) return s;
+    if (s != kSuccess) return change.end(s);
     forgetHeldRecords(a);
     a->recordCount = 0;
     a->headerUpdate = true;
@@ -186,14 +225,15 @@ Status __dbfZap(Area* area) {
     // are gone.
     if (s == kSuccess) s = rewriteHeader(a, true);
     if (s == kSuccess) s = commitFiles(a);
-    if (s != kSuccess || !a->hasMemo || a->memoFile == platform::kInvalidHandle) return s;
+    if (s != kSuccess || !a->hasMemo || a->memoFile == platform::kInvalidHandle)
+        return change.end(s);
     platform::env().setLastError(0);
     if (!dialectOf(a).emptyMemo(a)) {
         raiseWriteFailure(a, a->memoPath ? *a->memoPath : std::string());
-        return kFailure;
+        return change.end(kFailure);
     }
     a->memoCommit = true;
-    return s;
+    return change.end(s);
 }
 
 }  // namespace cf

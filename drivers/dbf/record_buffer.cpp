@@ -8,6 +8,7 @@
 #include "drivers/dbf/dbf_module.h"
 #include "drivers/dbf/fields.h"
 #include "drivers/dbf/memo_dbt.h"
+#include "drivers/dbf/table_journal.h"
 #include "engine/error_codes.h"
 #include "engine/net_locks.h"
 #include "engine/table_events.h"
@@ -134,18 +135,19 @@ Status __dbfGoHot(Area* area) {
 Status __dbfGoCold(Area* area) {
     DBFAREA* a = dbfArea(area);
     if (!a->hot) return kSuccess;
+    ChangeScope change(area);
     // The empty record never reaches the file.
     if (!a->positioned) {
         a->hot = a->appended = false;
-        return kSuccess;
+        return change.end(kSuccess);
     }
     const Status s = writeCurrent(a);
-    if (s != kSuccess) return s;  // still hot: a later GoCold tries again
-    a->hot = false;
+    if (s != kSuccess) return change.end(s);  // still hot: a later GoCold tries again
+    a->hot = a->hotTakenBack = false;
     a->headerUpdate = true;
     if (!a->appended && !a->deleted) fireTableEvent(a->events, kEventChanged);
     a->appended = false;
-    return kSuccess;
+    return change.end(kSuccess);
 }
 
 Status __dbfGetRec(Area* area, uint8_t** buffer) {
@@ -166,6 +168,7 @@ Status __dbfPutRec(Area* area, const uint8_t* record) {
         if (hot != kSuccess) return hot;
     }
     std::memcpy(a->recordBuffer, record, a->recordLength);
+    a->hotTakenBack = false;
     a->bufferValid = true;
     a->deleted = a->recordBuffer[0] == kDeletedFlag;
     return kSuccess;
@@ -207,6 +210,7 @@ Status __dbfPutValue(Area* area, uint16_t fieldIndex, const Value& value) {
     }
     if (field.type == FieldType::Memo && memoRefused(a, value.asString())) return kFailure;
     if (!a->hot && (s = call<Slot::GoHot>(area)) != kSuccess) return s;
+    a->hotTakenBack = false;
     const std::span<uint8_t> bytes = fieldBytes(a, fieldIndex);
     switch (field.type) {
         case FieldType::Character:

@@ -34,6 +34,12 @@ public:
 
     // Copies the held record into `to` (one record length); false when it is not held.
     bool copyOut(uint32_t recNo, uint8_t* to) const;
+    // The held record's bytes, good until the cache next changes; nullptr when not held.
+    const uint8_t* find(uint32_t recNo) const;
+    // The record's bytes as the file has them when the cache knows them: a held record, or
+    // the record read last even when it is not held (a write of the record that was just
+    // read hands them to the table's journal). Good until the cache next changes.
+    const uint8_t* fileBytes(uint32_t recNo) const;
     // The record was read whole from the file with these bytes: held when it was the last
     // record read for its slot, in place of the record held there.
     void noteRead(uint32_t recNo, const uint8_t* bytes);
@@ -50,7 +56,8 @@ public:
 
 private:
     RecordCache(uint32_t slots, uint32_t recordLength, std::unique_ptr<uint32_t[]> held,
-                std::unique_ptr<uint32_t[]> lastRead, std::unique_ptr<uint8_t[]> bytes);
+                std::unique_ptr<uint32_t[]> lastRead, std::unique_ptr<uint8_t[]> bytes,
+                std::unique_ptr<uint8_t[]> latestBytes);
     uint32_t slotOf(uint32_t recNo) const { return recNo & mask_; }
     uint8_t* bytesOf(uint32_t slot) const { return bytes_.get() + size_t{slot} * recordLength_; }
 
@@ -63,6 +70,9 @@ private:
     // never served, so no change of the table makes it wrong.
     std::unique_ptr<uint32_t[]> lastRead_;
     std::unique_ptr<uint8_t[]> bytes_;
+    // The record read last (0 for none) and its bytes, held or not.
+    uint32_t latest_ = 0;
+    std::unique_ptr<uint8_t[]> latestBytes_;
 };
 
 }  // namespace cf::dbf

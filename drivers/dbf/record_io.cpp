@@ -1,11 +1,14 @@
 // Reading and writing the current record, the empty record, and the record count taken from
 // the file size.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "drivers/dbf/dbf_internal.h"
 #include "drivers/dbf/held_records.h"
+#include "drivers/dbf/journal.h"
+#include "drivers/dbf/table_journal.h"
 #include "engine/table_events.h"
 
 namespace cf {
@@ -67,13 +70,32 @@ Status settleAppends(DBFAREA* a, bool countInHeaderToo) {
         run->bytes.clear();
         return countInHeaderToo ? countInHeader(a, lastInFile) : kSuccess;
     }
-    // The records that reached the file leave the run; the others wait for the next try.
-    const uint32_t written = n > 0 ? static_cast<uint32_t>(uint64_t(n) / a->recordLength) : 0;
+    // The records that reached the file leave the run; the others wait for the next try. A
+    // journal took back what reached the file: every record waits.
+    const uint32_t written =
+        n > 0 && !changeRolledBack(a) ? static_cast<uint32_t>(uint64_t(n) / a->recordLength) : 0;
     run->bytes.erase(run->bytes.begin(), run->bytes.begin() + uint64_t{written} * a->recordLength);
     run->firstRecord += written;
     run->records -= written;
     raiseWriteFailure(a);
     return kFailure;
+}
+
+void followTableAfterRollBack(DBFAREA* a) {
+    forgetHeldRecords(a);
+    if (!a->shared) {
+        // The file holds the records of the last whole change; those still in memory (the
+        // append run, an appended record in the buffer) keep their numbers after them.
+        recountFromFile(a);
+        const AppendRun* run = a->appendRun;
+        if (run && run->records > 0)
+            a->recordCount = std::max(a->recordCount, run->firstRecord + run->records - 1);
+        if (a->hot && a->appended) a->recordCount = std::max(a->recordCount, a->currentRecord);
+    }
+    if (!a->hot) {
+        a->bufferValid = false;
+        if (a->currentRecord > a->recordCount) setEmptyRecord(a);
+    }
 }
 
 void abandonAppends(DBFAREA* a) {
@@ -105,6 +127,9 @@ namespace {
 // Keeps an appended record in the run; answers false when it must be written on its own.
 bool keepInRun(DBFAREA* a) {
     if (a->shared || !a->appended) return false;
+    // A change that reached other files too (a memo value, keys) is written whole now: the
+    // run would keep its record from the file while the rest of it is there.
+    if (a->journal != nullptr && !a->journal->touchesOnly(a->tableFile)) return false;
     if (!a->appendRun) a->appendRun = new AppendRun();
     AppendRun* run = a->appendRun;
     if (run->records > 0 && run->firstRecord + run->records != a->currentRecord) return false;
@@ -176,6 +201,10 @@ Status writeCurrent(DBFAREA* a, bool withEndOfFile) {
         return kFailure;
     }
     a->tableCommit = true;
+    // An appended record is whole with the count that covers it, in the same change: a
+    // record beyond the count is damage, never a record.
+    if (a->appended && !a->shared && countInHeader(a, a->currentRecord) != kSuccess)
+        return kFailure;
     fireTableEvent(a->events, kEventWritten);
     return kSuccess;
 }

@@ -10,7 +10,10 @@ ReplacementFile::~ReplacementFile() {
     platform::Env& env = platform::env();
     if (file_ != platform::kInvalidHandle) {
         env.close(file_);
-        if (!installed_) env.remove(tempPath_);
+        if (!installed_) {
+            env.remove(tempPath_);
+            platform::keepAtExit(tempPath_);
+        }
     }
     if (old_ != platform::kInvalidHandle) env.close(old_);
 }
@@ -26,7 +29,9 @@ bool ReplacementFile::create(Area* area, std::string_view name, std::string_view
         }
         return env.createBeside(path_, old_, &tempPath_);
     });
-    return file_ != platform::kInvalidHandle;
+    if (file_ == platform::kInvalidHandle) return false;
+    platform::removeAtExit(tempPath_);
+    return true;
 }
 
 bool ReplacementFile::install() {
@@ -34,6 +39,7 @@ bool ReplacementFile::install() {
     env.setLastError(0);
     if (!env.commit(file_) || !env.rename(tempPath_, path_)) return false;
     installed_ = true;
+    platform::keepAtExit(tempPath_);
     return env.commitDirectoryOf(path_);
 }
 

@@ -6,6 +6,7 @@
 #include "drivers/dbf/dbf_internal.h"
 #include "drivers/dbf/file_names.h"
 #include "drivers/dbf/replacement_file.h"
+#include "drivers/dbf/table_journal.h"
 #include "drivers/ntx/ntx_build.h"
 #include "drivers/ntx/ntx_keys.h"
 #include "drivers/ntx/ntx_module.h"
@@ -157,21 +158,23 @@ Status __dtxOrderCondition(Area*, OrderCondInfo* info) {
 }
 
 Status __dtxOrderCreate(Area* area, OrderCreateInfo* info) {
+    dbf::ChangeScope change(area);
     if (!info->bagName.isString() || info->bagName.asString().empty()) {
         raiseArgumentError(kSubNoBagName, "ORDCREATE");
         creationConditions().reset();
-        return kFailure;
+        return change.end(kFailure);
     }
     if (info->condition != nullptr) __dtxOrderCondition(area, info->condition);
     const Status s = createOrder(area, info);
     creationConditions().reset();
-    return s;
+    return change.end(s);
 }
 
 Status __dtxOrderListRebuild(Area* area) {
+    dbf::ChangeScope change(area);
     if (call<Slot::GoCold>(area) != kSuccess) {
         creationConditions().reset();
-        return kFailure;
+        return change.end(kFailure);
     }
     bool ok = true;
     if (OrderList* list = ordersIfAny(area)) {
@@ -190,7 +193,7 @@ Status __dtxOrderListRebuild(Area* area) {
     }
     creationConditions().reset();
     const Status s = call<Slot::GoTop>(area);
-    return ok ? s : kFailure;
+    return change.end(ok ? s : kFailure);
 }
 
 namespace {
@@ -205,14 +208,25 @@ Status rebuildAfter(Area* area, Status s) {
     return rebuilt;
 }
 
+// Rebuilds every order from the packed copy before it takes the table's place.
+Status rebuildForPackedTable(Area* area) {
+    return rebuildAfter(area, kSuccess);
+}
+
 }  // namespace
 
 Status __dtxPack(Area* area) {
-    return rebuildAfter(area, __dtxSuper.get<Slot::Pack>()(area));
+    dbf::ChangeScope change(area);
+    DBFAREA* a = dbfArea(area);
+    a->ordersForPackedTable = &rebuildForPackedTable;
+    const Status s = __dtxSuper.get<Slot::Pack>()(area);
+    a->ordersForPackedTable = nullptr;
+    return change.end(s);
 }
 
 Status __dtxZap(Area* area) {
-    return rebuildAfter(area, __dtxSuper.get<Slot::Zap>()(area));
+    dbf::ChangeScope change(area);
+    return change.end(rebuildAfter(area, __dtxSuper.get<Slot::Zap>()(area)));
 }
 
 }  // namespace cf

@@ -3,6 +3,7 @@
 
 #include "drivers/dbf/dbf_internal.h"
 #include "drivers/dbf/read_ahead.h"
+#include "drivers/dbf/table_journal.h"
 #include "drivers/ntx/ntx_keys.h"
 #include "drivers/ntx/ntx_module.h"
 #include "drivers/ntx/ntx_tree.h"
@@ -73,7 +74,11 @@ bool acquireOrderLock(Area* area, Order& o) {
     for (;;) {
         platform::env().setLastError(0);
         const int got = o.header.writeLock() ? __IndexWriteLock(&o.lock) : __IndexExclLock(&o.lock);
-        if (got) break;
+        if (got) {
+            // A writer that died holding the lock may have left pages half changed.
+            dbf::playBackDeadWriters(area);
+            break;
+        }
         if (raiseLock(area, o, kSubLockFailed, kSubLockTimedOut, EF_CANRETRY, 1) != E_RETRY) {
             return false;
         }

@@ -76,6 +76,11 @@ struct Order {
     std::vector<uint32_t> dirty;
     std::vector<uint32_t> taken;    // pages the change took from the free list or the file end
     std::vector<uint8_t> writeRun;  // neighbouring dirty pages gathered for one write
+    // The file's bytes of dirty pages as they were before their first change since the last
+    // write (for pages the cache held unchanged then), with their offsets: handed to the
+    // table's journal with the write, so that it need not read them back.
+    std::vector<Page> originals;
+    std::vector<uint32_t> originalOffsets;
 
     const Geometry& geometry() const { return header.geometry; }
     uint16_t keyLength() const { return header.geometry.keyLength; }
@@ -88,6 +93,9 @@ struct OrderList {
     // The highest record number that key maintenance gave keys to: a record the table then
     // gives up (a write that failed, an append taken back) must not keep them.
     uint32_t highestKeyed = 0;
+    // A damaged tree stopped the change of the current record: the change is refused, not
+    // tried again by every later GoCold (the close gives it up). The next GoHot starts anew.
+    bool changeRefused = false;
 };
 
 // Removes from every order the keys of records past `count`: records whose keys went in but

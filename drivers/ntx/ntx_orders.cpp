@@ -6,6 +6,7 @@
 
 #include "drivers/dbf/dbf_internal.h"
 #include "drivers/dbf/file_names.h"
+#include "drivers/dbf/table_journal.h"
 #include "drivers/ntx/ntx_build.h"
 #include "drivers/ntx/ntx_keys.h"
 #include "drivers/ntx/ntx_module.h"
@@ -113,6 +114,23 @@ uint8_t* scratchKey(Order& o) {
 
 // The header's file name check and the order's members from it; false for a file that is no
 // index of this table.
+// After the table's journal put the file's bytes back: the pages and the header as the file
+// has them again.
+void takeFileAsItIs(Order& o) {
+    forgetPages(o);
+    uint8_t bytes[kHeaderReadSize];
+    Header header;
+    if (platform::env().read(o.file, 0, bytes, sizeof bytes) ==
+            static_cast<int64_t>(sizeof bytes) &&
+        parseHeader(bytes, sizeof bytes, &header) == HeaderStatus::Ok) {
+        o.header = header;
+        std::memcpy(o.headerBytes.data(), bytes, sizeof bytes);
+    }
+    uint64_t size = 0;
+    if (platform::env().size(o.file, &size)) o.fileEnd = size;
+    o.changed = false;
+}
+
 bool loadOrder(Area* area, Order& o) {
     uint8_t bytes[kHeaderReadSize];
     const int64_t got = platform::env().read(o.file, 0, bytes, sizeof bytes);
@@ -178,6 +196,9 @@ std::unique_ptr<Order> openOrder(Area* area, const std::string& given, bool retr
         dbf::raise(area, {EG_CORRUPTION, kSubOrderCorrupt, 0, 0, o->fileName, 0});
         return nullptr;
     }
+    // The order's pages change with the records: the table's journal keeps what they held.
+    Order* order = o.get();
+    dbf::guardTableFile(area, order->file, order->fileName, [order] { takeFileAsItIs(*order); });
     o->bagName = nationUpper(o->fileName);
     o->name = orderNameOf(o->header.orderName, o->fileName);
     return o;
@@ -187,6 +208,7 @@ void closeAllOrders(Area* area) {
     OrderList* list = ordersIfAny(area);
     if (list == nullptr) return;
     while (!list->orders.empty()) {
+        dbf::unguardTableFile(area, list->orders.back()->file);
         closeOrder(*list->orders.back());
         list->orders.pop_back();
     }
@@ -202,6 +224,7 @@ Status __dtxNew(Area* area) {
 
 Status __dtxClose(Area* area) {
     DBFAREA* a = dbfArea(area);
+    dbf::closeAfterTakenBackChange(area);
     // The orders close even when the pending record cannot be written.
     const Status cold = a->descendantPart ? call<Slot::GoCold>(area) : kSuccess;
     // The table first: records it could not write take their keys with them.

@@ -6,6 +6,7 @@
 
 #include "drivers/ntx/ntx_keys.h"
 #include "engine/error_channel.h"
+#include "platform/write_guard.h"
 
 namespace cf::ntx {
 namespace {
@@ -65,6 +66,19 @@ const Page* cachedPage(Order& o, uint32_t offset) {
     return &page;
 }
 
+// The most pages whose bytes before a change are kept for the journal between two writes of
+// the changed pages (64 KB); the journal reads the others from the file.
+constexpr size_t kKeptOriginals = 64;
+
+// Hands the journal the file's bytes of the count pages from offset on, where they are kept.
+void offerOriginals(const Order& o, uint32_t offset, size_t count) {
+    for (size_t i = 0; i < o.originalOffsets.size(); ++i) {
+        const uint32_t at = o.originalOffsets[i];
+        if (at >= offset && at - offset < count * kBlockSize)
+            platform::offerOriginal(o.file, at, o.originals[i].bytes.data(), kBlockSize);
+    }
+}
+
 // Drops the leaf pages of the cache once it holds kCachedLeaves more pages than the last
 // sweep left (a leaf's first child is 0; a free page, which names the next free page there,
 // is kept like an interior page); everything goes when too many interior pages are left.
@@ -101,11 +115,26 @@ uint16_t firstIndex(const Order& o, const Page& p, const uint8_t* text, uint16_t
     return lo;
 }
 
+// Whether every child that a page of the search path names lies inside the file, as check
+// asks: a change that passes through the page, and may split it or move keys among its
+// children, must not work beside a child that is not there (the order damaged otherwise).
+bool childrenInFile(Order& o, const Page& p) {
+    for (size_t i = 0; i <= p.count(); ++i) {
+        // 0 names no page (the entries of a leaf, and those a change left without one).
+        const uint32_t child = p.child(i);
+        if (child != 0 && !validPageOffset(child, o.fileEnd)) {
+            o.damaged = true;
+            return false;
+        }
+    }
+    return true;
+}
+
 // Exact and soft search below (and in) the page; with a record, a soft search for the pair.
 uint32_t searchFrom(Order& o, uint32_t offset, const uint8_t* text, uint16_t n, bool soft,
                     uint32_t record = 0) {
     const Page* at = cachedPage(o, offset);
-    if (at == nullptr) return 0;
+    if (at == nullptr || !childrenInFile(o, *at)) return 0;
     const Page& p = *at;
     const uint16_t count = p.count();
     const uint16_t lo = firstIndex(o, p, text, n, false, record);
@@ -292,11 +321,16 @@ bool readPage(Order& o, uint32_t offset, Page* page) {
 bool writePage(Order& o, uint32_t offset, const Page& page) {
     o.changed = true;
     Page* held = o.cache.find(offset);
+    const bool first = std::find(o.dirty.begin(), o.dirty.end(), offset) == o.dirty.end();
+    // A page held and not changed since the last write shows the file's bytes (pages are
+    // forgotten whenever the file changes otherwise): they are kept for the journal.
+    if (held != nullptr && first && o.originals.size() < kKeptOriginals) {
+        o.originals.push_back(*held);
+        o.originalOffsets.push_back(offset);
+    }
     if (held == nullptr) held = o.cache.add(offset);
     if (held != &page) *held = page;
-    if (std::find(o.dirty.begin(), o.dirty.end(), offset) == o.dirty.end()) {
-        o.dirty.push_back(offset);
-    }
+    if (first) o.dirty.push_back(offset);
     return true;
 }
 
@@ -325,6 +359,7 @@ bool writePages(Order& o) {
                             o.cache.at(o.dirty[k]).bytes.data(), kBlockSize);
             bytes = o.writeRun.data();
         }
+        offerOriginals(o, o.dirty[i], end - i);
         if (platform::env().write(o.file, o.dirty[i], bytes, size) != static_cast<int64_t>(size)) {
             o.writeError = platform::env().lastError();
             ok = false;
@@ -333,6 +368,8 @@ bool writePages(Order& o) {
     }
     o.dirty.clear();
     o.taken.clear();
+    o.originals.clear();
+    o.originalOffsets.clear();
     if (!ok) {
         // What the file holds is unknown: pages are read again from it.
         o.cache.clear();
@@ -346,6 +383,8 @@ bool writePages(Order& o) {
 void forgetPages(Order& o) {
     o.dirty.clear();
     o.taken.clear();
+    o.originals.clear();
+    o.originalOffsets.clear();
     o.cache.clear();
     o.cacheKept = 0;
 }
@@ -369,7 +408,7 @@ uint32_t search(Order& o, Search kind, const uint8_t* text, uint16_t length) {
     uint32_t offset = o.header.root;
     for (;;) {
         const Page* at = cachedPage(o, offset);
-        if (at == nullptr) return 0;
+        if (at == nullptr || !childrenInFile(o, *at)) return 0;
         const Page& p = *at;
         const uint16_t count = p.count();
         const uint16_t lo = firstIndex(o, p, text, length, true);

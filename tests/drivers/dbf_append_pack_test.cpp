@@ -159,6 +159,38 @@ TEST_F(DbfAppendPackTest, PackReplacesTheFileWholeAndLeavesTheMemoFile) {
     EXPECT_EQ(numbers(), (std::vector<int64_t>{1, 3, 4, 5, 6}));
 }
 
+// A table reached through a symbolic link is packed where the link points: the link stays,
+// and the file behind it holds the packed records, which the work area goes on writing.
+TEST_F(DbfAppendPackTest, PackThroughASymbolicLinkPacksTheFileItPointsTo) {
+    appendNumbered(4);
+    DBCLOSEAREA();
+    namespace fs = std::filesystem;
+    fs::create_directory(path("real"));
+    for (const char* name : {"t.dbf", "t.dbt"}) {
+        fs::rename(path(name), path(std::string("real/") + name));
+        fs::create_symlink(std::string("real/") + name, path(name));
+    }
+    ASSERT_TRUE(use("t"));
+    ASSERT_TRUE(DBGOTO(Value::integer(3)));
+    ASSERT_TRUE(DBDELETE());
+    ASSERT_TRUE(__DBPACK());
+    ASSERT_TRUE(DBAPPEND());
+    ASSERT_TRUE(put("NU", Value::integer(9)));
+    DBCLOSEAREA();
+    EXPECT_TRUE(fs::is_symlink(path("t.dbf")));
+    EXPECT_EQ(fs::read_symlink(path("t.dbf")), "real/t.dbf");
+    const std::string b = bytesOf("real/t.dbf");
+    EXPECT_EQ(b.size(), kHeaderLength + 4 * kRecordLength + 1);
+    EXPECT_EQ(test::u32At(b, 4), 4u);
+    ASSERT_TRUE(use("real/t"));
+    EXPECT_EQ(numbers(), (std::vector<int64_t>{1, 2, 4, 9}));
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(path("real")))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"t.dbf", "t.dbt"}));
+}
+
 // In shared use the new record goes to the file at once, and the file keeps its closing 0x1A
 // at every moment, for the readers of other programs.
 TEST_F(DbfAppendPackTest, ASharedAppendKeepsTheEndOfFileByte) {

@@ -146,10 +146,11 @@ TEST_F(DbfCorruptionTest, EveryByteOfHeaderAndDescriptorsFlippedNeverReachesOuts
     }
 }
 
-// Whole records beyond the header's count are records that a writer ended by a kill could
-// not count yet: they are read, and the next header written counts them; a part of a record
-// after them is not.
-TEST_F(DbfCorruptionTest, WholeRecordsBeyondTheCountAreTheTables) {
+// Whole records beyond the header's count are no records: every append is counted in the
+// change that writes it, and a change a kill left half made is taken back by the table's
+// journal. What lies beyond the count is left unread, and the next header written with the
+// file's end cuts it off instead of making it records.
+TEST_F(DbfCorruptionTest, WholeRecordsBeyondTheCountAreNoRecords) {
     test::TableImage t;
     t.fields = {{"A", "C", 2}, {"B", "N", 3}};
     t.records = {" ab  1", " cd  2", " ef  3"};
@@ -158,16 +159,16 @@ TEST_F(DbfCorruptionTest, WholeRecordsBeyondTheCountAreTheTables) {
     bytes.back() = ' ';  // the first byte of a fourth record cut short, no 0x1A
     writeBytes("t.dbf", bytes);
     ASSERT_TRUE(use("t"));
-    EXPECT_EQ(__LASTREC().asInteger(), 3);
+    EXPECT_EQ(__LASTREC().asInteger(), 1);
     ASSERT_TRUE(DBGOBOTTOM());
-    EXPECT_EQ(get("A").asString(), "ef");
+    EXPECT_EQ(get("A").asString(), "ab");
     ASSERT_TRUE(DBAPPEND());
     ASSERT_TRUE(put("A", Value::string("gh")));
     DBCLOSEAREA();
     EXPECT_TRUE(takeRaised().empty());
     const std::string after = bytesOf("t.dbf");
-    EXPECT_EQ(test::u32At(after, 4), 4u);
-    EXPECT_EQ(after.substr(98), " ab  1 cd  2 ef  3 gh   \x1A");
+    EXPECT_EQ(test::u32At(after, 4), 2u);
+    EXPECT_EQ(after.substr(98), " ab  1 gh   \x1A");
 }
 
 TEST_F(DbfCorruptionTest, MemoPointersOutsideTheMemoFileAreCorruption) {

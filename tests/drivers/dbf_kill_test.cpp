@@ -9,6 +9,7 @@
 // and last call of each kind and writes picked by a seeded generator.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <random>
 #include <set>
@@ -145,6 +146,7 @@ protected:
         DBCLOSEALL();
         writeBytes("t.dbf", table_);
         writeBytes("t.fpt", memo_);
+        std::remove(path("t.dbf.jnl").c_str());
     }
 
     // Every call of every kind, before and after it.
@@ -174,7 +176,7 @@ std::vector<Card> unpackedCards() {
     return out;
 }
 
-TEST_F(DbfKillTest, AnImportKeepsEveryRecordItWroteAndCountsThemAsItGoes) {
+TEST_F(DbfKillTest, AnImportKeepsEveryRowItFinishedAndCountsThemAsItGoes) {
     DBCLOSEALL();
     snapshot();
     auto import = [this] {
@@ -202,8 +204,13 @@ TEST_F(DbfKillTest, AnImportKeepsEveryRecordItWroteAndCountsThemAsItGoes) {
         // than one run of appends behind them.
         EXPECT_LE(counted, whole) << k;
         EXPECT_LT(whole - counted, runRecords + 1) << k;
+        // The next open takes back the row that was being written: the rows left are the
+        // ones the count covered, each whole, and no record lies beyond the count.
         const std::vector<Card> cards = cardsOnFile(k);
-        ASSERT_EQ(cards.size(), whole) << k;
+        ASSERT_EQ(cards.size(), counted) << k;
+        const std::string opened = bytesOf("t.dbf");
+        EXPECT_EQ(test::u32At(opened, 4), counted) << k;
+        EXPECT_LE((opened.size() - kHeaderLength) / kRecordLength, uint64_t{counted}) << k;
         for (size_t i = 0; i < cards.size(); ++i)
             ASSERT_EQ(cards[i], (Card{static_cast<int64_t>(i + 1), false})) << k;
         nextWriteKeepsEveryCard(cards, k);

@@ -181,13 +181,20 @@ public:
                   static_cast<int64_t>(bytes.size()));
     }
     // A write that comes up short leaves half of the new bytes in the file.
+    // A write that moves half the record: the table's journal takes the half back at once,
+    // and the record written whole afterwards is what the file and the cache hold.
     void shortWrite() {
+        const std::string before = bytesOf("t.dbf");
         platform::setEnv(&faults_);
         faults_.shortWriteAt(1);
-        const std::string record = image(33, "half written");
-        EXPECT_LT(dbf::writeTableRecords(current(), 3, record.data(), record.size()),
-                  static_cast<int64_t>(record.size()));
+        const std::string half = image(33, "half written");
+        EXPECT_LT(dbf::writeTableRecords(current(), 3, half.data(), half.size()),
+                  static_cast<int64_t>(half.size()));
         platform::setEnv(nullptr);
+        EXPECT_EQ(bytesOf("t.dbf"), before) << "the half write was taken back";
+        const std::string whole = image(34, "whole");
+        EXPECT_EQ(dbf::writeTableRecords(current(), 3, whole.data(), whole.size()),
+                  static_cast<int64_t>(whole.size()));
     }
     // The move of record 2 to slot 1 fails: the pack marks the slots it left deleted.
     void packWhoseMoveFails() {

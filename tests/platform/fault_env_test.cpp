@@ -1,5 +1,8 @@
 // The fault-injecting environment: the n-th read, write or lock fails with the chosen code,
 // short transfers, counts, and installing it as the environment in force.
+#include <unistd.h>
+
+#include <cstdio>
 #include <functional>
 #include <numeric>
 
@@ -318,6 +321,50 @@ TEST_F(FaultEnvTest, TheProcessEndsBeforeOrAfterTheNthCall) {
         EXPECT_EQ(outcome, "child killed by signal 9") << after;
         EXPECT_EQ(readFile(file_).substr(0, 3), after ? "ab2" : "a12") << after;
     }
+}
+
+// The series of file changes counts writes, cuts, commits, renames and removals alike: ended
+// before its n-th member, that call and every later one reached nothing. A removal is counted
+// and can be the call that ends the process.
+TEST_F(FaultEnvTest, TheProcessEndsBeforeTheNthChangeOfAnyKind) {
+    const auto changes = [&](FaultEnv& env) {
+        env.write(h_, 0, "a", 1);
+        env.truncate(h_, 12);
+        env.commit(h_);
+        env.rename(path("a"), path("b"));
+        env.remove(path("b"));
+        env.write(h_, 1, "b", 1);
+    };
+    // What each prefix of the series leaves: the table's first two bytes and its length, and
+    // which of the two names exists.
+    const auto fileExists = [](const std::string& p) { return ::access(p.c_str(), F_OK) == 0; };
+    const auto state = [&] {
+        const std::string table = readFile(file_);
+        return table.substr(0, 2) + " " + std::to_string(table.size()) +
+               (fileExists(path("a")) ? " a" : "") + (fileExists(path("b")) ? " b" : "");
+    };
+    const std::vector<std::string> expected = {"01 16 a", "a1 16 a", "a1 12 a", "a1 12 a",
+                                               "a1 12 b", "a1 12",   "ab 12"};
+    for (uint64_t n = 1; n <= expected.size(); ++n) {
+        writeFile(file_, kOriginal);
+        ::remove(path("b").c_str());
+        writeFile(path("a"), "a");
+        const std::string outcome = runInChild([&] {
+            faults_.resetCounts();
+            faults_.endProcessAt(FaultEnv::Call::Change, n, false);
+            changes(faults_);
+            return "not ended after " + std::to_string(faults_.counts().changes());
+        });
+        const bool ends = n < expected.size();
+        EXPECT_EQ(outcome, ends ? "child killed by signal 9" : "not ended after 6") << n;
+        EXPECT_EQ(state(), expected[n - 1]) << n;
+    }
+    faults_.resetCounts();
+    writeFile(path("c"), "c");
+    EXPECT_TRUE(faults_.remove(path("c")));
+    EXPECT_FALSE(fileExists(path("c")));
+    EXPECT_EQ(faults_.counts().removes, 1u);
+    EXPECT_EQ(faults_.counts().changes(), 1u);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <cerrno>
+#include <filesystem>
 
 #include "test_support.h"
 
@@ -360,6 +361,90 @@ TEST_F(FileIoTest, TheLogIsNeverReachedThroughASymbolicLink) {
         EXPECT_EQ(fs().openLog(path("Linked.txt"), empty), kInvalidHandle);
         EXPECT_EQ(readFile(path("target.txt")), "keep");
     }
+}
+
+// Made by root (or by another user who may write the file), the copy would belong to its
+// maker: it gets the owner and group of the file it replaces, and the bits after them, since
+// a change of owner clears the set-group bit.
+TEST_F(FileIoTest, AFileMadeBesideAnotherKeepsItsOwnerAndGroup) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root gives a file to another user";
+    constexpr uid_t kNobody = 65534;
+    const std::string table = path("t.dbf");
+    writeFile(table, "old contents");
+    ASSERT_EQ(::chown(table.c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(::chmod(table.c_str(), 02640), 0);
+    const Handle old = fs().open(table, Access::ReadWrite, Share::Exclusive);
+    ASSERT_NE(old, kInvalidHandle);
+    std::string beside;
+    const Handle fresh = fs().createBeside(table, old, &beside);
+    ASSERT_NE(fresh, kInvalidHandle) << fs().lastError();
+    struct stat status {};
+    ASSERT_EQ(::stat(beside.c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, kNobody);
+    EXPECT_EQ(status.st_gid, kNobody);
+    EXPECT_EQ(status.st_mode & 07777, 02640u);
+    EXPECT_TRUE(fs().close(fresh));
+    EXPECT_TRUE(fs().close(old));
+    EXPECT_TRUE(fs().remove(beside));
+}
+
+// A user who may write another user's file cannot give a copy away: the copy is refused,
+// with nothing left beside the file.
+TEST_F(FileIoTest, AFileThatCannotBeGivenTheOwnerIsNotMadeBeside) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to play another user";
+    const std::string table = path("t.dbf");
+    writeFile(table, "old contents");
+    ASSERT_EQ(::chmod(table.c_str(), 0666), 0);
+    ASSERT_EQ(::chmod(dir_.c_str(), 0777), 0);
+    const std::string answer = runInChild([&] {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) return std::string("setuid failed");
+        const Handle old = fs().open(table, Access::ReadWrite, Share::Exclusive);
+        if (old == kInvalidHandle) return "cannot open: " + std::to_string(fs().lastError());
+        std::string beside;
+        const Handle fresh = fs().createBeside(table, old, &beside);
+        return fresh == kInvalidHandle ? "refused " + std::to_string(fs().lastError())
+                                       : "made " + beside;
+    });
+    EXPECT_EQ(answer, "refused " + std::to_string(kOsAccessDenied));
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+        EXPECT_EQ(entry.path().filename(), "t.dbf");
+        ++files;
+    }
+    EXPECT_EQ(files, 1u);
+    EXPECT_EQ(readFile(table), "old contents");
+}
+
+// The file a rewrite replaces: the path itself, or the file at the end of its links, each
+// relative target taken from its link's directory.
+TEST_F(FileIoTest, ALinkLeadsToTheFileItPointsTo) {
+    ASSERT_EQ(::mkdir(path("real").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(path("other").c_str(), 0755), 0);
+    writeFile(path("real/t.dbf"), "table");
+    const struct {
+        const char* link;
+        std::string target;
+        std::string file;  // what linkTarget answers for the link
+    } cases[] = {
+        {"relative.dbf", "real/t.dbf", path("real/t.dbf")},
+        {"absolute.dbf", path("real/t.dbf"), path("real/t.dbf")},
+        {"other/step.dbf", "../real/t.dbf", path("other/../real/t.dbf")},
+        {"chain.dbf", "other/step.dbf", path("other/../real/t.dbf")},
+        // A link to nothing leads to the name it holds; a loop leads nowhere.
+        {"dangling.dbf", "real/none.dbf", path("real/none.dbf")},
+        {"loop.dbf", "loop.dbf", path("loop.dbf")},
+    };
+    for (const auto& c : cases)
+        ASSERT_EQ(::symlink(c.target.c_str(), path(c.link).c_str()), 0) << c.link;
+    for (const auto& c : cases)
+        EXPECT_EQ(linkTarget(path(c.link)), c.file) << c.link;
+    EXPECT_EQ(linkTarget(path("real/t.dbf")), path("real/t.dbf"));
+    EXPECT_EQ(linkTarget(path("missing.dbf")), path("missing.dbf"));
+    // A name without a directory keeps its target as the link holds it.
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir_);
+    EXPECT_EQ(linkTarget("chain.dbf"), "other/../real/t.dbf");
+    std::filesystem::current_path(before);
 }
 
 }  // namespace

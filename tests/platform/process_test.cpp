@@ -103,5 +103,29 @@ TEST(StackOverflowTest, ReachesTheHandler) {
         ::testing::ExitedWithCode(100 + SIGSEGV), "");
 }
 
+// The files listed to be removed at exit are gone once the process ended through
+// exitProcess; one taken off the list again stays, and so does every file not listed.
+TEST_F(ProcessTest, ExitRemovesTheFilesListedUnlessKept) {
+    const std::string unfinished = path("t.dbf.AbC123"), kept = path("x.ntx.DeF456");
+    const std::string other = path("t.dbf");
+    for (const std::string& p : {unfinished, kept, other})
+        writeFile(p, "bytes");
+    static std::string listed[2];
+    listed[0] = unfinished;
+    listed[1] = kept;
+    const int code = exitCodeOf(
+        [](const std::string&) {
+            removeAtExit(listed[0]);
+            removeAtExit(listed[1]);
+            keepAtExit(listed[1]);
+            exitProcess(4);
+        },
+        "");
+    EXPECT_EQ(code, 4);
+    EXPECT_NE(::access(unfinished.c_str(), F_OK), 0) << "an unfinished copy outlived the process";
+    EXPECT_EQ(readFile(kept), "bytes");
+    EXPECT_EQ(readFile(other), "bytes");
+}
+
 }  // namespace
 }  // namespace cf::platform::test

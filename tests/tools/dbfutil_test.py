@@ -395,20 +395,21 @@ class CarefulTest(DbfutilTest):
                     self.assertEqual(keys(), [b"3", b"2", b"1"])
                 checked()
             with self.subTest(name=name, command="shared append"):
-                # Other programs may see the record already: it is marked deleted instead.
+                # The blank record other programs could see goes back with the failed change.
                 message = failing("append", "--shared", *driver, *orders, name, "NU=2",
                                   "ME=@big.bin")
                 self.assertRegex(message,
-                                 rb"^dbfutil: [^\n]*; the appended record 4 is marked deleted\n$")
-                self.assertEqual(numbers(), [("1", "F"), ("3", "F"), ("7", "F"), ("2", "T")])
+                                 rb"^dbfutil: [^\n]*; the appended record 4 is taken back\n$")
+                self.assertEqual(numbers(), [("1", "F"), ("3", "F"), ("7", "F")])
                 if orders:
-                    self.assertEqual(keys(), [b"3", b"2", b"4", b"1"])
+                    self.assertEqual(keys(), [b"3", b"2", b"1"])
                 checked()
 
     def test_records_the_table_cannot_hold_take_their_keys_back(self):
         # The order files have room; the table's records fill 8 KiB after 31 of them. The
-        # import fails with the table as it was, and no order keeps a key of a record that
-        # the table gave up.
+        # import fails at the row that does not fit; each row before it is whole (its record
+        # counted by the header, its key in the order), and no order keeps a key of the row
+        # that the table gave up.
         def small_files():
             signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
             resource.setrlimit(resource.RLIMIT_FSIZE, (8192, 8192))
@@ -429,11 +430,15 @@ class CarefulTest(DbfutilTest):
                 self.assertEqual(result.returncode, 1)
                 self.assertIn(b"1011", result.stderr)
                 after = self.files("n.dbf")["n.dbf"]
-                self.assertEqual(after[:1] + after[4:], before[:1] + before[4:])
+                header, length = struct.unpack_from("<HH", before, 8)
+                self.assertEqual(after[:1] + after[8:header], before[:1] + before[8:header])
+                self.assertEqual(struct.unpack_from("<I", after, 4)[0], 31)
+                self.assertEqual(after[header:header + length], before[header:header + length])
+                self.assertEqual(len(after), header + 31 * length + 1)
                 self.assertEqual(self.run_tool("check", "--driver", driver, *bag, "n").stderr,
                                  b"")
                 self.assertEqual(self.out("keys", "--driver", driver, *bag, "--tag", "NU", "n"),
-                                 b"1\n")
+                                 b"".join(b"%d\n" % n for n in range(1, 32)))
 
     def test_binary_memos_round_trip_through_python_csv(self):
         self.run_tool("create", "--driver", "FXDBF", "pics", "NU:N:4", "PIC:M:10", "TN:C:10")
@@ -641,11 +646,13 @@ class CarefulTest(DbfutilTest):
         table = bytearray(good)
         struct.pack_into("<I", table, 4, 1)  # a crash before the count followed the appends
         self.write("t.dbf", bytes(table))
-        # Whole records beyond the count are the table's (a crash before the count followed
-        # the appends): the bag's keys of records 2 and 3 match them, and check warns.
-        result = self.run_tool("check", "t")
+        # Whole records beyond the count are no records of the table (every append is counted
+        # in its own change): check reports them, and the bag's keys of records 2 and 3 as
+        # keys of records the table does not have.
+        result = self.run_tool("check", "t", expect=1)
         self.assertIn(b"warning: t.dbf: 2 whole records beyond the header's count of 1",
                       result.stderr)
+        self.assertIn(b"key of record 3, which should have none", result.stderr)
         result = self.run_tool("repair", "t", "--recount")
         self.assertEqual(result.stdout, b"t.dbf: record count 1 -> 3\nt.cdx: no damage found\n")
         self.assertEqual(self.files("t.dbf")["t.dbf"], good)

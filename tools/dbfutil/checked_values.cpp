@@ -1,11 +1,14 @@
 #include "tools/dbfutil/checked_values.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "engine/commands.h"
 #include "engine/number_text.h"
@@ -47,19 +50,69 @@ bool bytesFit(const TableSession& session, const FieldShape& f, const std::strin
     return true;
 }
 
-std::string readWholeFile(const std::string& path, const FieldShape& f) {
+// The longest value a memo file holds: it stores a value's length in 32 bits.
+constexpr uint64_t kMaxMemoBytes = UINT32_MAX;
+constexpr size_t kReadPiece = 64 * 1024;
+
+[[noreturn]] void tooLong(const std::string& path, uint64_t size, const FieldShape& f,
+                          uint64_t most) {
+    fail("cannot store " + path + " in " + f.label + ": it is " + std::to_string(size) +
+         " bytes long, and " + (f.type == 'M' ? "a memo value" : "the field") + " holds at most " +
+         std::to_string(most));
+}
+
+// The bytes of a file for a character or memo field. Its size is checked against what the
+// field holds before anything is read, and it is read in pieces, so that a file too large is
+// refused at once instead of being taken into memory first; a file that grows while it is
+// read is refused as soon as it passes the same mark.
+std::string readFieldFile(const std::string& path, const FieldShape& f) {
     std::error_code error;
     const auto status = std::filesystem::status(path, error);
     if (error || !std::filesystem::exists(status)) fail("cannot read " + path + ": no such file");
     if (!std::filesystem::is_regular_file(status))
         fail("cannot store " + path + " in " + f.label + ": it is not a regular file");
+    const uint64_t size = std::filesystem::file_size(path, error);
+    if (error) fail("cannot read " + path);
+    const uint64_t most = f.type == 'M' ? kMaxMemoBytes : static_cast<uint64_t>(f.length);
+    if (size > most) tooLong(path, size, f, most);
     std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    if (!in || !(out << in.rdbuf()) || in.bad()) {
-        // An empty file gives no characters to copy, which is no failure.
-        if (std::filesystem::file_size(path, error) != 0 || error) fail("cannot read " + path);
+    if (!in) fail("cannot read " + path);
+    std::string bytes;
+    bytes.reserve(size);
+    std::vector<char> piece(kReadPiece);
+    while (in.read(piece.data(), static_cast<std::streamsize>(piece.size())) || in.gcount() > 0) {
+        const auto got = static_cast<size_t>(in.gcount());
+        if (bytes.size() + got > most) tooLong(path, bytes.size() + got, f, most);
+        bytes.append(piece.data(), got);
     }
-    return out.str();
+    if (in.bad()) fail("cannot read " + path);
+    return bytes;
+}
+
+// The decimals that a number's text needs to be held exactly: its digits after the point,
+// less the places an exponent moves the point ("1.25e1" needs 1, "125e-2" needs 2), less the
+// zeros that end its digits ("1.500" needs 1). The text is one that valueOfText read.
+long decimalsNeeded(const std::string& text) {
+    const size_t e = text.find_first_of("eE");
+    const std::string mantissa = text.substr(0, e);
+    long exponent = 0;
+    if (e != std::string::npos) {
+        // Beyond a few thousand places no field's decimals are near: the count saturates.
+        const long shift = std::strtol(text.c_str() + e + 1, nullptr, 10);
+        exponent = std::clamp(shift, -100000L, 100000L);
+    }
+    const size_t point = mantissa.find('.');
+    std::string digits;
+    for (char c : mantissa)
+        if (c >= '0' && c <= '9') digits += c;
+    const long fraction =
+        point == std::string::npos ? 0 : static_cast<long>(mantissa.size() - point - 1);
+    long scale = fraction - exponent;
+    while (!digits.empty() && digits.back() == '0' && scale > 0) {
+        digits.pop_back();
+        --scale;
+    }
+    return digits.find_first_not_of('0') == std::string::npos ? 0 : std::max(scale, 0L);
 }
 
 std::string trimmed(const std::string& s) {
@@ -150,6 +203,15 @@ std::optional<CheckedValue> checkedText(const TableSession& session, const Field
         refuse(reason, "\"" + utf8 + "\" is no value for " + f.label + form);
         return std::nullopt;
     }
+    // A value with more decimals than the field would be stored rounded: another value.
+    if (const long needed = value->isNumber() ? decimalsNeeded(trimmed(utf8)) : 0;
+        needed > f.decimals) {
+        refuse(reason, utf8 + " needs " + std::to_string(needed) +
+                           (needed == 1 ? " decimal; " : " decimals; ") + f.label + " holds " +
+                           std::to_string(f.decimals) + " (" + std::to_string(f.length) +
+                           " wide with " + std::to_string(f.decimals) + " decimals)");
+        return std::nullopt;
+    }
     if (value->isNumber() && !numberToText(value->asDouble(), f.length, f.decimals)) {
         refuse(reason, utf8 + " does not fit " + f.label + " (" + std::to_string(f.length) +
                            " wide with " + std::to_string(f.decimals) + " decimals)");
@@ -171,7 +233,7 @@ CheckedValue checkedAssignment(const TableSession& session, const std::string& a
     if (!text.empty() && text[0] == '@') {
         if (f->type != 'C' && f->type != 'M')
             fail("@FILE gives bytes, for character and memo fields; " + f->label + " is neither");
-        const std::string bytes = readWholeFile(text.substr(1), *f);
+        const std::string bytes = readFieldFile(text.substr(1), *f);
         if (!bytesFit(session, *f, bytes, &reason)) fail(reason);
         return CheckedValue{f, valueOfBytes(bytes, *f)};
     }

@@ -1,12 +1,15 @@
 // create: a new table from NAME:TYPE:LEN[:DEC] arguments, each checked before anything is
-// written, so that the table made is one that every reader can open.
+// written, so that the table made is one that every reader can open. An existing table is
+// replaced only when --replace asks for it, and then with its memo file and production bag.
 #include <string>
 #include <vector>
 
 #include "engine/commands.h"
 #include "engine/nation_upper.h"
 #include "engine/windows1252.h"
+#include "platform/env.h"
 #include "tools/dbfutil/driver_choice.h"
+#include "tools/dbfutil/file_names.h"
 #include "tools/dbfutil/subcommands.h"
 
 namespace cf::dbfutil {
@@ -113,10 +116,30 @@ int runCreate(const Options& options) {
         structure.push_back(
             Value::array({Value::string(f.name), Value::string(std::string(1, f.type)),
                           Value::integer(f.length), Value::integer(f.decimals)}));
+    // The files of a table already there: the creation would empty it and leave its memo
+    // file and production bag beside a table they no longer belong to.
+    const std::string path = tableFileName(options.positional[0]);
+    platform::Env& env = platform::env();
+    std::string oldMemo, oldBag;
+    if (env.exists(path)) {
+        if (!options.replace)
+            fail(utf8FromWindows1252(path) +
+                 " exists; --replace replaces it, its memo file and its production bag");
+        oldMemo = memoFileName(path, versionByte(path));
+        oldBag = productionBag(options.positional[0]);
+    }
     const Value driver =
         options.driver.empty() ? Value() : Value::string(knownDriverName(options.driver));
     if (!DBCREATE(Value::string(options.positional[0]), Value::array(structure), driver))
         fail("cannot create " + options.positional[0]);
+    // Removed once the new table stands, so that a creation that fails leaves the old table
+    // whole. A memo file of the same name as the new table's is the new table's own.
+    const std::string newMemo = memoFileName(path, versionByte(path));
+    for (const std::string& old : {oldMemo, oldBag})
+        if (!old.empty() && old != "-" && old != newMemo && env.exists(old) && !env.remove(old))
+            fail("the table is created, but " + utf8FromWindows1252(old) +
+                 " of the table it replaces cannot be removed (DOS Error " +
+                 std::to_string(env.lastError()) + ")");
     return 0;
 }
 

@@ -1,43 +1,74 @@
 #include "tools/dbfutil/csv.h"
 
+#include <string>
+
 namespace cf::dbfutil {
 
-std::optional<CsvRow> readCsvRow(std::istream& in) {
-    if (in.peek() == std::char_traits<char>::eof()) return std::nullopt;
+std::string csvPlace(long line, size_t column) {
+    return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+void CsvReader::goBack(const Mark& mark) {
+    in_.clear();
+    in_.seekg(mark.at);
+    nextLine_ = mark.line;
+    fault_.clear();
+}
+
+std::optional<CsvRow> CsvReader::next() {
+    if (!fault_.empty() || in_.peek() == std::char_traits<char>::eof()) return std::nullopt;
+    rowLine_ = nextLine_;
     CsvRow row;
     std::string field;
     bool quoted = false, wasQuoted = false;
+    // Where the open quote stands, for the message when it is never closed.
+    long quoteLine = 0;
+    const auto malformed = [&](long line, const std::string& what) {
+        fault_ = csvPlace(line, row.size() + 1) + ": " + what;
+        return std::nullopt;
+    };
     for (;;) {
-        const int c = in.get();
+        const int c = in_.get();
         if (c == std::char_traits<char>::eof()) break;
         if (quoted) {
             if (c == '"') {
-                if (in.peek() == '"') {
-                    in.get();
+                if (in_.peek() == '"') {
+                    in_.get();
                     field += '"';
                 } else {
                     quoted = false;
                 }
             } else {
+                if (c == '\n') ++nextLine_;
                 field += static_cast<char>(c);
             }
             continue;
         }
         if (c == '"' && field.empty() && !wasQuoted) {
             quoted = wasQuoted = true;
+            quoteLine = nextLine_;
         } else if (c == ',') {
             row.push_back(std::move(field));
             field.clear();
             wasQuoted = false;
-        } else if (c == '\n') {
+        } else if (c == '\n' || c == '\r') {
+            if (c == '\r' && in_.peek() == '\n') in_.get();
+            ++nextLine_;
             break;
-        } else if (c == '\r') {
-            if (in.peek() == '\n') in.get();
-            break;
+        } else if (wasQuoted) {
+            // The cell would be the quoted text with this text glued on, which is no reading
+            // of what was meant.
+            return malformed(nextLine_,
+                             "text after the closing quote" +
+                                 (quoteLine != nextLine_
+                                      ? " of the quote opened on line " + std::to_string(quoteLine)
+                                      : std::string()));
         } else {
             field += static_cast<char>(c);
         }
     }
+    // Read on, the quote would take every row after it into this one cell.
+    if (quoted) return malformed(quoteLine, "the quote opened here is never closed");
     row.push_back(std::move(field));
     return row;
 }

@@ -28,8 +28,10 @@ struct Options {
     std::optional<std::string> top, bottom;  // keys: the scopes
     bool soft = false;                       // seek
     bool last = false;                       // seek
-    bool replace = false;  // values: "?" for characters that Windows-1252 cannot hold
+    bool replace = false;  // values: "?" for characters that Windows-1252 cannot hold;
+                           // create: an existing table is replaced
     bool recount = false;  // repair: the record count from the file's whole records
+    bool dropBag = false;  // repair: a missing or empty production bag given up
     std::vector<std::string> positional;
 };
 
@@ -73,6 +75,10 @@ public:
     bool takeBackAppended() const;
     // The bag opened, as it was named to ORDLISTADD; empty when none.
     const std::string& bag() const { return bag_; }
+    // Closes the table now, after a failed write, without a message for what fails in the
+    // closing (the first failure has been told); the closing goes on through every file.
+    // The destructor then has nothing left to close.
+    void closeAfterFailure();
     // Positions on the record that a command-line text numbers, or ends the program naming
     // the text: it is no number, or no record of the table.
     void gotoRecord(const std::string& recNo);
@@ -87,6 +93,7 @@ private:
     bool shared_;
     bool dbtMemo_ = false;
     std::string bag_;
+    bool open_ = true;
 };
 
 // The single-order index driver is asked for: each --bag names one order file.
