@@ -59,18 +59,22 @@ hold() {
 import errno, fcntl, os, struct, sys, time
 # A client may still hold the name of the file that a rename (pack) replaced through the other
 # mount: the open then fails with a stale handle until it looks the name up again.
+kind = fcntl.F_WRLCK if sys.argv[2] == "exclusive" else fcntl.F_RDLCK
 for _ in range(100):
     try:
         fd = os.open(sys.argv[1], os.O_RDWR)
-        break
+        try:
+            fcntl.fcntl(fd, fcntl.F_OFD_SETLK, struct.pack("hhqqi4x", kind, 0, 1 << 62, 1, 0))
+            break
+        except OSError:
+            os.close(fd)
+            raise
     except OSError as e:
         if e.errno != errno.ESTALE:
             raise
         time.sleep(0.1)
 else:
     sys.exit("the file keeps a stale handle")
-kind = fcntl.F_WRLCK if sys.argv[2] == "exclusive" else fcntl.F_RDLCK
-fcntl.fcntl(fd, fcntl.F_OFD_SETLK, struct.pack("hhqqi4x", kind, 0, 1 << 62, 1, 0))
 open(sys.argv[1] + ".held", "w").close()
 time.sleep(30)
 PY
