@@ -3,21 +3,26 @@
 // again, and reports damage (as the last look found it) only when every look finds some.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "platform/env.h"
 
 namespace cf::dbfutil {
 
-inline constexpr int kSharedLooks = 20;
+// Busy writers on a loaded machine can keep a look between two writes for seconds: the looks
+// go on for about ten seconds before damage is believed.
+inline constexpr int kSharedLooks = 60;
 inline constexpr uint32_t kPauseBetweenLooks = 20;  // milliseconds, growing with each look
+inline constexpr uint32_t kLongestPauseBetweenLooks = 200;
 
 // look() once, and with `shared` again while faultless(result) is false.
 template <class Look, class Faultless>
 auto steadyLook(bool shared, Look look, Faultless faultless) {
     auto result = look();
     for (int n = 1; shared && !faultless(result) && n < kSharedLooks; ++n) {
-        platform::env().sleepMilliseconds(kPauseBetweenLooks * static_cast<uint32_t>(n));
+        const uint32_t pause = kPauseBetweenLooks * static_cast<uint32_t>(n);
+        platform::env().sleepMilliseconds(std::min(pause, kLongestPauseBetweenLooks));
         result = look();
     }
     return result;
