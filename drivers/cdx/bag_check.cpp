@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "drivers/cdx/bag_catalogue.h"
+#include "drivers/cdx/cdx_layout.h"
 #include "drivers/cdx/key_encoding.h"
 #include "drivers/cdx/order_list.h"
 #include "drivers/cdx/table_keys.h"
@@ -65,17 +66,35 @@ CheckOptions tableCheckOptions(Area* area) {
     return options;
 }
 
-CheckResult checkBagFile(const std::string& path, const CheckOptions& options) {
+CheckOptions formatCheckOptions(Area* area) {
+    CheckOptions options;
+    options.padByte = tableCheckOptions(area).padByte;
+    return options;
+}
+
+CheckResult checkBagFile(const std::string& path, const CheckOptions& options, bool locked) {
+    platform::Env& env = platform::env();
     Bag bag;
     bag.path = path;
-    bag.file = platform::env().open(path, platform::Access::ReadOnly, platform::Share::Shared);
+    bag.file = env.open(path, platform::Access::ReadOnly, platform::Share::Shared);
+    CheckResult result;
     if (bag.file == platform::kInvalidHandle) {
-        CheckResult result;
         result.faults.push_back({"", 0, "the file cannot be opened"});
         return result;
     }
-    CheckResult result = checkBag(bag, options);
-    platform::env().close(bag.file);
+    // As the bag lock's own tries: the holders keep it for one operation.
+    bool held = !locked;
+    for (int tries = 0; !held && tries < kBagLockTries; ++tries) {
+        held = env.lock(bag.file, kBagLockOffset, 1);
+        if (!held) env.sleepMilliseconds(1);
+    }
+    if (!held) {
+        result.faults.push_back({"", 0, "the bag lock could not be had"});
+    } else {
+        result = checkBag(bag, options);
+        if (locked) env.unlock(bag.file, kBagLockOffset, 1);
+    }
+    env.close(bag.file);
     bag.file = platform::kInvalidHandle;
     return result;
 }

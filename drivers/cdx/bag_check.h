@@ -17,9 +17,15 @@
 namespace cf::cdx {
 
 CheckOptions tableCheckOptions(Area* area);
+// Only the pad bytes: every tag is checked for its format, not against the records (the work
+// area does not move).
+CheckOptions formatCheckOptions(Area* area);
 
 // Opens the file read-only (others may read and write), checks it and closes it again. A
-// file that cannot be opened gives a single fault.
-CheckResult checkBagFile(const std::string& path, const CheckOptions& options = {});
+// file that cannot be opened gives a single fault. With `locked` the walk (and the reading of
+// the table's keys) holds the bag lock, as every reader and writer of a shared bag does, so
+// that no other program changes pages under it; a lock that cannot be had is a fault.
+CheckResult checkBagFile(const std::string& path, const CheckOptions& options = {},
+                         bool locked = false);
 
 }  // namespace cf::cdx

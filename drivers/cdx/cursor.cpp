@@ -5,10 +5,21 @@
 #include "drivers/cdx/key_encoding.h"
 #include "drivers/cdx/page_cache.h"
 #include "drivers/cdx/tag_tree.h"
+#include "drivers/dbf/index_pages.h"
 
 namespace cf::cdx {
 
 namespace {
+
+// The page as the operation sees it; nullptr for a page that cannot be read, and (the tree
+// damaged) for one that another structure of the bag uses.
+const uint8_t* treePage(TagTree& t, uint32_t offset) {
+    if (t.usedElsewhere != nullptr && dbf::usedElsewhere(*t.usedElsewhere, offset)) {
+        t.damaged = true;
+        return nullptr;
+    }
+    return viewPage(*t.bag, offset);
+}
 
 bool leafFrom(TagTree& t, const uint8_t* raw, Leaf* leaf) {
     if (!isLeafPage(raw) ||
@@ -44,12 +55,12 @@ const Leaf* decodedLeaf(TagTree& t, uint32_t offset, const uint8_t* raw) {
 }  // namespace
 
 bool loadLeaf(TagTree& t, uint32_t offset, Leaf* leaf) {
-    const uint8_t* raw = viewPage(*t.bag, offset);
+    const uint8_t* raw = treePage(t, offset);
     return raw != nullptr && leafFrom(t, raw, leaf);
 }
 
 bool loadInterior(TagTree& t, uint32_t offset, Interior* interior) {
-    const uint8_t* raw = viewPage(*t.bag, offset);
+    const uint8_t* raw = treePage(t, offset);
     if (raw == nullptr) return false;
     if (isLeafPage(raw) || decodeInterior(raw, t.shape.keyLength, interior) != PageFault::None ||
         interior->count() == 0) {
@@ -60,7 +71,7 @@ bool loadInterior(TagTree& t, uint32_t offset, Interior* interior) {
 }
 
 bool viewInteriorPage(TagTree& t, uint32_t offset, InteriorView* interior) {
-    const uint8_t* raw = viewPage(*t.bag, offset);
+    const uint8_t* raw = treePage(t, offset);
     return raw != nullptr && interiorFrom(t, raw, interior);
 }
 
@@ -71,7 +82,7 @@ const Leaf* cursorLeaf(TagTree& t, uint32_t offset) {
         touchPage(*t.bag, offset)) {
         return &c.leaf;
     }
-    const uint8_t* raw = viewPage(*t.bag, offset);
+    const uint8_t* raw = treePage(t, offset);
     return raw == nullptr ? nullptr : decodedLeaf(t, offset, raw);
 }
 
@@ -100,7 +111,9 @@ bool storeInterior(TagTree& t, uint32_t offset, const Interior& interior) {
 
 bool relink(TagTree& t, uint32_t offset, uint32_t linkOffset, uint32_t target) {
     uint8_t raw[kPageSize];
-    if (!readPage(*t.bag, offset, raw)) return false;
+    const uint8_t* held = treePage(t, offset);
+    if (held == nullptr) return false;
+    std::memcpy(raw, held, kPageSize);
     put32(raw + linkOffset, target);
     return writePage(*t.bag, offset, raw);
 }
@@ -226,7 +239,7 @@ uint32_t descend(TagTree& t, const uint8_t* key, uint16_t length, Descend mode, 
             t.invalidate();
             return 0;
         }
-        raw = viewPage(*t.bag, page);
+        raw = treePage(t, page);
         if (raw == nullptr) {
             t.invalidate();
             return 0;

@@ -16,6 +16,7 @@
 #include "drivers/cdx/key_encoding.h"
 #include "drivers/cdx/order_list.h"
 #include "drivers/cdx/page_cache.h"
+#include "drivers/cdx/pages_in_use.h"
 #include "drivers/dbf/dbf_internal.h"
 #include "drivers/dbf/record_scan.h"
 #include "engine/error_codes.h"
@@ -28,6 +29,7 @@ Status __cdxGoHot(Area* area) {
     const Status s = __cdxSuper.get<Slot::GoHot>()(area);
     CDXAREA* a = cdxArea(area);
     if (s != kSuccess || a->orders == nullptr) return s;
+    a->orders->changeRefused = false;
     for (auto& bag : a->orders->bags) {
         // The old keys are taken in every tag the bag has now, whoever made it.
         refreshSharedTags(area, *bag);
@@ -111,6 +113,7 @@ bool maintainBag(Area* area, OrderBag& bag, bool* failed, std::vector<Vacancy>* 
     bool ok = true;
     {
         CacheBracket bracket(bag.bag);
+        std::vector<uint32_t> usedBeside;
         for (auto& tag : bag.tags) {
             if (tag->custom) {
                 tag->tree.invalidate();
@@ -118,12 +121,20 @@ bool maintainBag(Area* area, OrderBag& bag, bool* failed, std::vector<Vacancy>* 
             }
             // A tag that another program made since (a shared bag) gets the key now.
             if (!tag->newKeyTaken) takeNewKey(area, *tag);
-            ok = maintainTag(area, bag, *tag, vacancies) && ok;
             tag->newKeyTaken = false;
+            // A root that is no page of this tree's own is not followed at all.
+            if (!pagesUsedBeside(bag, *tag, &usedBeside)) {
+                ok = false;
+                continue;
+            }
+            tag->tree.usedElsewhere = &usedBeside;
+            ok = maintainTag(area, bag, *tag, vacancies) && ok;
+            tag->tree.usedElsewhere = nullptr;
         }
         // A tag that could not be kept up to date (a damaged page, a page that cannot be
         // had) leaves the whole bag as it was: the report names it, and a rebuild mends it.
         if (!ok) {
+            ordersOf(area).changeRefused = true;
             abandonChanges(bag.bag);
             // The keys that left stay where they were: no other record takes their place.
             std::erase_if(*vacancies, [&](const Vacancy& v) { return v.bag == &bag; });
@@ -133,10 +144,11 @@ bool maintainBag(Area* area, OrderBag& bag, bool* failed, std::vector<Vacancy>* 
     releaseBagLock(area, bag.bag);
     const bool written = !bag.bag.writeFailed;
     if (reportBagFailures(area, bag.bag, !ok)) *failed = true;
-    // A bag that could not be written (a full disk) stops the change before the record is
-    // written, as a bag lock that cannot be had does: the table and its bags stay as they
-    // were, and the change is tried again by the next GoCold. A damaged tag does not stop it.
-    return written;
+    // A bag that could not be written (a full disk) or that is damaged stops the change
+    // before the record is written, as a bag lock that cannot be had does: the table and its
+    // bags stay as they were, and the change is tried again by the next GoCold (a change
+    // given up at the close leaves the record as it was).
+    return written && ok;
 }
 
 bool fillVacancy(Area* area, const Vacancy& v, uint32_t left) {
@@ -174,8 +186,14 @@ void withdrawKeysPast(Area* area, uint32_t count) {
         bool ok = true;
         {
             CacheBracket bracket(bag->bag);
+            std::vector<uint32_t> usedBeside;
             for (auto& tag : bag->tags) {
                 TagTree& tree = tag->tree;
+                if (!pagesUsedBeside(*bag, *tag, &usedBeside)) {
+                    ok = false;
+                    continue;
+                }
+                tree.usedElsewhere = &usedBeside;
                 const uint16_t kl = tree.shape.keyLength;
                 std::vector<uint8_t> keys;
                 std::vector<uint32_t> records;
@@ -185,6 +203,7 @@ void withdrawKeysPast(Area* area, uint32_t count) {
                     keys.insert(keys.end(), tree.cursor.key.begin(), tree.cursor.key.end());
                     records.push_back(rec);
                 }
+                if (tree.damaged) ok = false;
                 for (size_t i = 0; ok && i < records.size(); ++i) {
                     if (descend(tree, keys.data() + i * kl, kl, Descend::KeyAndRecord,
                                 records[i]) == records[i]) {
@@ -192,6 +211,7 @@ void withdrawKeysPast(Area* area, uint32_t count) {
                     }
                 }
                 if (tree.damaged) ok = false;
+                tree.usedElsewhere = nullptr;
                 tree.invalidate();
                 tree.damaged = false;
             }
@@ -206,14 +226,16 @@ void withdrawKeysPast(Area* area, uint32_t count) {
 
 }  // namespace cdx
 
-// The record is written even when a tag is found damaged (the card must not be lost); the
-// failure is answered after it.
+// A tag found damaged stops the change before the record is written: keys written over a
+// page in use elsewhere would spread the damage, and a record written without its keys would
+// leave the bag stale.
 Status __cdxGoCold(Area* area) {
     CDXAREA* a = cdxArea(area);
     bool failed = false;
     std::vector<Vacancy> vacancies;
     const uint32_t rec = a->currentRecord;
     if (a->hot && a->orders != nullptr) {
+        if (a->orders->changeRefused) return kFailure;
         for (auto& bag : a->orders->bags) {
             for (auto& tag : bag->tags) {
                 if (!tag->custom) takeNewKey(area, *tag);

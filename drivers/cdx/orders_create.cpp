@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "drivers/cdx/bag_catalogue.h"
+#include "drivers/cdx/bag_check.h"
 #include "drivers/cdx/bag_failures.h"
 #include "drivers/cdx/bag_lock.h"
 #include "drivers/cdx/bag_refresh.h"
@@ -128,6 +129,7 @@ Status createTag(Area* area, const OrderCreateInfo& info, const OrderCondInfo* c
     bool onlyTag = false;
     const bool recreate = bag == nullptr;
     bool madeFile = false;
+    bool madeStructure = false;
     // A creation that fails reports a failed write, closes a file that did not join the
     // order list, takes out of the list a bag that was being made anew (it has no tags
     // left), and removes a file it made: a half-written bag would only be found damaged.
@@ -172,8 +174,10 @@ Status createTag(Area* area, const OrderCreateInfo& info, const OrderCondInfo* c
         if (bag->bag.file == platform::kInvalidHandle) return fail();
         madeFile = true;
         if (!writeNewBagStructure(bag->bag)) return fail();
-    } else if (bag->tags.empty() && bagFileSize(bag->bag) == 0 && !writeNewBagStructure(bag->bag)) {
-        return fail();
+    } else if (bag->tags.empty() && bagFileSize(bag->bag) == 0) {
+        // An empty file (a production bag given up) gets its structure as a new one would.
+        if (!writeNewBagStructure(bag->bag)) return fail();
+        madeStructure = true;
     }
     if (opened != nullptr && list.bags.size() >= kMaxBags) {
         dbf::raise(area, {EG_LIMIT, kSubTooManyOrderFiles, 0, 0, fileName, 0});
@@ -199,6 +203,15 @@ Status createTag(Area* area, const OrderCreateInfo& info, const OrderCondInfo* c
     // Another program sharing the bag must not place pages while the new tag's pages go to
     // the end of the file and its name into the directory.
     if (!acquireBagLock(area, bag->bag)) return fail();
+    // A new tag's pages go past the end of the file and its name into the directory: in a
+    // damaged bag (cut short, pages used twice) they would land on pages still in use. The
+    // bag is checked as check would check it first; a bag written anew around its only tag
+    // keeps nothing of the old file.
+    if (!recreate && !onlyTag && !checkBag(bag->bag, formatCheckOptions(area)).ok()) {
+        releaseBagLock(area, bag->bag);
+        reportBagFailures(area, bag->bag, true);
+        return fail();
+    }
     const KeySource source = [&](TreeBuilder& builder) {
         return buildTagKeys(area, *tag, progress, builder);
     };
@@ -237,7 +250,7 @@ Status createTag(Area* area, const OrderCreateInfo& info, const OrderCondInfo* c
         list.bags.push_back(std::move(opened));
         if (list.bags.size() == 1) list.controlling = 1;
     }
-    if (madeFile && production) markProductionBag(area);
+    if ((madeFile || madeStructure) && production) markProductionBag(area);
     return kSuccess;
 }
 

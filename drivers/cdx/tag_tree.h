@@ -57,6 +57,10 @@ struct TagTree {
     LeafParams params;
     Cursor cursor;
     bool damaged = false;  // a page read during the last operation breaks the format
+    // While a change works on the tree: the pages that other structures of the bag use (the
+    // headers, the directory's and the other tags' roots). A change that meets one of them
+    // in this tree finds the tree damaged, so that it writes nothing over them.
+    const std::vector<uint32_t>* usedElsewhere = nullptr;
 
     void invalidate() {
         cursor.valid = false;

@@ -45,6 +45,9 @@ inline constexpr size_t kRecordCountOffset = 4;
 inline constexpr size_t kHeaderLengthOffset = 8;
 inline constexpr size_t kRecordLengthOffset = 10;
 inline constexpr size_t kTableFlagsOffset = 28;
+// The table flags' bit that announces the production bag: a bag beside the table, of its name,
+// that every change keeps up to date.
+inline constexpr uint8_t kProductionBagFlag = 0x01;
 inline constexpr size_t kKeptByteOffset = 29;
 
 inline constexpr size_t kNameOffset = 0;

@@ -29,6 +29,8 @@
 #include <cstring>
 #include <string>
 
+#include "drivers/dbf/index_pages.h"
+
 namespace cf::ntx {
 
 inline constexpr uint32_t kBlockSize = 1024;
@@ -149,8 +151,7 @@ void freshPage(const Geometry& g, Page* page);
 bool checkPage(const Geometry& g, const Page& page);
 // A child or free-page offset that can name a page of a file ending at fileEnd.
 inline bool validPageOffset(uint32_t offset, uint64_t fileEnd) {
-    return offset >= kBlockSize && offset % kBlockSize == 0 &&
-           uint64_t{offset} + kBlockSize <= fileEnd;
+    return dbf::treePageFits(offset, kBlockSize, kBlockSize, fileEnd);
 }
 
 }  // namespace cf::ntx

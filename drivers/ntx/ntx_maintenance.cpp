@@ -103,7 +103,10 @@ bool maintainOrder(Area* area, Order& o, bool passes, std::vector<Vacancy>* vaca
     }
     change.finish();
     releaseOrderLock(area, o);
-    if (reportDamage(area, o)) return false;
+    if (reportDamage(area, o)) {
+        ordersOf(area).changeRefused = true;
+        return false;
+    }
     // Should the record not reach the file, it stays hot: the next GoCold starts from here.
     std::memcpy(o.oldKey.data(), o.workKey.data(), kl);
     o.oldPasses = passes;
@@ -168,6 +171,7 @@ Status __dtxGoHot(Area* area) {
     const Status s = __dtxSuper.get<Slot::GoHot>()(area);
     OrderList* list = ordersIfAny(area);
     if (s != kSuccess || list == nullptr) return s;
+    list->changeRefused = false;
     for (auto& o : list->orders) {
         o->oldPasses = passesFor(area, *o);
         recordKey(area, *o, o->oldKey.data());
@@ -176,8 +180,10 @@ Status __dtxGoHot(Area* area) {
     return kSuccess;
 }
 
-// The record is written even when an order could not be kept up to date (the card must not
-// be lost); the failure is answered after it.
+// An order that could not be kept up to date (its lock not had, a damaged page) stops the
+// change before the record is written: a record written without its key would leave the order
+// stale. The change is tried again by the next GoCold; one given up at the close leaves the
+// record as it was.
 Status __dtxGoCold(Area* area) {
     DBFAREA* a = dbfArea(area);
     OrderList* list = ordersIfAny(area);
@@ -185,6 +191,7 @@ Status __dtxGoCold(Area* area) {
     std::vector<Vacancy> vacancies;
     const uint32_t rec = a->currentRecord;
     if (a->hot && list != nullptr) {
+        if (list->changeRefused) return kFailure;
         std::vector<char> passes;
         for (auto& o : list->orders) {
             passes.push_back(passesFor(area, *o));
@@ -197,6 +204,7 @@ Status __dtxGoCold(Area* area) {
             }
         }
     }
+    if (!ok) return kFailure;
     const Status s = __dtxSuper.get<Slot::GoCold>()(area);
     if (list != nullptr && !a->hot) {
         for (auto& o : list->orders)

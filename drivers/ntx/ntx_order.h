@@ -88,6 +88,9 @@ struct OrderList {
     // The highest record number that key maintenance gave keys to: a record the table then
     // gives up (a write that failed, an append taken back) must not keep them.
     uint32_t highestKeyed = 0;
+    // A damaged tree stopped the change of the current record: the change is refused, not
+    // tried again by every later GoCold (the close gives it up). The next GoHot starts anew.
+    bool changeRefused = false;
 };
 
 // Removes from every order the keys of records past `count`: records whose keys went in but

@@ -101,11 +101,26 @@ uint16_t firstIndex(const Order& o, const Page& p, const uint8_t* text, uint16_t
     return lo;
 }
 
+// Whether every child that a page of the search path names lies inside the file, as check
+// asks: a change that passes through the page, and may split it or move keys among its
+// children, must not work beside a child that is not there (the order damaged otherwise).
+bool childrenInFile(Order& o, const Page& p) {
+    for (size_t i = 0; i <= p.count(); ++i) {
+        // 0 names no page (the entries of a leaf, and those a change left without one).
+        const uint32_t child = p.child(i);
+        if (child != 0 && !validPageOffset(child, o.fileEnd)) {
+            o.damaged = true;
+            return false;
+        }
+    }
+    return true;
+}
+
 // Exact and soft search below (and in) the page; with a record, a soft search for the pair.
 uint32_t searchFrom(Order& o, uint32_t offset, const uint8_t* text, uint16_t n, bool soft,
                     uint32_t record = 0) {
     const Page* at = cachedPage(o, offset);
-    if (at == nullptr) return 0;
+    if (at == nullptr || !childrenInFile(o, *at)) return 0;
     const Page& p = *at;
     const uint16_t count = p.count();
     const uint16_t lo = firstIndex(o, p, text, n, false, record);
@@ -369,7 +384,7 @@ uint32_t search(Order& o, Search kind, const uint8_t* text, uint16_t length) {
     uint32_t offset = o.header.root;
     for (;;) {
         const Page* at = cachedPage(o, offset);
-        if (at == nullptr) return 0;
+        if (at == nullptr || !childrenInFile(o, *at)) return 0;
         const Page& p = *at;
         const uint16_t count = p.count();
         const uint16_t lo = firstIndex(o, p, text, length, true);

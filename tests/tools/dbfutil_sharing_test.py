@@ -101,6 +101,55 @@ class SharedBag(unittest.TestCase):
                 w.join()
         self.run_tool("check", "films")
 
+    def test_check_beside_shared_writers_finds_no_damage_that_is_not_there(self):
+        count = 200
+        self.make_table(count)
+        self.run_tool("index", "films", "--tag", "TN", "--key", "TN")
+        self.run_tool("index", "films", "--tag", "NU", "--key", "NU", "--for", "NU > 100")
+        stop = threading.Event()
+
+        def change(rng):
+            # Keys move within both tags, records enter and leave the FOR condition, new
+            # cards come, and pages are freed and taken again.
+            n = rng.randint(1, count)
+            op = rng.random()
+            if op < 0.5:
+                self.tool("put", "--shared", "films", str(n), f"NU={rng.randint(1, 300)}",
+                          f"TN={title(rng.randint(1, 10**6))}")
+            elif op < 0.8:
+                self.tool("append", "--shared", "films", f"NU={rng.randint(1, 300)}",
+                          f"TN={title(rng.randint(1, 10**6))}")
+            else:
+                self.tool("delete", "--shared", "films", str(n))
+
+        writers = [threading.Thread(target=self.keep_running(stop, change), args=(seed,))
+                   for seed in range(4)]
+        for w in writers:
+            w.start()
+        try:
+            for _ in range(30):
+                result = self.tool("check", "--shared", "films")
+                self.assertEqual(result.returncode, 0, result.stderr.decode(errors="replace"))
+                self.assertEqual(sorted(line.split("\t")[0]
+                                        for line in result.stdout.decode().splitlines()),
+                                 ["NU", "TN"])
+        finally:
+            stop.set()
+            for w in writers:
+                w.join()
+        self.run_tool("check", "films")
+        # Damage that is there is still reported beside the writers: a key given to a record
+        # that should have none (the FOR condition leaves record 1 out) stays in every look.
+        self.run_tool("put", "films", "1", "NU=1")
+        with open(os.path.join(WORKDIR, "films.dbf"), "r+b") as f:
+            header = f.read(12)
+            first = int.from_bytes(header[8:10], "little")
+            f.seek(first + 1)
+            f.write(b"   150")
+        result = self.tool("check", "--shared", "films")
+        self.assertEqual(result.returncode, 1)
+        self.assertIn(b"record 1", result.stderr)
+
     def test_tags_made_and_rebuilt_on_a_shared_table_hold_every_appended_card(self):
         base = 40000  # enough records for a build to take a while
         self.make_table(base)

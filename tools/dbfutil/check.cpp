@@ -9,6 +9,7 @@
 #include "engine/windows1252.h"
 #include "engine/workareas.h"
 #include "tools/dbfutil/file_names.h"
+#include "tools/dbfutil/steady_look.h"
 #include "tools/dbfutil/subcommands.h"
 #include "tools/dbfutil/table_check.h"
 
@@ -27,7 +28,8 @@ cdx::CheckResult checkBagOf(const std::string& table, const std::string& bag,
     // The bag stays closed in the work area: the checker reads the file itself.
     TableSession session(table, options, Orders::Indexed, Use::Read);
     if (RDDNAME().asString() != "DBFCDX") fail("check needs the DBFCDX driver");
-    return cdx::checkBagFile(bagFileName(bag), cdx::tableCheckOptions(currentArea()));
+    return cdx::checkBagFile(bagFileName(bag), cdx::tableCheckOptions(currentArea()),
+                             options.shared);
 }
 
 bool reportBagFindings(const std::string& bag, const cdx::CheckResult& result) {
@@ -41,14 +43,33 @@ bool reportBagFindings(const std::string& bag, const cdx::CheckResult& result) {
     return result.ok();
 }
 
+namespace {
+
+bool tableFaultless(const std::string& table, const Options& options) {
+    const std::string path = tableFileName(table);
+    return reportTableFindings(
+        path, steadyLook(
+                  options.shared, [&] { return checkTableFiles(path, options.shared); },
+                  [](const TableFindings& f) { return f.faults.empty(); }));
+}
+
+}  // namespace
+
 int runCheck(const Options& options) {
     if (singleOrderFiles(options)) return runOrderFileCheck(options);
     if (options.positional.size() != 1) fail("check needs a table");
     const std::string& table = options.positional[0];
-    if (!reportTableFindings(tableFileName(table), checkTableFiles(tableFileName(table)))) return 1;
+    if (!tableFaultless(table, options)) return 1;
+    if (const std::string missing = missingProductionBag(table); !missing.empty()) {
+        std::fprintf(stderr, "dbfutil: %s: %s (repair --drop-bag gives it up)\n",
+                     tableFileName(table).c_str(), missing.c_str());
+        return 1;
+    }
     const std::string bag = bagOf(table, options);
     if (bag.empty()) return 0;
-    const cdx::CheckResult result = checkBagOf(table, bag, options);
+    const cdx::CheckResult result = steadyLook(
+        options.shared, [&] { return checkBagOf(table, bag, options); },
+        [](const cdx::CheckResult& r) { return r.ok(); });
     if (!reportBagFindings(bag, result)) return 1;
     for (const cdx::TagSummary& tag : result.tags)
         std::printf("%s\t%llu\n", utf8FromWindows1252(tag.name).c_str(),

@@ -1,6 +1,7 @@
 #include "tools/dbfutil/file_names.h"
 
 #include "drivers/dbf/file_names.h"
+#include "drivers/dbf/table_format.h"
 #include "platform/env.h"
 
 namespace cf::dbfutil {
@@ -45,6 +46,29 @@ std::string productionBag(const std::string& table) {
         if (platform::env().exists(bag)) return bag;
     }
     return {};
+}
+
+std::string missingProductionBag(const std::string& table) {
+    const std::string path = tableFileName(table);
+    platform::Env& env = platform::env();
+    const platform::Handle h = env.open(path, platform::Access::ReadOnly, platform::Share::Shared);
+    if (h == platform::kInvalidHandle) return {};
+    uint8_t flags = 0;
+    const bool read = env.read(h, dbf::kTableFlagsOffset, &flags, 1) == 1;
+    env.close(h);
+    if (!read || (flags & dbf::kProductionBagFlag) == 0) return {};
+    const std::string bag = productionBag(table);
+    if (bag.empty())
+        return "its header announces the production bag " + files::replaceExtension(path, ".cdx") +
+               ", which is missing";
+    const platform::Handle b = env.open(bag, platform::Access::ReadOnly, platform::Share::Shared);
+    uint64_t size = 1;
+    if (b != platform::kInvalidHandle) {
+        if (!env.size(b, &size)) size = 1;
+        env.close(b);
+    }
+    return size == 0 ? "its header announces the production bag " + bag + ", which is empty"
+                     : std::string();
 }
 
 std::string bagOf(const std::string& table, const Options& options) {

@@ -29,6 +29,10 @@ std::string productionBag(const std::string& table);
 // The bag of --bag as given (the driver finds its file), else the production bag when it
 // exists; empty when there is neither.
 std::string bagOf(const std::string& table, const Options& options);
+// When the table's header announces its production bag (table flags, bit 0) and the bag is
+// missing or empty: what is wrong with it, in a sentence; else empty. Changes would leave such
+// a bag stale, so they are refused until repair --drop-bag gives it up.
+std::string missingProductionBag(const std::string& table);
 
 // The same, ending the program with a message when there is neither.
 std::string requiredBagOf(const std::string& table, const Options& options);

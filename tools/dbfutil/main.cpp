@@ -50,12 +50,17 @@ const char* kUsage =
     "                                  file breaks its format or the bag's keys differ from\n"
     "                                  the table's; else a line per tag: NAME<TAB>KEYS.\n"
     "                                  Valid but unusual forms are warning lines\n"
-    "  repair TABLE [--bag BAG] [--recount]\n"
+    "  repair TABLE [--bag BAG] [--recount] [--drop-bag]\n"
     "                                  rebuilds a bag that check fails from the table; with\n"
     "                                  --recount the header's record count becomes the file's\n"
     "                                  whole records; a .fpt memo file's next free block that\n"
     "                                  does not fit the file goes after its values. Deletes\n"
-    "                                  nothing; prints what it changed\n"
+    "                                  nothing; prints what it changed. A production bag\n"
+    "                                  that the header announces but that is missing or\n"
+    "                                  empty is reported by check, and changes are refused\n"
+    "                                  until --drop-bag gives it up (clears the header's\n"
+    "                                  flag); a header length that its descriptors do not\n"
+    "                                  agree with is damage that --recount leaves alone\n"
     "Values: every NAME=VALUE (and every row of an import) is checked before anything is\n"
     "written: the field exists, the value parses and fits, and its characters have their\n"
     "byte in Windows-1252 (--replace stores \"?\" for those that have none); an empty value\n"
@@ -136,7 +141,7 @@ int main(int argc, char** argv) {
         {"--unique", &options.unique},     {"--descending", &options.descending},
         {"--additive", &options.additive}, {"--soft", &options.soft},
         {"--last", &options.last},         {"--replace", &options.replace},
-        {"--recount", &options.recount},
+        {"--recount", &options.recount},   {"--drop-bag", &options.dropBag},
     };
     for (int i = 2; i < argc; ++i) {
         const std::string arg = argv[i];

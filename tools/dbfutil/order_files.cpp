@@ -1,5 +1,6 @@
 // tags and check over DBFNTX order files: each --bag names one ".ntx" file, whose header
 // tells its key, condition and flags, and which the checker walks page by page.
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "engine/commands.h"
 #include "engine/windows1252.h"
 #include "engine/workareas.h"
+#include "tools/dbfutil/steady_look.h"
 #include "tools/dbfutil/subcommands.h"
 
 namespace cf::dbfutil {
@@ -75,7 +77,12 @@ int runOrderFileTags(const Options& options) {
 
 int runOrderFileCheck(const Options& options) {
     if (options.positional.size() != 1) fail("check needs a table");
-    const std::vector<ntx::CheckResult> results = checkOrderFiles(options.positional[0], options);
+    const std::vector<ntx::CheckResult> results = steadyLook(
+        options.shared, [&] { return checkOrderFiles(options.positional[0], options); },
+        [](const std::vector<ntx::CheckResult>& all) {
+            return std::all_of(all.begin(), all.end(),
+                               [](const ntx::CheckResult& r) { return r.ok(); });
+        });
     const bool ok = reportOrderFaults(options, results);
     for (size_t i = 0; i < results.size(); ++i) {
         if (!results[i].ok()) continue;

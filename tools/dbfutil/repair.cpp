@@ -35,6 +35,20 @@ void writeRecordCount(const std::string& path, uint32_t count) {
     writeDurably(path, dbf::kRecordCountOffset, bytes, "record count");
 }
 
+// The table flags without the production bag's bit.
+void dropProductionBag(const std::string& path) {
+    platform::Env& env = platform::env();
+    const platform::Handle h =
+        env.open(path, platform::Access::ReadWrite, platform::Share::Exclusive);
+    if (h == platform::kInvalidHandle) fail("cannot open " + path + " to write its table flags");
+    uint8_t flags = 0;
+    bool written = env.read(h, dbf::kTableFlagsOffset, &flags, 1) == 1;
+    flags = static_cast<uint8_t>(flags & ~dbf::kProductionBagFlag);
+    written = written && env.write(h, dbf::kTableFlagsOffset, &flags, 1) == 1 && env.commit(h);
+    env.close(h);
+    if (!written) fail("cannot write the table flags of " + path);
+}
+
 // A memo file's next free block (big-endian, bytes 0 to 3).
 void writeMemoNextFree(const std::string& path, uint32_t block) {
     uint8_t bytes[4];
@@ -50,6 +64,16 @@ int runRepair(const Options& options) {
     const std::string path = tableFileName(table);
     TableFindings findings = checkTableFiles(path);
     if (findings.headerReadable && findings.wholeRecords != findings.headerCount) {
+        if (!findings.headerAgrees) {
+            // The records' place comes from the header's length: a count taken from the
+            // file's size over a wrong length would be wrong too.
+            reportTableFindings(path, findings);
+            std::fprintf(stderr,
+                         "dbfutil: %s: the header is damaged (its length does not agree with "
+                         "its field descriptors); the record count is left as it is\n",
+                         path.c_str());
+            return 1;
+        }
         if (!options.recount) {
             std::fprintf(stderr,
                          "dbfutil: %s: the header counts %u records, the file holds %llu whole "
@@ -77,6 +101,18 @@ int runRepair(const Options& options) {
         return 1;
     }
     if (singleOrderFiles(options)) return repairOrderFiles(table, options);
+    if (const std::string missing = missingProductionBag(table); !missing.empty()) {
+        // Nothing can rebuild a bag whose tags are gone: it is given up only when asked.
+        if (!options.dropBag) {
+            std::fprintf(stderr, "dbfutil: %s: %s; repair --drop-bag gives it up\n", path.c_str(),
+                         missing.c_str());
+            return 1;
+        }
+        dropProductionBag(path);
+        std::printf("%s: the production bag is given up; the header no longer announces it\n",
+                    path.c_str());
+        return 0;
+    }
     const std::string bag = bagOf(table, options);
     if (bag.empty()) return 0;
     const cdx::CheckResult before = checkBagOf(table, bag, options);

@@ -9,13 +9,16 @@
 #include "drivers/dbf/memo_dbt.h"
 #include "drivers/dbf/table_format.h"
 #include "drivers/fxdbf/fpt_format.h"
+#include "engine/net_locks.h"
 #include "platform/env.h"
 
 namespace cf::dbfutil {
 namespace {
 
 constexpr size_t kMaxFaults = 20;
+constexpr int kAppendLockTries = 1000;
 constexpr uint8_t kVersionFpt = fpt::kVersionWithMemo;
+constexpr size_t kFptHeaderArea = 263;  // the area after the 0x0D of some writers' tables
 
 std::string hex(unsigned value) {
     static const char digits[] = "0123456789ABCDEF";
@@ -42,6 +45,8 @@ public:
         return platform::env().read(handle_, offset, buffer, length) ==
                static_cast<int64_t>(length);
     }
+    bool lockAppends() const { return platform::env().lock(handle_, kAppendLockOffset, 1); }
+    void unlockAppends() const { platform::env().unlock(handle_, kAppendLockOffset, 1); }
 
 private:
     platform::Handle handle_;
@@ -52,8 +57,24 @@ class Checker {
 public:
     explicit Checker(const std::string& path) : path_(path), table_(path) {}
 
-    TableFindings run() {
+    TableFindings run(bool locked) {
         if (!table_.open()) return fault("cannot be opened"), std::move(findings_);
+        if (locked) {
+            // Appenders hold the lock for one record or header write at a time.
+            bool held = false;
+            for (int tries = 0; !held && tries < kAppendLockTries; ++tries) {
+                held = table_.lockAppends();
+                if (!held) platform::env().sleepMilliseconds(1);
+            }
+            if (!held) return fault("the append lock could not be had"), std::move(findings_);
+        }
+        TableFindings findings = look();
+        if (locked) table_.unlockAppends();
+        return findings;
+    }
+
+private:
+    TableFindings look() {
         if (!readHeader() || !readDescriptors()) return std::move(findings_);
         findings_.headerReadable = true;
         checkSize();
@@ -63,7 +84,6 @@ public:
         return std::move(findings_);
     }
 
-private:
     void fault(const std::string& text) {
         if (findings_.faults.size() < kMaxFaults) findings_.faults.push_back(text);
     }
@@ -116,6 +136,7 @@ private:
         const size_t terminator = count * dbf::kDescriptorSize;
         if (terminator >= bytes.size() || bytes[terminator] != dbf::kTerminator)
             return fault("the descriptors are not ended by 0x0D"), false;
+        checkHeaderLength(terminator);
         uint32_t length = 1;
         for (const dbf::Descriptor& d : descriptors_) {
             offsets_.push_back(length);
@@ -130,6 +151,20 @@ private:
             warn("the record length " + std::to_string(header_.recordLength) +
                  " is longer than the fields' " + std::to_string(length));
         return true;
+    }
+
+    // After the 0x0D writers put nothing, one zero byte, or (tables with ".fpt" memos) an
+    // area of 263 bytes; any other length is a damaged header, whose records lie elsewhere.
+    void checkHeaderLength(size_t terminator) {
+        const size_t taken = dbf::kDescriptorsOffset + terminator + 1;
+        const size_t after = header_.headerLength - taken;
+        findings_.headerAgrees =
+            header_.headerLength >= taken &&
+            (after == 0 || after == 1 || after == kFptHeaderArea || after == kFptHeaderArea + 1);
+        if (!findings_.headerAgrees)
+            warn("the header length " + std::to_string(header_.headerLength) +
+                 " does not agree with its " + std::to_string(descriptors_.size()) +
+                 " field descriptors and their 0x0D (" + std::to_string(taken + 1) + " bytes)");
     }
 
     void checkSize() {
@@ -300,8 +335,8 @@ private:
 
 }  // namespace
 
-TableFindings checkTableFiles(const std::string& tablePath) {
-    return Checker(tablePath).run();
+TableFindings checkTableFiles(const std::string& tablePath, bool locked) {
+    return Checker(tablePath).run(locked);
 }
 
 }  // namespace cf::dbfutil

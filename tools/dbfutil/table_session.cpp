@@ -56,6 +56,14 @@ TableSession::TableSession(const std::string& table, const Options& options, Ord
         bag_ = options.bags.front();
     if (!ntx && orders == Orders::Keep) bag_ = bagOf(table, options);
     if (!ntx && orders == Orders::Needed) bag_ = requiredBagOf(table, options);
+    // Reads go on; a change would leave the announced bag behind the records.
+    if (!ntx && use == Use::Change) {
+        const std::string missing = missingProductionBag(table);
+        if (!missing.empty())
+            fail(tableFileName(table) + ": " + missing +
+                 "; changes are refused, since the bag would not follow them (repair "
+                 "--drop-bag gives the bag up)");
+    }
     const std::string driver =
         chosenDriver(table, options, orders == Orders::Indexed || !bag_.empty());
     dbtMemo_ = versionByte(tableFileName(table)) == 0x83;

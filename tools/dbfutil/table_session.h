@@ -30,6 +30,7 @@ struct Options {
     bool last = false;                       // seek
     bool replace = false;  // values: "?" for characters that Windows-1252 cannot hold
     bool recount = false;  // repair: the record count from the file's whole records
+    bool dropBag = false;  // repair: a missing or empty production bag given up
     std::vector<std::string> positional;
 };
 
