@@ -119,7 +119,7 @@ check_completion() {
         fail "the subcommands offered differ from the usage text's (< usage, > offered)"
     [ "$(complete_line dbfutil re)" = $'recall\nreindex\nrepair' ] ||
         fail "re does not complete to recall, reindex and repair"
-    options=$(grep -oE -- '--[a-z]+' <<<"$usage" | grep -v -- '--version' | LC_ALL=C sort -u)
+    options=$(grep -oE -- '--[a-z]+(-[a-z]+)*' <<<"$usage" | grep -v -- '--version' | LC_ALL=C sort -u)
     diff <(echo "$options") <(complete_line dbfutil dump t.dbf --) ||
         fail "the options offered differ from the usage text's (< usage, > offered)"
     [ "$(complete_line dbfutil info --driver DBF)" = $'DBF\nDBFCDX\nDBFNTX' ] ||
