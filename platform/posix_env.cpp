@@ -141,6 +141,20 @@ Handle PosixEnv::create(const std::string& path) {
 }
 
 Handle PosixEnv::open(const std::string& path, Access access, Share share) {
+    // On a network file system a client may still hold the name of a file that another
+    // machine replaced (a pack renames its copy over the table): the open, or its share lock,
+    // then fails with a stale handle until the client looks the name up again.
+    constexpr int kStaleTries = 20;
+    constexpr uint32_t kStalePauseMs = 50;
+    for (int tries = 1;; ++tries) {
+        const Handle h = openOnce(path, access, share);
+        if (h != kInvalidHandle || lastError_ != kOtherErrorBase + ESTALE || tries == kStaleTries)
+            return h;
+        sleepMilliseconds(kStalePauseMs);
+    }
+}
+
+Handle PosixEnv::openOnce(const std::string& path, Access access, Share share) {
     const bool exclusive = share == Share::Exclusive;
     int fd = -1;
     bool writable = false;

@@ -53,6 +53,8 @@ public:
     void setLastError(uint16_t code) override { lastError_ = code; }
 
 private:
+    // One try of open; open tries again while the answer is a stale handle.
+    Handle openOnce(const std::string& path, Access access, Share share);
     // Record the failure and answer false, for the one-line failure paths.
     bool fail(int err, const std::string& path = {});
     bool failWith(uint16_t code);

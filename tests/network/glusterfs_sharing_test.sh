@@ -56,15 +56,37 @@ done
 # byte), and the other mount's dbfutil must be refused with the sharing violation.
 hold() {
     /usr/bin/python3 - "$1" "$2" <<'PY' &
-import fcntl, os, struct, sys, time
-fd = os.open(sys.argv[1], os.O_RDWR)
+import errno, fcntl, os, struct, sys, time
+# A client may still hold the name of the file that a rename (pack) replaced through the other
+# mount: the open then fails with a stale handle until it looks the name up again.
 kind = fcntl.F_WRLCK if sys.argv[2] == "exclusive" else fcntl.F_RDLCK
-fcntl.fcntl(fd, fcntl.F_OFD_SETLK, struct.pack("hhqqi4x", kind, 0, 1 << 62, 1, 0))
+for _ in range(100):
+    try:
+        fd = os.open(sys.argv[1], os.O_RDWR)
+        try:
+            fcntl.fcntl(fd, fcntl.F_OFD_SETLK, struct.pack("hhqqi4x", kind, 0, 1 << 62, 1, 0))
+            break
+        except OSError:
+            os.close(fd)
+            raise
+    except OSError as e:
+        if e.errno != errno.ESTALE:
+            raise
+        time.sleep(0.1)
+else:
+    sys.exit("the file keeps a stale handle")
 open(sys.argv[1] + ".held", "w").close()
 time.sleep(30)
 PY
     holder=$!
-    for _ in $(seq 1 50); do [ -e "$1.held" ] && break; sleep 0.1; done
+    # On a loaded machine the holder may take a while: nothing goes on until it holds.
+    for _ in $(seq 1 600); do
+        [ -e "$1.held" ] && return 0
+        kill -0 "$holder" 2>/dev/null || break
+        sleep 0.1
+    done
+    fail "no program could hold $1"
+    return 1
 }
 release() {
     kill "$holder" 2>/dev/null
