@@ -20,18 +20,14 @@
 
 #include <unordered_map>
 
-#include "platform/env.h"
+#include "platform/forwarding_env.h"
 
 namespace cf::platform {
 
-class CoherentEnv final : public Env {
+class CoherentEnv final : public ForwardingEnv {
 public:
     explicit CoherentEnv(Env& base) : base_(base) {}
 
-    Handle create(const std::string& path) override { return base_.create(path); }
-    Handle openLog(const std::string& path, bool empty) override {
-        return base_.openLog(path, empty);
-    }
     Handle open(const std::string& path, Access access, Share share) override;
     bool close(Handle h) override;
 
@@ -41,37 +37,9 @@ public:
     bool size(Handle h, uint64_t* size) override;
     bool truncate(Handle h, uint64_t size) override;
     bool commit(Handle h) override;
-    void startWriteBack(Handle h, uint64_t offset, uint64_t length) override {
-        base_.startWriteBack(h, offset, length);
-    }
-
-    bool onNetworkFileSystem(Handle h) override { return base_.onNetworkFileSystem(h); }
-    bool uncachedSize(Handle h, uint64_t* size) override { return base_.uncachedSize(h, size); }
-    void dropCachedPages(Handle h) override { base_.dropCachedPages(h); }
 
     bool lock(Handle h, uint64_t offset, uint64_t length) override;
     bool unlock(Handle h, uint64_t offset, uint64_t length) override;
-
-    bool remove(const std::string& path) override { return base_.remove(path); }
-    bool exists(const std::string& path) override { return base_.exists(path); }
-    bool writable(const std::string& path) override { return base_.writable(path); }
-    Handle createBeside(const std::string& path, Handle like, std::string* tempPath) override {
-        return base_.createBeside(path, like, tempPath);
-    }
-    bool rename(const std::string& from, const std::string& to) override {
-        return base_.rename(from, to);
-    }
-    bool commitDirectoryOf(const std::string& path) override {
-        return base_.commitDirectoryOf(path);
-    }
-    std::string createTempFile() override { return base_.createTempFile(); }
-    std::string programDirectory() override { return base_.programDirectory(); }
-    std::string currentDirectory() override { return base_.currentDirectory(); }
-    std::string machineName() override { return base_.machineName(); }
-    std::string userName() override { return base_.userName(); }
-    void sleepMilliseconds(uint32_t ms) override { base_.sleepMilliseconds(ms); }
-    uint16_t lastError() override { return base_.lastError(); }
-    void setLastError(uint16_t code) override { base_.setLastError(code); }
 
 private:
     // A shared handle on a network file system.
@@ -89,6 +57,8 @@ private:
     bool refreshSize(Handle h, Shared& file);
     // Sends what h wrote to the server. Answers false, with the commit's code, when it fails.
     bool sendWrites(Handle h, Shared& file);
+
+    Env& base() override { return base_; }
 
     Env& base_;
     std::unordered_map<Handle, Shared> shared_;

@@ -22,11 +22,11 @@
 
 #include <vector>
 
-#include "platform/env.h"
+#include "platform/forwarding_env.h"
 
 namespace cf::platform {
 
-class FaultEnv : public Env {
+class FaultEnv : public ForwardingEnv {
 public:
     // Calls of each kind that went through this environment, spoiled ones included.
     struct Counts {
@@ -125,28 +125,16 @@ public:
     bool size(Handle h, uint64_t* size) override;
     bool truncate(Handle h, uint64_t size) override;
     bool commit(Handle h) override;
-    void startWriteBack(Handle h, uint64_t offset, uint64_t length) override {
-        base_.startWriteBack(h, offset, length);
-    }
     bool onNetworkFileSystem(Handle h) override;
     bool uncachedSize(Handle h, uint64_t* size) override;
     void dropCachedPages(Handle h) override;
     bool lock(Handle h, uint64_t offset, uint64_t length) override;
     bool unlock(Handle h, uint64_t offset, uint64_t length) override;
     bool remove(const std::string& path) override;
-    bool exists(const std::string& path) override { return base_.exists(path); }
     bool writable(const std::string& path) override;
     Handle createBeside(const std::string& path, Handle like, std::string* tempPath) override;
     bool rename(const std::string& from, const std::string& to) override;
     bool commitDirectoryOf(const std::string& path) override;
-    std::string createTempFile() override { return base_.createTempFile(); }
-    std::string programDirectory() override { return base_.programDirectory(); }
-    std::string currentDirectory() override { return base_.currentDirectory(); }
-    std::string machineName() override { return base_.machineName(); }
-    std::string userName() override { return base_.userName(); }
-    void sleepMilliseconds(uint32_t ms) override { base_.sleepMilliseconds(ms); }
-    uint16_t lastError() override { return base_.lastError(); }
-    void setLastError(uint16_t code) override { base_.setLastError(code); }
 
 private:
     // A fault armed for the call that brings `countdown` to 0; 0 means disarmed.
@@ -166,6 +154,8 @@ private:
     }
     // A write on a full disk: the part inside the file, then code 112.
     int64_t writeOnFullDisk(Handle h, uint64_t offset, const void* data, size_t length);
+
+    Env& base() override { return base_; }
 
     Env& base_;
     Counts counts_;
