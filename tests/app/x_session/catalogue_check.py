@@ -30,9 +30,9 @@ TEXT_FIELDS = ["TN", "TO", "AN", "NA", "TE", "CL", "DU", "A1", "A2", "A3", "A4",
 def read_catalogue(folder):
     path = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir,
                         "read_catalogue.py")
-    spec = importlib.util.spec_from_file_location("read_catalogue", path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    loader_source = importlib.util.spec_from_file_location("read_catalogue", path)
+    module = importlib.util.module_from_spec(loader_source)
+    loader_source.loader.exec_module(module)
     import dbfread
     table = dbfread.DBF(os.path.join(folder, "Peliculas.dbf"), encoding="cp1252",
                         parserclass=module.MemoBytesParser, char_decode_errors="strict")
