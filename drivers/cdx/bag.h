@@ -78,6 +78,8 @@ struct Bag {
     bool shared = false;   // the table was opened shared: the bag lock is used
     bool changed = false;  // a page or header reached the file since the last commit
     uint16_t lockCount = 0;
+    // The lock is kept until the change that wrote under it is whole (shared use).
+    bool lockHeldForChange = false;
     // A write to the file failed since the failure was last reported, with the operating
     // system's code.
     bool writeFailed = false;

@@ -56,16 +56,41 @@ bool acquireBagLock(Area* area, Bag& bag) {
     return true;
 }
 
-bool releaseBagLock(Area* area, Bag& bag) {
-    if (!bag.shared || bag.lockCount == 0) return true;
-    if (--bag.lockCount > 0) return true;
-    if (bag.cache.level != 0) lockFault("Cach\xE9 no finalizado.");
+namespace {
+
+bool unlockBag(Area* area, Bag& bag) {
+    bag.lockCount = 0;
     while (!platform::env().unlock(bag.file, kBagLockOffset, 1)) {
         if (raiseLockFailure(area, bag, kSubUnlockFailed, kSubUnlockNoCode) != E_RETRY) {
             return false;
         }
     }
     return true;
+}
+
+}  // namespace
+
+bool releaseBagLock(Area* area, Bag& bag) {
+    if (!bag.shared || bag.lockCount == 0) return true;
+    if (--bag.lockCount > 0) return true;
+    if (bag.cache.level != 0) lockFault("Cach\xE9 no finalizado.");
+    // Inside a change the lock stays until the change is whole: another writer's pages must
+    // not be written between this change's pages and its end (its rollback would put them
+    // back).
+    if (bag.lockHeldForChange) {
+        bag.lockCount = 1;
+        return true;
+    }
+    Bag* held = &bag;
+    if (area != nullptr && dbf::releaseWhenWhole(area, bag.file, [area, held] {
+            held->lockHeldForChange = false;
+            if (held->lockCount == 1) unlockBag(area, *held);
+        })) {
+        bag.lockHeldForChange = true;
+        bag.lockCount = 1;
+        return true;
+    }
+    return unlockBag(area, bag);
 }
 
 }  // namespace cf::cdx

@@ -19,6 +19,9 @@ namespace {
 // On success the append lock is still held.
 Status reserveSharedRecord(DBFAREA* a, bool releaseLocks) {
     if (releaseLocks && a->lockedCount > 0) releaseAllLocks(a);
+    // The change before is whole and its locks given up before the append lock is waited
+    // for: a writer holding the append lock may be waiting for one of them.
+    wholeBeforeLocking(a);
     for (uint16_t attempt = 1;; ++attempt) {
         if (__netalck(a->tableFile)) {
             // A writer that died appending is taken back before the count is read.
@@ -36,6 +39,32 @@ Status reserveSharedRecord(DBFAREA* a, bool releaseLocks) {
             raise(a, {EG_APPENDLOCK, kSubAppendLock, EF_CANRETRY | EF_CANDEFAULT, 0, {}, attempt});
         if (outcome != E_RETRY) return kFailure;
     }
+}
+
+// In shared use, under the append lock: other programs see the table grow at once, and the
+// file keeps its closing 0x1A. The blank record reaches the file marked deleted, with its
+// keys in every open order, as one change made whole before the append lock is given up:
+// others append after it at once, so it can no longer be cut off, and a writer that dies
+// before the record is filled leaves a deleted record that every order agrees with, not a
+// blank one that other programs would read as data. A failed write leaves the record hot,
+// and locked, so that the next GoCold tries again.
+Status writeSharedBlank(Area* area) {
+    DBFAREA* a = dbfArea(area);
+    a->recordBuffer[0] = kDeletedFlag;
+    a->deleted = true;
+    Status s = writeCurrent(a, true);
+    if (s == kSuccess) s = call<Slot::GoCold>(area);
+    return s;
+}
+
+// The blank record is then changed as any record is: live, and filled by what follows.
+Status fillSharedBlank(Area* area) {
+    DBFAREA* a = dbfArea(area);
+    const Status s = call<Slot::GoHot>(area);
+    if (s != kSuccess) return s;
+    a->recordBuffer[0] = kLiveFlag;
+    a->deleted = false;
+    return kSuccess;
 }
 
 // Marks the current record deleted or live; the change reaches the file when it goes cold.
@@ -77,10 +106,10 @@ Status __dbfAppend(Area* area, bool releaseLocks) {
     a->headerUpdate = a->hot = a->appended = a->positioned = true;
     a->deleted = a->fBof = a->fEof = a->fFound = false;
     if (a->shared) {
-        // Other programs see the table grow at once, and the file keeps its closing 0x1A. A
-        // failed write leaves the record hot, and locked, so that the next GoCold tries again.
-        s = writeCurrent(a, true);
+        s = writeSharedBlank(area);
+        wholeBeforeLocking(area);
         __netaunl(a->tableFile);
+        if (s == kSuccess) s = fillSharedBlank(area);
     }
     fireTableEvent(a->events, kEventAppended);
     return s;

@@ -323,8 +323,9 @@ Journal::~Journal() {
     // Files still open (order files closed after the table) are written unguarded from now.
     for (const auto& [h, g] : guarded_)
         platform::guardWrites(h, nullptr);
-    if (file_ == kInvalidHandle) return;
     if (changeOpen()) rollBack();
+    releaseHeldLocks();
+    if (file_ == kInvalidHandle) return;
     unmapSlot();
     // The last writer to close the table removes the journal, all committed; one whose change
     // could not be put back stays for the next opener.
@@ -384,14 +385,47 @@ bool Journal::leave() {
     // The bracket in which the change was taken back has ended: its caller may write again.
     if (rolledBack_ && depth_ < refusalDepth_) endRollBack();
     if (depth_ != 0) return true;
+    bool committed = true;
     if (rolledBack_) {
         endRollBack();
-        return true;
+    } else if (changeOpen() && (!settled_ || settled_())) {
+        committed = commit();
+        if (!committed) endRollBack();
     }
-    if (!changeOpen() || (settled_ && !settled_())) return true;
-    if (commit()) return true;
-    endRollBack();
-    return false;
+    // A change that still waits in memory keeps the locks it wrote under until it is whole.
+    if (!changeOpen()) releaseHeldLocks();
+    return committed;
+}
+
+bool Journal::releaseWhenWhole(Handle h, std::function<void()> release) {
+    if (!shared_ || depth_ == 0) return false;
+    for (const auto& held : heldLocks_)
+        if (held.first == h) return true;
+    heldLocks_.emplace_back(h, std::move(release));
+    return true;
+}
+
+void Journal::releaseHeldNow(Handle h) {
+    for (auto it = heldLocks_.begin(); it != heldLocks_.end(); ++it) {
+        if (it->first != h) continue;
+        std::function<void()> release = std::move(it->second);
+        heldLocks_.erase(it);
+        release();
+        return;
+    }
+}
+
+void Journal::releaseHeldLocks() {
+    std::vector<std::pair<Handle, std::function<void()>>> held;
+    held.swap(heldLocks_);
+    for (auto& [h, release] : held)
+        release();
+}
+
+void Journal::wholeNow() {
+    if (!shared_) return;
+    if (changeOpen() && !rolledBack_ && (!settled_ || settled_())) commit();
+    if (!changeOpen()) releaseHeldLocks();
 }
 
 void Journal::endRollBack() {
@@ -407,13 +441,18 @@ void Journal::endRollBack() {
 
 bool Journal::openSlot(int tries) {
     if (slot_ >= 0) return true;
-    if (file_ == kInvalidHandle) {
+    // A program that only looked at the journal (to play back dead writers) removes it when
+    // it closes and finds no slot taken: between its making and its opening here the file
+    // may be gone again, and is made again.
+    for (int round = 0; file_ == kInvalidHandle; ++round) {
         if (!fs().exists(journalPath_)) {
             const Handle made = fs().create(journalPath_);
             if (made != kInvalidHandle) fs().close(made);
         }
         file_ = openJournal(journalPath_);
-        if (file_ == kInvalidHandle) return false;
+        if (file_ == kInvalidHandle &&
+            (fs().lastError() != platform::kOsFileNotFound || round == 100))
+            return false;
     }
     for (uint32_t slot = 0; slot < kJournalSlots; ++slot) {
         if (!fs().lock(file_, kJournalLockBase + slot, 1)) continue;
@@ -757,7 +796,8 @@ bool Journal::playBackOthers() {
     if (file_ == kInvalidHandle) {
         if (!fs().exists(journalPath_)) return true;
         file_ = openJournal(journalPath_);
-        if (file_ == kInvalidHandle) return false;
+        // Removed since by its last writer: there is nothing to play back.
+        if (file_ == kInvalidHandle) return fs().lastError() == platform::kOsFileNotFound;
     }
     uint8_t table[kJournalSlotTableSize] = {};
     if (fs().read(file_, 0, table, sizeof table) < 0) return false;
@@ -797,7 +837,8 @@ bool Journal::playBackHot(const std::string& tablePath,
     const std::string path = journalPathOf(tablePath);
     if (!fs().exists(path)) return true;
     const Handle journal = openJournal(path);
-    if (journal == kInvalidHandle) return false;
+    // Removed since by its last writer: there is nothing to play back.
+    if (journal == kInvalidHandle) return fs().lastError() == platform::kOsFileNotFound;
     uint8_t table[kJournalSlotTableSize] = {};
     bool ok = fs().read(journal, 0, table, sizeof table) >= 0;
     if (ok) ok = playBackFree(journal, tablePath, -1, resolverFor(tablePath, &known), table);

@@ -71,6 +71,19 @@ public:
     // Puts back every byte written since the last commit and the files' old sizes.
     bool rollBack();
     bool changeOpen() const { return open_; }
+    // In shared use a lock under which the change in progress wrote (a bag's, an order
+    // file's) is held until the change is whole: given up at once, another writer could
+    // change what it guards, and this change's rollback would put back bytes over its bytes.
+    // `release` runs right after the outermost change ends, committed or taken back; false
+    // (the caller releases now) outside a change or in exclusive use. One per file.
+    bool releaseWhenWhole(platform::Handle h, std::function<void()> release);
+    // Runs the release held for h now (its file is being closed).
+    void releaseHeldNow(platform::Handle h);
+    // Before a lock is given up or waited for in shared use: the change so far is made whole,
+    // when nothing of it waits in memory, and the locks held for it are given up, so that no
+    // rollback can reach past the lock and no two writers wait for each other's locks.
+    void wholeNow();
+
     // Whether the change in progress wrote to no file but h.
     bool touchesOnly(platform::Handle h) const {
         return touched_.empty() || (touched_.size() == 1 && touched_.begin()->first == h);
@@ -127,7 +140,7 @@ private:
 
     // Takes a free slot, opening the journal first (anew, up to `tries` times, when its name
     // no longer leads to the file opened).
-    bool openSlot(int tries = 3);
+    bool openSlot(int tries = 100);
     bool takeSlot();
     bool begin();
     TouchedFile* touch(platform::Handle h);
@@ -189,6 +202,8 @@ private:
     bool closing_ = false;
     bool unplayed_ = false;  // a change could not be put back: the journal must stay
     uint16_t refusalCode_ = 0;
+    std::vector<std::pair<platform::Handle, std::function<void()>>> heldLocks_;
+    void releaseHeldLocks();
     // Files put back by a rollback whose owners are still to be told.
     std::vector<platform::Handle> pendingResync_;
 };

@@ -49,6 +49,8 @@ bool lockAndList(DBFAREA* a, uint32_t recNo) {
 }
 
 void releaseAllLocks(DBFAREA* a) {
+    // What was changed under the locks is whole before another writer may change it.
+    if (a->lockedCount > 0 || a->fileLocked) wholeBeforeLocking(a);
     for (uint16_t i = 0; i < a->lockedCount; ++i)
         __netrunl(a->tableFile, a->lockedRecords[i]);
     a->lockedCount = 0;
@@ -141,6 +143,7 @@ Status __dbfUnlock(Area* area, uint32_t recNo) {
     if (s != kSuccess) return s;
     if (a->lockedCount > 0 && recNo != 0) {
         if (holdsRecordLock(a, recNo)) {
+            wholeBeforeLocking(a);
             __netrunl(a->tableFile, recNo);
             dropLockedRecord(a, recNo);
         }

@@ -222,12 +222,18 @@ Status rewriteHeader(DBFAREA* a, bool endOfFile) {
     if (!a->shared) return endOfFile ? writeHeaderAndEnd(a) : __dbfWriteHeader(a);
     // Without the lock another process may be appending, and the count taken now be stale.
     const bool held = a->appendLockHeld;
+    // The change before is whole and its locks given up before the append lock is waited
+    // for (its holder may be waiting for them); the header is whole before it is given up.
+    if (!held) wholeBeforeLocking(a);
     if (!held && dialectOf(a).lockForHeader(a->tableFile) == 0) return kFailure;
     if (!held) playBackDeadWriters(a);
     recountFromFile(a);
     endSharedFile(a);
     const Status s = __dbfWriteHeader(a);
-    if (!held) __netaunl(a->tableFile);
+    if (!held) {
+        wholeBeforeLocking(a);
+        __netaunl(a->tableFile);
+    }
     return s;
 }
 

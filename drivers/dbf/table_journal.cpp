@@ -66,7 +66,19 @@ void guardTableFile(Area* area, platform::Handle h, const std::string& path,
 }
 
 void unguardTableFile(Area* area, platform::Handle h) {
-    if (Journal* j = journalOf(area)) j->unguard(h);
+    if (Journal* j = journalOf(area)) {
+        j->unguard(h);
+        j->releaseHeldNow(h);
+    }
+}
+
+bool releaseWhenWhole(Area* area, platform::Handle h, std::function<void()> release) {
+    Journal* j = journalOf(area);
+    return j != nullptr && j->releaseWhenWhole(h, std::move(release));
+}
+
+void wholeBeforeLocking(Area* area) {
+    if (Journal* j = journalOf(area)) j->wholeNow();
 }
 
 void playBackDeadWriters(Area* area) {

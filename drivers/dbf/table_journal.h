@@ -35,6 +35,13 @@ void unguardTableFile(Area* area, platform::Handle h);
 // changes of writers that died are taken back before anything they touched is read.
 void playBackDeadWriters(Area* area);
 
+// In shared use, a lock of the file h under which the change in progress wrote is given up
+// only once the change is whole (journal.h): false when it is to be given up now.
+bool releaseWhenWhole(Area* area, platform::Handle h, std::function<void()> release);
+// Before a lock of the table is given up or waited for in shared use: the change so far is
+// made whole when nothing of it waits in memory, and the locks held for it are given up.
+void wholeBeforeLocking(Area* area);
+
 // Pack put a new table file in the old one's place: what the journal holds is made whole, and
 // the new file is guarded instead of the old.
 void moveJournalToFile(DBFAREA* area, platform::Handle newTable);

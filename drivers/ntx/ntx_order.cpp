@@ -100,13 +100,38 @@ bool acquireOrderLock(Area* area, Order& o) {
     return true;
 }
 
-void releaseOrderLock(Area* area, Order& o) {
-    if (!o.shared || o.lockDepth == 0) return;
-    if (--o.lockDepth > 0) return;
+namespace {
+
+void unlockOrder(Area* area, Order& o) {
+    o.lockDepth = 0;
     platform::env().setLastError(0);
     const int done =
         o.header.writeLock() ? __IndexWriteUnlock(&o.lock) : __IndexExclUnlock(&o.lock);
     if (!done) raiseLock(area, o, kSubUnlockFailed, kSubUnlockNoCode, 0, 0);
+}
+
+}  // namespace
+
+void releaseOrderLock(Area* area, Order& o) {
+    if (!o.shared || o.lockDepth == 0) return;
+    if (--o.lockDepth > 0) return;
+    // Inside a change the lock stays until the change is whole: another writer's pages must
+    // not be written between this change's pages and its end (its rollback would put them
+    // back).
+    if (o.lockHeldForChange) {
+        o.lockDepth = 1;
+        return;
+    }
+    Order* held = &o;
+    if (dbf::releaseWhenWhole(area, o.file, [area, held] {
+            held->lockHeldForChange = false;
+            if (held->lockDepth == 1) unlockOrder(area, *held);
+        })) {
+        o.lockHeldForChange = true;
+        o.lockDepth = 1;
+        return;
+    }
+    unlockOrder(area, o);
 }
 
 void noteChange(Order& o, bool stateMoved) {

@@ -43,6 +43,8 @@ struct Order {
     std::string bagName;   // the full name, upper case
     std::string name;      // the order's name
     uint16_t lockDepth = 0;
+    // The lock is kept until the change that wrote under it is whole (shared use).
+    bool lockHeldForChange = false;
     IndexLock lock;
     Header header;  // as read, with root, free page and counter kept up to date
     std::array<uint8_t, kHeaderReadSize> headerBytes{};

@@ -23,6 +23,7 @@
 #include "engine/commands.h"
 #include "engine/error_codes.h"
 #include "engine/events.h"
+#include "platform/forwarding_env.h"
 #include "tests/drivers/cdx_fixture.h"
 
 namespace cf::test {
@@ -97,6 +98,7 @@ public:
     // Both sides say where they are and go on when the other has got there too.
     bool meet(const std::string& place) { return ask(place) == place; }
 
+    pid_t pid() const { return pid_; }
     // The child's exit code, -1 when it did not exit normally.
     int wait() {
         int status = 0;
@@ -352,6 +354,80 @@ TEST_F(CdxSharedProcessTest, TwoProcessesChangeAndAppendAtTheSameTime) {
     const CheckResult r = cdx::checkBagFile(path("t.cdx"), optionsFor(defs));
     EXPECT_TRUE(r.ok()) << faultsText(r);
     EXPECT_TRUE(takeRaised().empty());
+}
+
+// Stops before the write of a whole record (the last write of a record's change, after its
+// keys) until the other side says how to go on.
+class RecordWriteStop : public platform::ForwardingEnv {
+public:
+    RecordWriteStop(Peer& other, size_t recordLength) : other_(other), length_(recordLength) {}
+    int64_t write(platform::Handle h, uint64_t offset, const void* data, size_t length) override {
+        if (length == length_ && !stopped_) {
+            stopped_ = true;
+            other_.ask("at the record");
+        }
+        return base().write(h, offset, data, length);
+    }
+
+private:
+    platform::Env& base() override { return platform::posixEnv(); }
+    Peer& other_;
+    size_t length_;
+    bool stopped_ = false;
+};
+
+// A writer whose change is under way holds the bag lock until the change is whole: another
+// writer cannot change pages between this change's keys and its record, where a rollback of
+// the change (a failed write, a writer killed) would put the old pages back over the other
+// writer's keys. Once the first writer is gone its change is taken back, and the second
+// writer's change lands whole beside it.
+TEST_F(CdxSharedProcessTest, AWriterKilledBetweenItsKeysAndItsRecordLosesNoOtherWritersKeys) {
+    const std::vector<Row> before = [&] {
+        EXPECT_TRUE(use("t"));
+        std::vector<Row> r = rows();
+        DBCLOSEAREA();
+        return r;
+    }();
+    Peer child;
+    ASSERT_TRUE(child.start([this](Peer& parent) {
+        if (!use("t", true) || !ORDLISTADD(Value::string(path("t")))) return 1;
+        if (!DBGOTO(Value::integer(7)) || !DBRLOCK()) return 2;
+        if (!put("TN", Value::string("\x01first"))) return 3;
+        if (!parent.meet("opened")) return 5;
+        RecordWriteStop stop(parent, 1 + 6 + kTitle);
+        platform::setEnv(&stop);
+        DBCOMMIT();
+        return 4;  // killed before this
+    }));
+    std::string place;
+    ASSERT_TRUE(child.receive(&place));
+    ASSERT_EQ(place, "opened");
+    ASSERT_TRUE(use("t", true));
+    ASSERT_TRUE(ORDLISTADD(Value::string(path("t"))));
+    ASSERT_TRUE(DBGOTO(Value::integer(8)));
+    ASSERT_TRUE(DBRLOCK());
+    ASSERT_TRUE(put("TN", Value::string("\x01second")));
+    ASSERT_TRUE(child.send("opened"));
+    ASSERT_TRUE(child.receive(&place));
+    ASSERT_EQ(place, "at the record");
+
+    EXPECT_FALSE(DBCOMMIT()) << "the bag lock is held by the change under way";
+    EXPECT_EQ(takeRaised(), (std::vector<Raised>{{EG_LOCK, 1031}}));
+
+    ASSERT_EQ(::kill(child.pid(), SIGKILL), 0);
+    EXPECT_EQ(child.wait(), -1);
+    EXPECT_TRUE(DBCOMMIT()) << "the lock went with the writer";
+    EXPECT_TRUE(takeRaised().empty());
+    DBUNLOCK();
+    DBCLOSEAREA();
+
+    ASSERT_TRUE(use("t"));
+    std::vector<Row> expected = before;
+    expected[7].title = padded("\x01second");
+    EXPECT_EQ(rows(), expected) << "the killed writer's change is gone, the other's is whole";
+    DBCLOSEAREA();
+    const CheckResult r = cdx::checkBagFile(path("t.cdx"), optionsFor(tagsOf(expected)));
+    EXPECT_TRUE(r.ok()) << faultsText(r);
 }
 
 // Sleeps no time: it counts the pauses between lock tries and, at a chosen pause, has the

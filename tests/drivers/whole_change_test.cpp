@@ -312,9 +312,10 @@ TEST_P(FailedWriteTest, AFailedWriteAtAnyPointLeavesEachRecordOldOrNew) {
     }
 }
 
-// In shared use a writer killed half-way through an append leaves its blank record in the
-// file for a moment; the next program to take the append lock takes it back before it counts
-// the records, so that no half-made record ever becomes a live one.
+// In shared use the blank record of an append reaches the file at once, marked deleted, with
+// its keys: other programs may append after it at once. A writer killed while it fills the
+// record leaves it so: deleted and blank, its values gone with the change that was never
+// whole, and the next append takes the number after it.
 class SharedKillTest : public test::DbfTest {
 protected:
     void SetUp() override {
@@ -349,16 +350,17 @@ TEST_F(SharedKillTest, TheNextAppendLockTakesBackTheAppendOfAWriterThatDied) {
     ASSERT_EQ(bytesOf("s.dbf").size(), headerLength + 4 * recordLength + 1)
         << "the blank record reached the file";
     ASSERT_TRUE(DBAPPEND());
-    EXPECT_EQ(__RECNO().asInteger(), 4) << "the dead writer's record was taken back first";
-    ASSERT_TRUE(put("NU", Value::integer(4)));
-    ASSERT_TRUE(put("ME", Value::memo(notes(4))));
+    EXPECT_EQ(__RECNO().asInteger(), 5) << "the dead writer's record keeps its number";
+    ASSERT_TRUE(put("NU", Value::integer(5)));
+    ASSERT_TRUE(put("ME", Value::memo(notes(5))));
     DBCLOSEALL();
     ASSERT_TRUE(use("s"));
-    EXPECT_EQ(__LASTREC().asInteger(), 4);
-    int64_t n = 1;
-    for (DBGOTOP(); !__EOF(); DBSKIP(), ++n) {
-        EXPECT_EQ(get("NU").asInteger(), n);
-        EXPECT_EQ(get("ME").asString(), notes(n));
+    EXPECT_EQ(__LASTREC().asInteger(), 5);
+    for (int64_t n = 1; n <= 5; ++n) {
+        DBGOTO(Value::integer(n));
+        EXPECT_EQ(__DELETED(), n == 4) << n;
+        EXPECT_EQ(get("NU").asInteger(), n == 4 ? 0 : n) << n;
+        EXPECT_EQ(get("ME").asString(), n == 4 ? std::string() : notes(n)) << n;
     }
     EXPECT_EQ(takeRaised(), std::vector<test::Raised>{});
 }

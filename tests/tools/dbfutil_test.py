@@ -395,14 +395,16 @@ class CarefulTest(DbfutilTest):
                     self.assertEqual(keys(), [b"3", b"2", b"1"])
                 checked()
             with self.subTest(name=name, command="shared append"):
-                # The blank record other programs could see goes back with the failed change.
+                # Other programs see the blank record at once, so its number is spent: the
+                # failed change leaves it blank and deleted, with the key its blank value
+                # gives, and nothing of the values whose write failed.
                 message = failing("append", "--shared", *driver, *orders, name, "NU=2",
                                   "ME=@big.bin")
                 self.assertRegex(message,
-                                 rb"^dbfutil: [^\n]*; the appended record 4 is taken back\n$")
-                self.assertEqual(numbers(), [("1", "F"), ("3", "F"), ("7", "F")])
+                                 rb"^dbfutil: [^\n]*; the appended record 4 is marked deleted\n$")
+                self.assertEqual(numbers(), [("1", "F"), ("3", "F"), ("7", "F"), ("", "T")])
                 if orders:
-                    self.assertEqual(keys(), [b"3", b"2", b"1"])
+                    self.assertEqual(sorted(keys()), [b"1", b"2", b"3", b"4"])
                 checked()
 
     def test_records_the_table_cannot_hold_take_their_keys_back(self):
