@@ -54,6 +54,9 @@ Status writeSharedBlank(Area* area) {
     a->deleted = true;
     Status s = writeCurrent(a, true);
     if (s == kSuccess) s = call<Slot::GoCold>(area);
+    // The header counts it at once: a writer that dies before its closing rewrites the header
+    // leaves no record beyond the count.
+    if (s == kSuccess) s = __dbfWriteHeader(a);
     return s;
 }
 

@@ -259,7 +259,6 @@ class SharedCase(Fixture):
     second one's change gets through (tried again while the first holds a lock it needs),
     the files check clean, and the killed change is whole or absent, nothing of it half made."""
 
-    @unittest.skip(SHARED_WRITERS_STILL_OPEN)
     def test_a_killed_shared_writer_beside_one_that_goes_on(self):
         second = self.arguments(["append", "NU=77", "TN=SEGUNDA", "ME=@fits.txt"])
         second[second.index("t") + 1:second.index("t") + 1] = ["--shared"]
@@ -294,7 +293,11 @@ class SharedCase(Fixture):
                     added = (False, 77, "SEGUNDA", INPUTS["fits.txt"])
                     self.assertEqual(found.count(added), 1, f"{what}: the second change")
                     rest = [r for r in found if r != added]
-                    self.assertTrue(rest in (self.old, changed), f"{what}: the killed change "
+                    # Other programs see a shared append's blank record at once, so its number
+                    # is spent: an append that is absent leaves that record deleted and blank.
+                    blank = [r for r in rest[len(self.old):] if r[0] and not any(r[1:])]
+                    absent = (self.old, self.old + blank[:1]) if name == "append" else (self.old,)
+                    self.assertTrue(rest in (*absent, changed), f"{what}: the killed change "
                                     "is neither whole nor absent")
                 except AssertionError as e:
                     findings.append(str(e).splitlines()[0][:300])
