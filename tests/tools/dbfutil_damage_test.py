@@ -9,7 +9,6 @@ Run by CTest as: python3 dbfutil_damage_test.py DBFUTIL WORKDIR
 import hashlib
 import os
 import struct
-import subprocess
 import unittest
 
 from dbfutil_case import DBFUTIL, WORKDIR, DbfutilCase
@@ -36,13 +35,11 @@ class DamageCase(DbfutilCase):
 
     def snapshot(self):
         # Digests, not the bytes: a failing comparison then names the files that changed at
-        # once instead of diffing their bytes.
-        # The table's journal is left out: it is no file of the table's, and what it may hold
-        # is checked by playing it back (assert_refused_and_unchanged).
+        # once instead of diffing their bytes. The table's journal is among the files: a
+        # refused change that wrote nothing leaves none behind once its writer closed.
         return {
             name: hashlib.sha256(self.read(name)).hexdigest()
             for name in sorted(os.listdir(WORKDIR))
-            if not name.endswith(".jnl")
         }
 
     def make_table(self, *driver):
@@ -58,17 +55,6 @@ class DamageCase(DbfutilCase):
         result = self.run_tool(*command, expect=1)
         self.assertIn(b"corrup", result.stderr.lower() + result.stdout.lower())
         self.assertEqual(self.snapshot(), before, f"dbfutil {' '.join(command)} changed a file")
-        # A journal left behind must hold nothing that changes the files when the next
-        # program plays it back.
-        if any(name.endswith(".jnl") for name in os.listdir(WORKDIR)):
-            driver = []
-            if "--driver" in command:
-                at = command.index("--driver")
-                driver = list(command[at:at + 2])
-            subprocess.run([DBFUTIL, "info", *driver, command[1]], cwd=WORKDIR,
-                           capture_output=True)
-            self.assertEqual(self.snapshot(), before,
-                             f"the journal left by dbfutil {' '.join(command)} changed a file")
 
 
 class DamagedBagTest(DamageCase):

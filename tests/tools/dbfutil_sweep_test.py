@@ -178,10 +178,7 @@ class Fixture(unittest.TestCase):
 
 
 # Known open faults, swept again once they are mended.
-FAILED_WRITES_STILL_OPEN = {
-    "DBFNTX": "a failed write of an order page: the closing may write the change again or "
-              "end in internal error 1240, and an import may count a row whose keys are gone",
-}
+FAILED_WRITES_STILL_OPEN = {}
 SHARED_WRITERS_STILL_OPEN = (
     "a killed shared writer's change is put back byte for byte, over what a second writer "
     "wrote after it (a record's deletion flag, an order page's keys): changes must hold "
