@@ -160,6 +160,24 @@ class DamagedOrderFileTest(DamageCase):
         self.run_tool("append", "t", *order, "NU=99999", "TN=z")
         self.assertEqual(self.lines("check", "t", *order), [f"N\t{ROWS + 1}"])
 
+    def test_a_damaged_order_file_takes_back_the_keys_the_orders_before_it_moved(self):
+        # The sound order on TN is kept up to date first; the damaged one on NU then refuses
+        # the change, and the key that moved in the first goes back with it.
+        self.make_table(*NTX)
+        orders = [*NTX, "--bag", "tn.ntx", "--bag", "nu.ntx"]
+        self.run_tool("index", "t", *NTX, "--bag", "tn.ntx", "--tag", "TN", "--key", "TN")
+        self.run_tool("index", "t", *NTX, "--bag", "nu.ntx", "--tag", "NU", "--key", "NU")
+        ntx = bytearray(self.read("nu.ntx"))
+        root = struct.unpack_from("<I", ntx, 4)[0]
+        self.assertGreater(struct.unpack_from("<H", ntx, root)[0], 0, "more than one page")
+        # The first child, where the key of record 3 lies, past the end of the file.
+        slot = struct.unpack_from("<H", ntx, root + 2)[0]
+        struct.pack_into("<I", ntx, root + slot, len(ntx) + 1024 * 16)
+        self.write("nu.ntx", bytes(ntx))
+        self.assert_refused_and_unchanged("put", "t", *orders, "3", "TN=cambiado", "NU=77777")
+        self.run_tool("repair", "t", *orders)
+        self.assertEqual(self.lines("check", "t", *orders), [f"TN\t{ROWS}", f"NU\t{ROWS}"])
+
 
 class DamagedHeaderTest(DamageCase):
     def test_a_header_length_its_descriptors_do_not_agree_with_is_not_recounted(self):
