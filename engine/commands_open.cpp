@@ -94,6 +94,14 @@ bool createOrOpen(const Value& fileName, const Value& structure, const Value& dr
     return true;
 }
 
+// A work area is released even when its Close failed: the failure was raised, and the
+// drivers close their files whatever failed. Kept, the work area would hold what its drivers
+// free only at Release (the table's journal among them) until the program ends.
+void closeThenRelease(Area* area) {
+    call<Slot::Close>(area);
+    call<Slot::Release>(area);
+}
+
 }  // namespace
 
 Area* makeArea(const MethodTable* table) {
@@ -163,13 +171,13 @@ bool __DBOPENSDF(const Value& fileName, const Value& structure, const Value& dri
 
 void DBCLOSEAREA() {
     CF_COMMAND("DBCLOSEAREA");
-    if (Area* area = currentArea()) closeAndRelease(area);
+    if (Area* area = currentArea()) closeThenRelease(area);
 }
 
 void DBCLOSEALL() {
     CF_COMMAND("DBCLOSEALL");
     for (uint16_t n = 1; n <= kMaxAreas; ++n)
-        if (Area* area = areaByNumber(n)) closeAndRelease(area);
+        if (Area* area = areaByNumber(n)) closeThenRelease(area);
     __xselect(1);
 }
 

@@ -118,10 +118,16 @@ Status __dbfAppend(Area* area, bool releaseLocks) {
     return s;
 }
 
+bool __dbfHoldsAppended(Area* area) {
+    const DBFAREA* a = dbfArea(area);
+    return !a->shared && !a->readOnly && a->hot && a->appended &&
+           a->currentRecord == a->recordCount;
+}
+
 Status __dbfDropAppended(Area* area) {
     DBFAREA* a = dbfArea(area);
     if (refuseUnlessExclusiveWritable(area) != kSuccess) return kFailure;
-    if (!a->hot || !a->appended || a->currentRecord != a->recordCount) {
+    if (!__dbfHoldsAppended(area)) {
         raiseSimple(area, EG_UNSUPPORTED, 0);
         return kFailure;
     }

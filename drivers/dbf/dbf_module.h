@@ -54,6 +54,9 @@ Status __dbfAppend(Area* area, bool releaseLocks);
 // a program that must leave a table as it was calls it on the work area, whose driver
 // inherits from DBF.
 Status __dbfDropAppended(Area* area);
+// Whether __dbfDropAppended would take a record back: the work area's current record is one
+// it appended in exclusive use, the last, and still hot (its change not yet whole in the file).
+bool __dbfHoldsAppended(Area* area);
 Status __dbfDelete(Area* area);
 Status __dbfRecAll(Area* area);
 Status __dbfPack(Area* area);

@@ -653,7 +653,14 @@ bool Journal::noteGrowth(TouchedFile& file, uint64_t end) {
 bool Journal::refuse() {
     const uint16_t code = fs().lastError();
     refusalCode_ = code != 0 ? code : platform::kOsDiskFull;
-    rollBack();
+    if (changeOpen()) {
+        rollBack();
+    } else {
+        // The change's first write: nothing of it reached the files, so nothing goes back,
+        // but the change is taken back all the same. The rest of its bracket writes nothing,
+        // and the closing does not make it again.
+        markTakenBack();
+    }
     fs().setLastError(refusalCode_);
     return false;
 }
@@ -776,10 +783,7 @@ bool Journal::rollBack() {
         pendingResync_.push_back(h);
     touched_.clear();
     open_ = false;
-    rolledBack_ = takenBack_ = true;
-    // Until the bracket in which the write failed ends, nothing more of it may reach the files.
-    refusing_ = depth_ > 0 && !closing_;
-    refusalDepth_ = depth_;
+    markTakenBack();
     if (!ok) {
         // The bytes could not all be put back: the slot stays valid for the next opener, and
         // this writer gives it up so that it is seen as gone.
@@ -790,6 +794,13 @@ bool Journal::rollBack() {
         unplayed_ = true;
     }
     return ok;
+}
+
+void Journal::markTakenBack() {
+    rolledBack_ = takenBack_ = true;
+    // Until the bracket in which the write failed ends, nothing more of it may reach the files.
+    refusing_ = depth_ > 0 && !closing_;
+    refusalDepth_ = depth_;
 }
 
 bool Journal::playBackOthers() {

@@ -156,6 +156,8 @@ private:
     void unmapSlot();
     // A failure of the journal's own work: the change is played back, the write refused.
     bool refuse();
+    // The change in progress counts as taken back: see rolledBack and takenBack.
+    void markTakenBack();
     void endRollBack();
     // The guarded files still open, by their full names, for a playback through them.
     std::map<std::string, platform::Handle> openFiles() const;

@@ -68,7 +68,8 @@ bool maintainOrder(Area* area, Order& o, bool passes, std::vector<Vacancy>* vaca
     const uint32_t rec = a->currentRecord;
     if (!acquireOrderLock(area, o)) return false;
     TreeChange change(o);
-    // An appended record whose write failed comes back hot: its key is in the order already.
+    // An appended record has no key in the order yet, also when its change is made again
+    // after a failed write (the journal took its keys back).
     const bool fresh = a->appended && !o.hotKnown;
     bool isNew = fresh || !o.oldPasses;
     bool changed = false;
@@ -104,14 +105,16 @@ bool maintainOrder(Area* area, Order& o, bool passes, std::vector<Vacancy>* vaca
     }
     change.finish();
     releaseOrderLock(area, o);
+    // A damaged tree refuses the change for good; a page that could not be written (a full
+    // disk) only stops this try.
+    const bool refused = o.damaged && !o.writeFailed;
     if (reportDamage(area, o)) {
-        ordersOf(area).changeRefused = true;
+        if (refused) ordersOf(area).changeRefused = true;
         return false;
     }
-    // Should the record not reach the file, it stays hot: the next GoCold starts from here.
-    std::memcpy(o.oldKey.data(), o.workKey.data(), kl);
-    o.oldPasses = passes;
-    o.hotKnown = true;
+    // The old key is kept until the record is written: should the record not reach the file,
+    // the table's journal takes the keys back with it, and the next GoCold makes the change
+    // again from the record's keys as the order file has them.
     return true;
 }
 
@@ -207,8 +210,16 @@ Status __dtxGoCold(Area* area) {
             }
         }
     }
-    if (!ok) return kFailure;
+    if (!ok) {
+        // Keys of the orders before may have reached their files: they go back.
+        dbf::rollBackChange(area);
+        return change.end(kFailure);
+    }
     const Status s = __dtxSuper.get<Slot::GoCold>()(area);
+    // A record that did not reach the file takes its keys back with it (a failed write has
+    // had the journal take them back already): the old keys kept for the next try are the
+    // ones the order files hold.
+    if (s != kSuccess && a->hot && list != nullptr) dbf::rollBackChange(area);
     if (list != nullptr && !a->hot) {
         for (auto& o : list->orders)
             o->hotKnown = false;

@@ -217,5 +217,40 @@ TEST_F(JournalTest, AFailedWriteTakesTheWholeChangeBack) {
     }
 }
 
+// A write refused because the journal cannot be written (a full disk from the journal's
+// first write on), before any byte of its change reached the files: the change counts as
+// taken back (so that a closing does not make it again), the rest of its bracket writes
+// nothing even once the disk has room, and the next change writes again.
+TEST_F(JournalTest, AChangeRefusedAtItsFirstWriteCountsAsTakenBack) {
+    platform::FaultEnv faults;
+    platform::setEnv(&faults);
+    platform::Env& env = platform::env();
+    const auto table =
+        env.open(path("t.dbf"), platform::Access::ReadWrite, platform::Share::Exclusive);
+    {
+        Journal j(path("t.dbf"), false);
+        j.guard(table, path("t.dbf"), nullptr);
+        platform::Env& guarded = platform::env();  // taken once the file is guarded
+        j.enter();
+        faults.fillDiskAt(1);
+        EXPECT_NE(guarded.write(table, 10, "1234", 4), 4);
+        faults.disarm();
+        EXPECT_TRUE(j.rolledBack());
+        EXPECT_TRUE(j.takenBack());
+        EXPECT_NE(guarded.write(table, 20, "5678", 4), 4) << "the rest of the bracket";
+        j.leave();
+        EXPECT_FALSE(j.rolledBack());
+        EXPECT_EQ(readFile(path("t.dbf")), kTableBytes);
+        j.enter();
+        EXPECT_EQ(guarded.write(table, 30, "abcd", 4), 4) << "the next change";
+        j.leave();
+        j.unguard(table);
+    }
+    env.close(table);
+    platform::setEnv(nullptr);
+    std::string changed = kTableBytes;
+    changed.replace(30, 4, "abcd");
+    EXPECT_EQ(readFile(path("t.dbf")), changed);
+}
 }  // namespace
 }  // namespace cf::dbf

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 
@@ -147,5 +148,92 @@ TEST_F(NtxFaultTest, AChangeWhosePageCannotBeWrittenLeavesASoundTree) {
     }
 }
 
+// A change of a record with two open orders whose n-th write fails, through every write it
+// makes: the failure is reported and the files stay exactly as they were. Given up at the
+// close, the change leaves them so (the closing does not make it again) and no journal
+// behind; tried again by the next commit, it is whole, its keys in both orders (the failed
+// try had its keys taken back with the record), or still absent from every file.
+TEST_F(NtxFaultTest, AChangeWhoseWriteFailsIsMadeAgainWholeOrGivenUp) {
+    ASSERT_TRUE(use("t"));
+    ASSERT_TRUE(createOrder("nu.ntx", "NU"));
+    DBCLOSEAREA();
+    const std::vector<std::string> names = {"t.dbf", "tn.ntx", "nu.ntx"};
+    std::vector<std::string> start;
+    for (const std::string& name : names)
+        start.push_back(bytesOf(name));
+    // The files that differ from the ones the change started from.
+    const auto changedFiles = [&] {
+        std::string changed;
+        for (size_t i = 0; i < names.size(); ++i)
+            if (bytesOf(names[i]) != start[i]) changed += names[i] + " ";
+        return changed;
+    };
+    const struct {
+        const char* name;
+        uint32_t keys;  // in each order once the change is made
+        std::function<bool()> change;
+    } changes[] = {
+        {"append", 601,
+         [this] {
+             return DBAPPEND() && put("NU", Value::integer(1000)) &&
+                    put("TN", Value::string("NUEVO"));
+         }},
+        {"put", 600,
+         [this] {
+             DBGOTO(Value::integer(20));
+             return put("NU", Value::integer(2000)) && put("TN", Value::string("CAMBIADO"));
+         }},
+    };
+    for (const auto& c : changes) {
+        for (const bool tryAgain : {false, true}) {
+            bool finished = false;
+            for (uint64_t n = 1; !finished && n < 100; ++n) {
+                const std::string at = std::string(c.name) + (tryAgain ? ", tried again" : "") +
+                                       ", write " + std::to_string(n);
+                for (size_t i = 0; i < names.size(); ++i)
+                    writeBytes(names[i], start[i]);
+                ASSERT_TRUE(use("t"));
+                ASSERT_TRUE(addOrder("tn.ntx"));
+                ASSERT_TRUE(addOrder("nu.ntx"));
+                ASSERT_TRUE(c.change()) << at;
+                platform::FaultEnv faults;
+                platform::setEnv(&faults);
+                faults.failWriteAt(n);
+                DBCOMMIT();
+                platform::setEnv(nullptr);
+                finished = takeRaised().empty();
+                if (!finished) {
+                    EXPECT_EQ(changedFiles(), "") << at << ": reported, yet changed";
+                    if (tryAgain) {
+                        DBCOMMIT();
+                        EXPECT_TRUE(takeRaised().empty()) << at << ": the second try";
+                    }
+                }
+                DBCLOSEAREA();
+                EXPECT_TRUE(takeRaised().empty()) << at << ": nothing more at the close";
+                EXPECT_FALSE(std::filesystem::exists(path("t.dbf.jnl"))) << at;
+                const std::string changed = changedFiles();
+                if (!finished && !tryAgain) {
+                    EXPECT_EQ(changed, "") << at << ": the closing made the change";
+                    continue;
+                }
+                // Whole: the table and both orders changed, or none of them.
+                const bool made = changed == "t.dbf tn.ntx nu.ntx ";
+                EXPECT_TRUE(made || changed.empty()) << at << ": only " << changed << "changed";
+                EXPECT_TRUE(made || !finished) << at << ": a change that reported success";
+                ASSERT_TRUE(use("t"));
+                for (const char* order : {"tn.ntx", "nu.ntx"}) {
+                    ASSERT_TRUE(addOrder(order));
+                    const ntx::CheckResult r = check(order);
+                    EXPECT_TRUE(r.ok()) << at << ", " << order << ": " << r.faults.front();
+                    EXPECT_EQ(r.keyCount, made ? c.keys : 600u) << at << ", " << order;
+                    ASSERT_TRUE(ORDLISTCLEAR());
+                }
+                DBCLOSEAREA();
+            }
+            EXPECT_TRUE(finished) << c.name << ": some number of writes lets the change finish";
+        }
+    }
+}
 }  // namespace
 }  // namespace cf::test

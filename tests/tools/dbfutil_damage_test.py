@@ -9,7 +9,6 @@ Run by CTest as: python3 dbfutil_damage_test.py DBFUTIL WORKDIR
 import hashlib
 import os
 import struct
-import subprocess
 import unittest
 
 from dbfutil_case import DBFUTIL, WORKDIR, DbfutilCase
@@ -36,13 +35,11 @@ class DamageCase(DbfutilCase):
 
     def snapshot(self):
         # Digests, not the bytes: a failing comparison then names the files that changed at
-        # once instead of diffing their bytes.
-        # The table's journal is left out: it is no file of the table's, and what it may hold
-        # is checked by playing it back (assert_refused_and_unchanged).
+        # once instead of diffing their bytes. The table's journal is among the files: a
+        # refused change that wrote nothing leaves none behind once its writer closed.
         return {
             name: hashlib.sha256(self.read(name)).hexdigest()
             for name in sorted(os.listdir(WORKDIR))
-            if not name.endswith(".jnl")
         }
 
     def make_table(self, *driver):
@@ -58,17 +55,6 @@ class DamageCase(DbfutilCase):
         result = self.run_tool(*command, expect=1)
         self.assertIn(b"corrup", result.stderr.lower() + result.stdout.lower())
         self.assertEqual(self.snapshot(), before, f"dbfutil {' '.join(command)} changed a file")
-        # A journal left behind must hold nothing that changes the files when the next
-        # program plays it back.
-        if any(name.endswith(".jnl") for name in os.listdir(WORKDIR)):
-            driver = []
-            if "--driver" in command:
-                at = command.index("--driver")
-                driver = list(command[at:at + 2])
-            subprocess.run([DBFUTIL, "info", *driver, command[1]], cwd=WORKDIR,
-                           capture_output=True)
-            self.assertEqual(self.snapshot(), before,
-                             f"the journal left by dbfutil {' '.join(command)} changed a file")
 
 
 class DamagedBagTest(DamageCase):
@@ -173,6 +159,24 @@ class DamagedOrderFileTest(DamageCase):
         self.run_tool("repair", "t", *order)
         self.run_tool("append", "t", *order, "NU=99999", "TN=z")
         self.assertEqual(self.lines("check", "t", *order), [f"N\t{ROWS + 1}"])
+
+    def test_a_damaged_order_file_takes_back_the_keys_the_orders_before_it_moved(self):
+        # The sound order on TN is kept up to date first; the damaged one on NU then refuses
+        # the change, and the key that moved in the first goes back with it.
+        self.make_table(*NTX)
+        orders = [*NTX, "--bag", "tn.ntx", "--bag", "nu.ntx"]
+        self.run_tool("index", "t", *NTX, "--bag", "tn.ntx", "--tag", "TN", "--key", "TN")
+        self.run_tool("index", "t", *NTX, "--bag", "nu.ntx", "--tag", "NU", "--key", "NU")
+        ntx = bytearray(self.read("nu.ntx"))
+        root = struct.unpack_from("<I", ntx, 4)[0]
+        self.assertGreater(struct.unpack_from("<H", ntx, root)[0], 0, "more than one page")
+        # The first child, where the key of record 3 lies, past the end of the file.
+        slot = struct.unpack_from("<H", ntx, root + 2)[0]
+        struct.pack_into("<I", ntx, root + slot, len(ntx) + 1024 * 16)
+        self.write("nu.ntx", bytes(ntx))
+        self.assert_refused_and_unchanged("put", "t", *orders, "3", "TN=cambiado", "NU=77777")
+        self.run_tool("repair", "t", *orders)
+        self.assertEqual(self.lines("check", "t", *orders), [f"TN\t{ROWS}", f"NU\t{ROWS}"])
 
 
 class DamagedHeaderTest(DamageCase):

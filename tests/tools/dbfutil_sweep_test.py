@@ -178,10 +178,6 @@ class Fixture(unittest.TestCase):
 
 
 # Known open faults, swept again once they are mended.
-FAILED_WRITES_STILL_OPEN = {
-    "DBFNTX": "a failed write of an order page: the closing may write the change again or "
-              "end in internal error 1240, and an import may count a row whose keys are gone",
-}
 SHARED_WRITERS_STILL_OPEN = (
     "a killed shared writer's change is put back byte for byte, over what a second writer "
     "wrote after it (a record's deletion flag, an order page's keys): changes must hold "
@@ -221,10 +217,6 @@ class SweepCase(Fixture):
                 self.assertTrue(self.check_clean(what) in states,
                                 f"{what}: records neither old nor new")
             look(what, killed)
-        if DRIVER in FAILED_WRITES_STILL_OPEN:
-            # The kills are swept; the failed writes of this driver are a known open fault.
-            self.assertEqual(findings, [], f"{len(findings)} findings:\n" + "\n".join(findings))
-            self.skipTest(FAILED_WRITES_STILL_OPEN[DRIVER])
         for fault in ("--fail-write", "--fill-disk"):
             for n in range(1, writes + 1):
                 self.fresh()

@@ -70,6 +70,11 @@ int wholeTable(const Options& options, bool (*operation)()) {
     long stored = 0;
     {
         CaughtFailures counting;
+        // A row whose change failed and is still held (the failure came from its commit, or
+        // from the next append that wrote it) is given up now, as the closing would give it
+        // up: it is no row stored, and going to the records to count them must not try it
+        // again.
+        session.takeBackFailedAppend();
         // A record marked deleted in shared use is a row taken back, not one stored.
         for (long n = before + 1; n <= __LASTREC().asInteger(); ++n) {
             DBGOTO(Value::integer(n));

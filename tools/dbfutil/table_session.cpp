@@ -136,6 +136,10 @@ bool TableSession::takeBackAppended() const {
     return !shared_ && __dbfDropAppended(currentArea()) == kSuccess;
 }
 
+bool TableSession::takeBackFailedAppend() const {
+    return !shared_ && __dbfHoldsAppended(currentArea()) && takeBackAppended();
+}
+
 bool TableSession::holdsNoValue(const FieldShape& f) const {
     const std::string_view record = currentRecord();
     if (static_cast<size_t>(f.offset + f.length) > record.size()) return false;

@@ -73,6 +73,9 @@ public:
     // Takes back the record just appended, which is still hot (exclusive use only); false
     // when the driver refused.
     bool takeBackAppended() const;
+    // Takes back the record just appended when it is still hot: a change that failed and
+    // that the closing would give up. False when there is none.
+    bool takeBackFailedAppend() const;
     // The bag opened, as it was named to ORDLISTADD; empty when none.
     const std::string& bag() const { return bag_; }
     // Closes the table now, after a failed write, without a message for what fails in the
