@@ -54,6 +54,29 @@ private:
     uint64_t end_;
 };
 
+// The order locks that one change holds across all its orders (shared use): released when it
+// is through them all, so that what a refusal takes back is what no other program has seen or
+// changed since.
+class HeldOrderLocks {
+public:
+    explicit HeldOrderLocks(Area* area) : area_(area) {}
+    ~HeldOrderLocks() {
+        for (Order* o : held_)
+            releaseOrderLock(area_, *o);
+    }
+    HeldOrderLocks(const HeldOrderLocks&) = delete;
+    HeldOrderLocks& operator=(const HeldOrderLocks&) = delete;
+    bool take(Order& o) {
+        if (!acquireOrderLock(area_, o)) return false;
+        held_.push_back(&o);
+        return true;
+    }
+
+private:
+    Area* area_;
+    std::vector<Order*> held_;
+};
+
 // A unique order's value whose key left with the record that held it.
 struct Vacancy {
     Order* order;
@@ -183,8 +206,8 @@ Status __dtxGoHot(Area* area) {
 
 // An order that could not be kept up to date (its lock not had, a damaged page) stops the
 // change before the record is written: a record written without its key would leave the order
-// stale. The change is tried again by the next GoCold; one given up at the close leaves the
-// record as it was.
+// stale, and what the orders before it got of the change is taken back. The change is tried
+// again by the next GoCold; one given up at the close leaves the record as it was.
 Status __dtxGoCold(Area* area) {
     DBFAREA* a = dbfArea(area);
     // The keys and the record are one change: whole or absent after a kill.
@@ -200,14 +223,17 @@ Status __dtxGoCold(Area* area) {
             passes.push_back(passesFor(area, *o));
             recordKey(area, *o, o->workKey.data());
         }
+        HeldOrderLocks locks(area);
         for (size_t i = 0; i < list->orders.size(); ++i) {
-            if (!maintainOrder(area, *list->orders[i], passes[i] != 0, &vacancies)) {
-                ok = false;
-                break;
+            Order& o = *list->orders[i];
+            if (!locks.take(o) || !maintainOrder(area, o, passes[i] != 0, &vacancies)) {
+                // Keys of the orders before may have reached their files: they go back (the
+                // orders still locked), so that a refused change leaves every file as it was.
+                dbf::rollBackChange(area);
+                return change.end(kFailure);
             }
         }
     }
-    if (!ok) return kFailure;
     const Status s = __dtxSuper.get<Slot::GoCold>()(area);
     if (list != nullptr && !a->hot) {
         for (auto& o : list->orders)
