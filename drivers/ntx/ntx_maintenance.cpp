@@ -84,7 +84,8 @@ struct Vacancy {
 };
 
 // One order's part of GoCold, with the record's new key in the order's work key and whether
-// it passes the FOR condition; false when the lock was not had or the tree is damaged.
+// it passes the FOR condition; false when the lock was not had or the tree is damaged (left
+// marked in the order, for the caller to report).
 bool maintainOrder(Area* area, Order& o, bool passes, std::vector<Vacancy>* vacancies) {
     DBFAREA* a = dbfArea(area);
     const uint16_t kl = o.keyLength();
@@ -127,7 +128,10 @@ bool maintainOrder(Area* area, Order& o, bool passes, std::vector<Vacancy>* vaca
     }
     change.finish();
     releaseOrderLock(area, o);
-    if (reportDamage(area, o)) {
+    // The caller reports the damage (or the failed write) once what the other orders got of
+    // the change is taken back: a handler that ends the program then finds every file as the
+    // change found it.
+    if (o.damaged || o.writeFailed) {
         ordersOf(area).changeRefused = true;
         return false;
     }
@@ -224,12 +228,16 @@ Status __dtxGoCold(Area* area) {
             recordKey(area, *o, o->workKey.data());
         }
         HeldOrderLocks locks(area);
+        const uint32_t keyedBefore = list->highestKeyed;
         for (size_t i = 0; i < list->orders.size(); ++i) {
             Order& o = *list->orders[i];
             if (!locks.take(o) || !maintainOrder(area, o, passes[i] != 0, &vacancies)) {
                 // Keys of the orders before may have reached their files: they go back (the
                 // orders still locked), so that a refused change leaves every file as it was.
+                // None of them is left for the close to withdraw.
                 dbf::rollBackChange(area);
+                list->highestKeyed = keyedBefore;
+                reportDamage(area, o);
                 return change.end(kFailure);
             }
         }

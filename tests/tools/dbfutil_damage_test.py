@@ -192,8 +192,12 @@ class DamagedOrderFileTest(DamageCase):
         result = self.run_tool("check", "t", *orders, expect=1)
         self.assertIn(b"n.ntx", result.stderr)
         self.assertNotIn(b"s.ntx", result.stderr)
-        self.assert_refused_and_unchanged("append", "t", *orders, "NU=99999", "TN=zzz")
-        self.assert_refused_and_unchanged("put", "t", *orders, "3", "NU=77777", "TN=zzz")
+        for shared in ([], ["--shared"]):
+            with self.subTest(shared=shared):
+                self.assert_refused_and_unchanged("append", "t", *shared, *orders, "NU=99999",
+                                                  "TN=zzz")
+                self.assert_refused_and_unchanged("put", "t", *shared, *orders, "3",
+                                                  "NU=77777", "TN=zzz")
         self.run_tool("repair", "t", *orders)
         self.assertEqual(self.lines("check", "t", *orders), [f"S\t{ROWS}", f"N\t{ROWS}"])
 
