@@ -70,7 +70,26 @@ const std::vector<Damage> kDamages = {
      }},
 };
 
-class DamagedOrderTest : public DbfTest, public ::testing::WithParamInterface<Damage> {
+// A table of kRecords cards with a number and a title order: tags of its production bag, or
+// the single-order files nu.ntx and tn.ntx.
+class TwoOrderTable : public DbfTest {
+protected:
+    void makeTable(bool orderFiles) {
+        ASSERT_TRUE(create("t", {{"NU", "N", 5}, {"TN", "C", 20}}));
+        for (int i = 1; i <= kRecords; ++i) {
+            ASSERT_TRUE(DBAPPEND());
+            ASSERT_TRUE(put("NU", Value::integer(i)));
+            ASSERT_TRUE(put("TN", Value::string("titulo " + std::to_string((i * 7919) % 1009))));
+        }
+        const std::pair<const char*, const char*> orders[] = {{"NU", "nu"}, {"TN", "tn"}};
+        for (const auto& [order, file] : orders) {
+            ASSERT_TRUE(ORDCREATE(orderFiles ? Value::string(path(file)) : Value(),
+                                  Value::string(order), Value::string(order)));
+        }
+    }
+};
+
+class DamagedOrderTest : public TwoOrderTable, public ::testing::WithParamInterface<Damage> {
 protected:
     void SetUp() override {
         driver_ = GetParam().driver;
@@ -81,16 +100,7 @@ protected:
 
     // The table with its title order (and, in the bag, a number tag beside it), damaged.
     void makeDamaged() {
-        ASSERT_TRUE(create("t", {{"NU", "N", 5}, {"TN", "C", 20}}));
-        for (int i = 1; i <= kRecords; ++i) {
-            ASSERT_TRUE(DBAPPEND());
-            ASSERT_TRUE(put("NU", Value::integer(i)));
-            ASSERT_TRUE(put("TN", Value::string("titulo " + std::to_string((i * 7919) % 1009))));
-        }
-        ASSERT_TRUE(ORDCREATE(ntx() ? Value::string(path("nu")) : Value(), Value::string("NU"),
-                              Value::string("NU")));
-        ASSERT_TRUE(ORDCREATE(ntx() ? Value::string(path("tn")) : Value(), Value::string("TN"),
-                              Value::string("TN")));
+        makeTable(ntx());
         DBCLOSEAREA();
         std::string bytes = bytesOf(indexFile());
         GetParam().apply(&bytes);
@@ -189,7 +199,7 @@ uint32_t secondLeafOf(const std::string& bag, const std::string& tag) {
     return second;
 }
 
-class DamagedFreeListTest : public DbfTest {
+class DamagedFreeListTest : public TwoOrderTable {
 protected:
     // Whether the checker finds the bag sound (the number tag's keys padded with zeros).
     bool bagChecks() {
@@ -213,14 +223,7 @@ protected:
     }
 
     void makeBag() {
-        ASSERT_TRUE(create("t", {{"NU", "N", 5}, {"TN", "C", 20}}));
-        for (int i = 1; i <= kRecords; ++i) {
-            ASSERT_TRUE(DBAPPEND());
-            ASSERT_TRUE(put("NU", Value::integer(i)));
-            ASSERT_TRUE(put("TN", Value::string("titulo " + std::to_string((i * 7919) % 1009))));
-        }
-        ASSERT_TRUE(ORDCREATE(Value(), Value::string("NU"), Value::string("NU")));
-        ASSERT_TRUE(ORDCREATE(Value(), Value::string("TN"), Value::string("TN")));
+        makeTable(false);
         DBCLOSEAREA();
         takeRaised();
     }

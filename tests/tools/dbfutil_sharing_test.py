@@ -107,26 +107,23 @@ class SharedBag(unittest.TestCase):
                 w.join()
         self.run_tool("check", "films")
 
-    def test_check_beside_shared_writers_finds_no_damage_that_is_not_there(self):
-        count = 200
-        self.make_table(count)
-        self.run_tool("index", "films", "--tag", "TN", "--key", "TN")
-        self.run_tool("index", "films", "--tag", "NU", "--key", "NU", "--for", "NU > 100")
+    def check_beside_shared_writers(self, count, *orders):
+        """check --shared, again and again beside four shared writers, finds no damage."""
         stop = threading.Event()
 
         def change(rng):
-            # Keys move within both tags, records enter and leave the FOR condition, new
+            # Keys move within both orders, records enter and leave the FOR condition, new
             # cards come, and pages are freed and taken again.
             n = rng.randint(1, count)
             op = rng.random()
             if op < 0.5:
-                self.tool("put", "--shared", "films", str(n), f"NU={rng.randint(1, 300)}",
-                          f"TN={title(rng.randint(1, 10**6))}")
+                self.tool("put", "--shared", "films", str(n), *orders,
+                          f"NU={rng.randint(1, 300)}", f"TN={title(rng.randint(1, 10**6))}")
             elif op < 0.8:
-                self.tool("append", "--shared", "films", f"NU={rng.randint(1, 300)}",
-                          f"TN={title(rng.randint(1, 10**6))}")
+                self.tool("append", "--shared", "films", *orders,
+                          f"NU={rng.randint(1, 300)}", f"TN={title(rng.randint(1, 10**6))}")
             else:
-                self.tool("delete", "--shared", "films", str(n))
+                self.tool("delete", "--shared", "films", str(n), *orders)
 
         writers = [threading.Thread(target=self.keep_running(stop, change), args=(seed,))
                    for seed in range(4)]
@@ -134,7 +131,7 @@ class SharedBag(unittest.TestCase):
             w.start()
         try:
             for _ in range(30):
-                result = self.tool("check", "--shared", "films")
+                result = self.tool("check", "--shared", "films", *orders)
                 self.assertEqual(result.returncode, 0, result.stderr.decode(errors="replace"))
                 self.assertEqual(sorted(line.split("\t")[0]
                                         for line in result.stdout.decode().splitlines()),
@@ -143,18 +140,29 @@ class SharedBag(unittest.TestCase):
             stop.set()
             for w in writers:
                 w.join()
-        self.run_tool("check", "films")
-        # Damage that is there is still reported beside the writers: a key given to a record
-        # that should have none (the FOR condition leaves record 1 out) stays in every look.
-        self.run_tool("put", "films", "1", "NU=1")
+        self.run_tool("check", "films", *orders)
+
+    def real_damage_report(self, *orders):
+        """What check --shared says of damage that is there, which stays in every look: record
+        1, left out by the FOR condition, gets a number it takes in behind the orders' back,
+        so that its key is missing."""
+        self.run_tool("put", "films", "1", "NU=1", *orders)
         with open(os.path.join(WORKDIR, "films.dbf"), "r+b") as f:
             header = f.read(12)
             first = int.from_bytes(header[8:10], "little")
             f.seek(first + 1)
             f.write(b"   150")
-        result = self.tool("check", "--shared", "films")
+        result = self.tool("check", "--shared", "films", *orders)
         self.assertEqual(result.returncode, 1)
-        self.assertIn(b"record 1", result.stderr)
+        return result.stderr
+
+    def test_check_beside_shared_writers_finds_no_damage_that_is_not_there(self):
+        count = 200
+        self.make_table(count)
+        self.run_tool("index", "films", "--tag", "TN", "--key", "TN")
+        self.run_tool("index", "films", "--tag", "NU", "--key", "NU", "--for", "NU > 100")
+        self.check_beside_shared_writers(count)
+        self.assertIn(b"record 1", self.real_damage_report())
 
     def test_check_of_order_files_beside_shared_writers_takes_their_locks(self):
         count = 200
@@ -163,36 +171,7 @@ class SharedBag(unittest.TestCase):
         self.run_tool("index", "films", *ntx, "--bag", "tn", "--tag", "TN", "--key", "TN")
         self.run_tool("index", "films", *ntx, "--bag", "nu", "--tag", "NU", "--key", "NU",
                       "--for", "NU > 100")
-        stop = threading.Event()
-
-        def change(rng):
-            n = rng.randint(1, count)
-            op = rng.random()
-            if op < 0.5:
-                self.tool("put", "--shared", "films", str(n), *ORDER_FILES,
-                          f"NU={rng.randint(1, 300)}", f"TN={title(rng.randint(1, 10**6))}")
-            elif op < 0.8:
-                self.tool("append", "--shared", "films", *ORDER_FILES,
-                          f"NU={rng.randint(1, 300)}", f"TN={title(rng.randint(1, 10**6))}")
-            else:
-                self.tool("delete", "--shared", "films", str(n), *ORDER_FILES)
-
-        writers = [threading.Thread(target=self.keep_running(stop, change), args=(seed,))
-                   for seed in range(4)]
-        for w in writers:
-            w.start()
-        try:
-            for _ in range(30):
-                result = self.tool("check", "--shared", "films", *ORDER_FILES)
-                self.assertEqual(result.returncode, 0, result.stderr.decode(errors="replace"))
-                self.assertEqual(sorted(line.split("\t")[0]
-                                        for line in result.stdout.decode().splitlines()),
-                                 ["NU", "TN"])
-        finally:
-            stop.set()
-            for w in writers:
-                w.join()
-        self.run_tool("check", "films", *ORDER_FILES)
+        self.check_beside_shared_writers(count, *ORDER_FILES)
 
         # A writer that holds the order lock for longer than check looks again (about ten
         # seconds) with its change half made: check waits for the lock instead of reporting
@@ -225,18 +204,7 @@ class SharedBag(unittest.TestCase):
         finally:
             holder.join()
         self.assertEqual(result.returncode, 0, result.stderr.decode(errors="replace"))
-
-        # Damage that is there is still reported: a key missing for a record that the FOR
-        # condition takes in stays missing in every look.
-        self.run_tool("put", "films", "1", "NU=1", *ORDER_FILES)
-        with open(os.path.join(WORKDIR, "films.dbf"), "r+b") as f:
-            header = f.read(12)
-            first = int.from_bytes(header[8:10], "little")
-            f.seek(first + 1)
-            f.write(b"   150")
-        result = self.tool("check", "--shared", "films", *ORDER_FILES)
-        self.assertEqual(result.returncode, 1)
-        self.assertIn(b"nu.ntx", result.stderr)
+        self.assertIn(b"nu.ntx", self.real_damage_report(*ORDER_FILES))
 
     def test_tags_made_and_rebuilt_on_a_shared_table_hold_every_appended_card(self):
         base = 40000  # enough records for a build to take a while
