@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "drivers/cdx/checker.h"
+#include "drivers/ntx/ntx_check.h"
 #include "engine/commands.h"
 #include "engine/error_codes.h"
 #include "platform/env.h"
@@ -199,6 +200,20 @@ uint32_t secondLeafOf(const std::string& bag, const std::string& tag) {
     return second;
 }
 
+// An NTX order's first leaf: down the first children from the root (a page's slot table
+// entry 0 names the item whose first four bytes are its child).
+uint32_t firstLeafOf(const std::string& order) {
+    uint32_t page = u32At(order, 4);
+    for (int depth = 0; depth < 8; ++depth) {
+        const uint32_t child = u32At(order, page + u16At(order, page + 2));
+        if (child == 0) break;
+        page = child;
+    }
+    return page;
+}
+
+using ListHeads = std::vector<std::pair<const char*, uint32_t>>;
+
 class DamagedFreeListTest : public TwoOrderTable {
 protected:
     // Whether the checker finds the bag sound (the number tag's keys padded with zeros).
@@ -217,13 +232,10 @@ protected:
         return ok;
     }
 
-    void SetUp() override {
-        driver_ = "DBFCDX";
-        DbfTest::SetUp();
-    }
-
-    void makeBag() {
-        makeTable(false);
+    void makeOrders(const char* driver, std::vector<std::string> files) {
+        driver_ = driver;
+        files_ = std::move(files);
+        makeTable(driver_ == "DBFNTX");
         DBCLOSEAREA();
         takeRaised();
     }
@@ -233,57 +245,90 @@ protected:
     // it: the title stays). False when refused.
     bool moveFirst(int n) {
         EXPECT_TRUE(use("t"));
-        EXPECT_TRUE(ORDLISTADD(Value::string(path("t.cdx"))));
+        for (const std::string& file : files_)
+            EXPECT_TRUE(ORDLISTADD(Value::string(path(file))));
         EXPECT_TRUE(DBGOTO(Value::integer(kRecords + 1 - n)));
         EXPECT_TRUE(put("NU", Value::integer(-n)));
         const bool done = DBCOMMIT();
         DBCLOSEAREA();
         return done;
     }
+
+    // The free list's head (at headAt in `file`, the numbers' file) made to lead into each of
+    // the pages that heads(sound bytes) names: the change that first takes a page from the list
+    // (or from the file's end, in the sound file) is refused with the corruption report and
+    // changes no file; the checker finds the list damaged.
+    void expectTakingRefused(const std::string& file, size_t headAt,
+                             const std::function<ListHeads(const std::string&)>& heads,
+                             const std::function<bool()>& checks) {
+        const std::string table = bytesOf("t.dbf");
+        const std::string good = bytesOf(file);
+        int taking = 0;
+        for (int n = 1; n <= 100 && taking == 0; ++n) {
+            const std::string before = bytesOf(file);
+            ASSERT_TRUE(moveFirst(n));
+            const std::string after = bytesOf(file);
+            if (after.size() > before.size() || u32At(after, headAt) != u32At(before, headAt))
+                taking = n;
+        }
+        ASSERT_NE(taking, 0) << "no change took a page";
+        ASSERT_TRUE(checks()) << "the sound file checks";
+        for (const auto& [name, head] : heads(good)) {
+            SCOPED_TRACE(name);
+            std::string damaged = good;
+            put32(&damaged, headAt, head);
+            writeBytes("t.dbf", table);
+            writeBytes(file, damaged);
+            EXPECT_FALSE(checks());
+            for (int n = 1; n < taking; ++n)
+                ASSERT_TRUE(moveFirst(n));
+            std::vector<std::string> before;
+            for (const std::string& f : files_)
+                before.push_back(bytesOf(f));
+            const std::string tableBefore = bytesOf("t.dbf");
+            takeRaised();
+            EXPECT_FALSE(moveFirst(taking));
+            const std::vector<Raised> raised = takeRaised();
+            EXPECT_NE(std::find(raised.begin(), raised.end(), Raised{EG_CORRUPTION, 1012}),
+                      raised.end());
+            EXPECT_TRUE(bytesOf("t.dbf") == tableBefore) << "the table changed";
+            for (size_t i = 0; i < files_.size(); ++i)
+                EXPECT_TRUE(bytesOf(files_[i]) == before[i]) << files_[i] << " changed";
+        }
+    }
+
+    std::vector<std::string> files_;
 };
 
-TEST_F(DamagedFreeListTest, APageTakenFromAListThatLeadsIntoPagesInUseIsRefused) {
-    makeBag();
-    const std::string table = bytesOf("t.dbf");
-    const std::string good = bytesOf("t.cdx");
-    // How many such changes the sound bag takes before one of them takes a page from the list.
-    int taking = 0;
-    for (int n = 1; n <= 100 && taking == 0; ++n) {
-        const uint32_t head = u32At(bytesOf("t.cdx"), 4);
-        ASSERT_TRUE(moveFirst(n));
-        if (u32At(bytesOf("t.cdx"), 4) != head) taking = n;
-    }
-    ASSERT_NE(taking, 0) << "no card took a page";
-    ASSERT_TRUE(bagChecks()) << "the sound bag checks";
+TEST_F(DamagedFreeListTest, APageTakenFromABagsListThatLeadsIntoPagesInUseIsRefused) {
+    makeOrders("DBFCDX", {"t.cdx"});
+    expectTakingRefused(
+        "t.cdx", 4,
+        [](const std::string& good) {
+            const uint32_t nuHeader = tagHeaderOf(good, "NU");
+            return ListHeads{
+                {"the numbers' second leaf", secondLeafOf(good, "NU")},
+                {"the titles' second leaf", secondLeafOf(good, "TN")},
+                {"the tag directory's root", u32At(good, 0)},
+                {"the numbers' header", nuHeader},
+                {"the numbers' root", u32At(good, nuHeader)},
+                {"a page past the end", static_cast<uint32_t>(good.size() + 4096)},
+            };
+        },
+        [this] { return bagChecks(); });
+}
 
-    const uint32_t nuHeader = tagHeaderOf(good, "NU");
-    const std::vector<std::pair<const char*, uint32_t>> heads = {
-        {"the numbers' second leaf", secondLeafOf(good, "NU")},
-        {"the titles' second leaf", secondLeafOf(good, "TN")},
-        {"the tag directory's root", u32At(good, 0)},
-        {"the numbers' header", nuHeader},
-        {"the numbers' root", u32At(good, nuHeader)},
-        {"a page past the end", static_cast<uint32_t>(good.size() + 4096)},
-    };
-    for (const auto& [name, head] : heads) {
-        SCOPED_TRACE(name);
-        std::string damaged = good;
-        put32(&damaged, 4, head);
-        writeBytes("t.dbf", table);
-        writeBytes("t.cdx", damaged);
-        EXPECT_FALSE(bagChecks());
-        for (int n = 1; n < taking; ++n)
-            ASSERT_TRUE(moveFirst(n));
-        const std::string tableBefore = bytesOf("t.dbf");
-        const std::string bagBefore = bytesOf("t.cdx");
-        takeRaised();
-        EXPECT_FALSE(moveFirst(taking));
-        const std::vector<Raised> raised = takeRaised();
-        EXPECT_NE(std::find(raised.begin(), raised.end(), Raised{EG_CORRUPTION, 1012}),
-                  raised.end());
-        EXPECT_TRUE(bytesOf("t.dbf") == tableBefore) << "the table changed";
-        EXPECT_TRUE(bytesOf("t.cdx") == bagBefore) << "the bag changed";
-    }
+TEST_F(DamagedFreeListTest, APageTakenFromAnOrderFilesListThatLeadsIntoItsPathIsRefused) {
+    makeOrders("DBFNTX", {"nu.ntx", "tn.ntx"});
+    expectTakingRefused(
+        "nu.ntx", 8,
+        [](const std::string& good) {
+            return ListHeads{
+                {"the root", u32At(good, 4)},
+                {"the first leaf", firstLeafOf(good)},
+            };
+        },
+        [this] { return ntx::checkOrderFile(path("nu.ntx")).ok(); });
 }
 
 INSTANTIATE_TEST_SUITE_P(Damages, DamagedOrderTest, ::testing::ValuesIn(kDamages),
