@@ -45,6 +45,9 @@ struct PageCache {
     // The pages the operation in progress put on the free-page list: the only pages it has
     // touched that allocation may hand out again.
     std::vector<uint32_t> freed;
+    // The pages the operation in progress took from the free-page list or the file's end: until
+    // it fills them they hold whatever they held before.
+    std::vector<uint32_t> taken;
     // The bytes the file holds of pages the operation changed, as they were before its first
     // change (kept only for pages read from the file and unchanged until then): the cache end
     // hands them to the table's journal, which then need not read them back.

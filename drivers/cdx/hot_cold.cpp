@@ -166,7 +166,11 @@ bool fillVacancy(Area* area, const Vacancy& v, uint32_t left) {
     bool ok;
     {
         CacheBracket bracket(v.bag->bag);
-        ok = insertKey(tag.tree, key.data(), heir) && !tag.tree.damaged;
+        std::vector<uint32_t> usedBeside;
+        ok = pagesUsedBeside(*v.bag, tag, &usedBeside);
+        tag.tree.usedElsewhere = &usedBeside;
+        ok = ok && insertKey(tag.tree, key.data(), heir) && !tag.tree.damaged;
+        tag.tree.usedElsewhere = nullptr;
         tag.tree.invalidate();
         tag.tree.damaged = false;
         bracket.end();

@@ -84,7 +84,7 @@ template <class Page>
 bool placeHalves(TagTree& t, uint32_t offset, const Page& all, Page& a, Page& b, size_t level) {
     Bag& bag = *t.bag;
     if ((all.attributes & kAttrRoot) == 0) {
-        const uint32_t added = allocatePage(bag);
+        const uint32_t added = allocatePage(bag, t.usedElsewhere);
         if (added == 0) return false;
         a.left = all.left;
         a.right = added;
@@ -95,8 +95,8 @@ bool placeHalves(TagTree& t, uint32_t offset, const Page& all, Page& a, Page& b,
         return insertEntry(t, level - 1, lastKey(a), a.records.back(), lastKey(b), b.records.back(),
                            added);
     }
-    const uint32_t first = allocatePage(bag);
-    const uint32_t second = first == 0 ? 0 : allocatePage(bag);
+    const uint32_t first = allocatePage(bag, t.usedElsewhere);
+    const uint32_t second = first == 0 ? 0 : allocatePage(bag, t.usedElsewhere);
     if (second == 0) return false;
     a.right = second;
     b.left = first;

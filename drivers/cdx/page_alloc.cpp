@@ -6,6 +6,7 @@
 #include "drivers/cdx/cdx_layout.h"
 #include "drivers/cdx/page_cache.h"
 #include "drivers/cdx/page_codec.h"
+#include "drivers/dbf/index_pages.h"
 
 namespace cf::cdx {
 
@@ -20,13 +21,26 @@ bool inFile(Bag& bag, uint32_t offset) {
     return isPageOffset(offset) && uint64_t{offset} + kPageSize <= bagFileSize(bag);
 }
 
+bool listed(const std::vector<uint32_t>& pages, uint32_t offset) {
+    return std::find(pages.begin(), pages.end(), offset) != pages.end();
+}
+
 // Whether the neighbour at `offset` is a tree page that links back to `page` through its link
-// at `linkOffset`. A page the operation in progress touched proves nothing: it may be one it
-// took off the free list and has not filled yet.
+// at `linkOffset`. A page the operation in progress touched is seen as the operation left it
+// (a key it just put there must not hide the link), unless it is one the operation took for
+// itself and may not have filled yet, or unless `page` is one it freed (whose neighbours it
+// may not have relinked yet): those prove nothing.
 bool linksBack(Bag& bag, uint32_t offset, uint32_t linkOffset, uint32_t page) {
-    if (!inFile(bag, offset) || touchedByOperation(bag, offset)) return false;
+    if (!inFile(bag, offset)) return false;
     uint8_t neighbour[kPageSize];
-    if (!readDirect(bag, offset, neighbour, sizeof neighbour)) return false;
+    if (touchedByOperation(bag, offset)) {
+        if (listed(bag.cache.taken, offset) || listed(bag.cache.freed, page) ||
+            !readPage(bag, offset, neighbour)) {
+            return false;
+        }
+    } else if (!readDirect(bag, offset, neighbour, sizeof neighbour)) {
+        return false;
+    }
     return (get16(neighbour + kPageAttributes) & ~kAttrLeaf) == 0 &&
            get32(neighbour + linkOffset) == page;
 }
@@ -48,21 +62,19 @@ bool usableFreePage(Bag& bag, uint32_t offset, const uint8_t* page) {
 
 }  // namespace
 
-uint32_t allocatePage(Bag& bag) {
+uint32_t allocatePage(Bag& bag, const std::vector<uint32_t>* inUse) {
     uint8_t head[kPageSize];
     if (!readFileHeader(bag, head)) return 0;
     const uint32_t freeHead = get32(head + kHdrFreeList);
     if (freeHead != 0) {
         if (!isPageOffset(freeHead)) return 0;
-        const std::vector<uint32_t>& freed = bag.cache.freed;
-        if (touchedByOperation(bag, freeHead) &&
-            std::find(freed.begin(), freed.end(), freeHead) == freed.end()) {
-            return 0;
-        }
+        if (inUse != nullptr && dbf::usedElsewhere(*inUse, freeHead)) return 0;
+        if (touchedByOperation(bag, freeHead) && !listed(bag.cache.freed, freeHead)) return 0;
         uint8_t page[kPageSize];
         if (!readPage(bag, freeHead, page) || !usableFreePage(bag, freeHead, page)) return 0;
         std::memcpy(head + kHdrFreeList, page + kPageLeft, 4);
         if (!changeFileHeader(bag, head)) return 0;
+        bag.cache.taken.push_back(freeHead);
         return freeHead;
     }
     const uint64_t end = pageAlignedEnd(bag);
@@ -78,6 +90,7 @@ uint32_t allocatePage(Bag& bag) {
         if (!writeDirect(bag, end, zeros, sizeof zeros)) return 0;
     }
     if (!freePage(bag, result + kPageSize)) return 0;
+    bag.cache.taken.push_back(result);
     return result;
 }
 

@@ -5,14 +5,17 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "drivers/cdx/bag.h"
 
 namespace cf::cdx {
 
 // Inside a cache bracket. Answers the offset of a page the caller will fill completely, or 0
-// when the file cannot grow or the free list's head is no page of this file.
-uint32_t allocatePage(Bag& bag);
+// when the file cannot grow or the free list's head is no free page of this file: past its
+// end, one of `inUse` (the pages that other structures of the bag use, see pagesUsedBeside),
+// or a page still linked into a level of a tree.
+uint32_t allocatePage(Bag& bag, const std::vector<uint32_t>* inUse = nullptr);
 // Inside a cache bracket. False when the page or the file header cannot be read or written.
 bool freePage(Bag& bag, uint32_t offset);
 

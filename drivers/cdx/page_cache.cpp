@@ -217,6 +217,7 @@ void cacheBegin(Bag& bag) {
     if (cache.level == 0) {
         ++cache.operation;
         cache.freed.clear();
+        cache.taken.clear();
         // Another program may have changed a shared bag since its last operation (a bag
         // that has just become shared may still hold pages from before).
         if (bag.shared) {

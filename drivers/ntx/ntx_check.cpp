@@ -8,6 +8,7 @@
 #include "drivers/dbf/dbf_module.h"
 #include "drivers/ntx/ntx_keys.h"
 #include "engine/expression.h"
+#include "engine/net_locks.h"
 
 namespace cf::ntx {
 namespace {
@@ -168,23 +169,44 @@ CheckResult checkOrderBytes(const std::string& bytes, const TableKeys& tableKeys
     return result;
 }
 
-CheckResult checkOrderFile(const std::string& path, const TableKeys& tableKeys) {
+CheckResult checkOrderFile(const std::string& path, const TableKeys& tableKeys, bool locked) {
     platform::Env& env = platform::env();
     const platform::Handle h = env.open(path, platform::Access::ReadOnly, platform::Share::Shared);
+    CheckResult result;
+    if (h == platform::kInvalidHandle) {
+        result.faults.push_back("the file cannot be opened or read");
+        return result;
+    }
+    // The lock's place comes from the header's flags, as the driver reads them; a file too
+    // short to hold them is locked where most files are, and its check tells the rest.
+    uint8_t flags[2] = {};
+    env.read(h, 0, flags, sizeof flags);
+    IndexLock lock = makeIndexLock(h, (get16(flags) & kFlagNewLocks) != 0);
+    const bool writeLock = (get16(flags) & kFlagWriteLock) != 0;
+    if (locked && !(writeLock ? __IndexWriteLock(&lock) : __IndexExclLock(&lock))) {
+        env.close(h);
+        result.faults.push_back("the order lock could not be had");
+        return result;
+    }
     uint64_t size = 0;
     std::string bytes;
-    bool read = h != platform::kInvalidHandle && env.size(h, &size) && size <= (uint64_t{1} << 32);
+    bool read = env.size(h, &size) && size <= (uint64_t{1} << 32);
     if (read) {
         bytes.resize(size);
         read = env.read(h, 0, bytes.data(), size) == static_cast<int64_t>(size);
     }
-    if (h != platform::kInvalidHandle) env.close(h);
-    if (!read) {
-        CheckResult result;
+    if (read) {
+        result = checkOrderBytes(bytes, tableKeys);
+    } else {
         result.faults.push_back("the file cannot be opened or read");
-        return result;
     }
-    return checkOrderBytes(bytes, tableKeys);
+    if (locked && writeLock) {
+        __IndexWriteUnlock(&lock);
+    } else if (locked) {
+        __IndexExclUnlock(&lock);
+    }
+    env.close(h);
+    return result;
 }
 
 bool tableKeysOf(Area* area, const Header& h, std::vector<KeyEntry>* keys) {

@@ -37,8 +37,12 @@ struct CheckResult {
 using TableKeys = std::function<bool(const Header& header, std::vector<KeyEntry>* keys)>;
 
 CheckResult checkOrderBytes(const std::string& bytes, const TableKeys& tableKeys = {});
-// A file that cannot be opened or read gives a single fault.
-CheckResult checkOrderFile(const std::string& path, const TableKeys& tableKeys = {});
+// A file that cannot be opened or read gives a single fault. With `locked` (beside writers
+// that share the file) the file is read, and the table's keys taken, while the order's lock is
+// held as the driver takes it, so that no writer's change is seen half made; a lock not had
+// within its tries gives a single fault.
+CheckResult checkOrderFile(const std::string& path, const TableKeys& tableKeys = {},
+                           bool locked = false);
 
 // The keys of every record of the work area's table that passes the header's FOR condition,
 // made from its key expression. False when an expression does not compile or evaluate, or

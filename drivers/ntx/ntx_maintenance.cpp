@@ -54,6 +54,29 @@ private:
     uint64_t end_;
 };
 
+// The order locks that one change holds across all its orders (shared use): released when it
+// is through them all, so that what a refusal takes back is what no other program has seen or
+// changed since.
+class HeldOrderLocks {
+public:
+    explicit HeldOrderLocks(Area* area) : area_(area) {}
+    ~HeldOrderLocks() {
+        for (Order* o : held_)
+            releaseOrderLock(area_, *o);
+    }
+    HeldOrderLocks(const HeldOrderLocks&) = delete;
+    HeldOrderLocks& operator=(const HeldOrderLocks&) = delete;
+    bool take(Order& o) {
+        if (!acquireOrderLock(area_, o)) return false;
+        held_.push_back(&o);
+        return true;
+    }
+
+private:
+    Area* area_;
+    std::vector<Order*> held_;
+};
+
 // A unique order's value whose key left with the record that held it.
 struct Vacancy {
     Order* order;
@@ -61,7 +84,8 @@ struct Vacancy {
 };
 
 // One order's part of GoCold, with the record's new key in the order's work key and whether
-// it passes the FOR condition; false when the lock was not had or the tree is damaged.
+// it passes the FOR condition; false when the lock was not had or the tree is damaged (left
+// marked in the order, for the caller to report).
 bool maintainOrder(Area* area, Order& o, bool passes, std::vector<Vacancy>* vacancies) {
     DBFAREA* a = dbfArea(area);
     const uint16_t kl = o.keyLength();
@@ -105,11 +129,12 @@ bool maintainOrder(Area* area, Order& o, bool passes, std::vector<Vacancy>* vaca
     }
     change.finish();
     releaseOrderLock(area, o);
-    // A damaged tree refuses the change for good; a page that could not be written (a full
-    // disk) only stops this try.
-    const bool refused = o.damaged && !o.writeFailed;
-    if (reportDamage(area, o)) {
-        if (refused) ordersOf(area).changeRefused = true;
+    // The caller reports the damage (or the failed write) once what the other orders got of
+    // the change is taken back: a handler that ends the program then finds every file as the
+    // change found it. A damaged tree refuses the change for good; a page that could not be
+    // written (a full disk) only stops this try.
+    if (o.damaged || o.writeFailed) {
+        if (o.damaged && !o.writeFailed) ordersOf(area).changeRefused = true;
         return false;
     }
     // The old key is kept until the record is written: should the record not reach the file,
@@ -186,8 +211,8 @@ Status __dtxGoHot(Area* area) {
 
 // An order that could not be kept up to date (its lock not had, a damaged page) stops the
 // change before the record is written: a record written without its key would leave the order
-// stale. The change is tried again by the next GoCold; one given up at the close leaves the
-// record as it was.
+// stale, and what the orders before it got of the change is taken back. The change is tried
+// again by the next GoCold; one given up at the close leaves the record as it was.
 Status __dtxGoCold(Area* area) {
     DBFAREA* a = dbfArea(area);
     // The keys and the record are one change: whole or absent after a kill.
@@ -203,17 +228,20 @@ Status __dtxGoCold(Area* area) {
             passes.push_back(passesFor(area, *o));
             recordKey(area, *o, o->workKey.data());
         }
+        HeldOrderLocks locks(area);
+        const uint32_t keyedBefore = list->highestKeyed;
         for (size_t i = 0; i < list->orders.size(); ++i) {
-            if (!maintainOrder(area, *list->orders[i], passes[i] != 0, &vacancies)) {
-                ok = false;
-                break;
+            Order& o = *list->orders[i];
+            if (!locks.take(o) || !maintainOrder(area, o, passes[i] != 0, &vacancies)) {
+                // Keys of the orders before may have reached their files: they go back (the
+                // orders still locked), so that a refused change leaves every file as it was.
+                // None of them is left for the close to withdraw.
+                dbf::rollBackChange(area);
+                list->highestKeyed = keyedBefore;
+                reportDamage(area, o);
+                return change.end(kFailure);
             }
         }
-    }
-    if (!ok) {
-        // Keys of the orders before may have reached their files: they go back.
-        dbf::rollBackChange(area);
-        return change.end(kFailure);
     }
     const Status s = __dtxSuper.get<Slot::GoCold>()(area);
     // A record that did not reach the file takes its keys back with it (a failed write has

@@ -257,9 +257,19 @@ void pageOf(const Order& o, const Entry* first, size_t keys, uint32_t rightmost,
     p->setCount(static_cast<uint16_t>(keys));
 }
 
-// A page for new keys: the head of the free list, or a new block at the file's end.
+// A page for new keys: the head of the free list, or a new block at the file's end. A list
+// that leads into a page the change holds (its search path, the root first) or has taken
+// already is damaged: the page would be written over with keys still in use.
 bool allocatePage(Order& o, uint32_t* offset) {
     if (o.header.freePage != 0) {
+        const uint32_t head = o.header.freePage;
+        const bool onPath = std::any_of(o.path.begin(), o.path.end(),
+                                        [head](const Level& l) { return l.page == head; });
+        if (onPath || head == o.header.root ||
+            std::find(o.taken.begin(), o.taken.end(), head) != o.taken.end()) {
+            o.damaged = true;
+            return false;
+        }
         Page p;
         if (!readPage(o, o.header.freePage, &p)) return false;
         *offset = o.header.freePage;

@@ -50,6 +50,15 @@ class DamageCase(DbfutilCase):
                 f.write(f"{n},{title(n)}\n")
         self.run_tool("import", *driver, "t", "rows.csv")
 
+    def tag_headers(self, bag):
+        """Each tag's header offset by its key text (the expression area after the header)."""
+        found = {}
+        for at in range(1024, len(bag) - 1024 + 1, 512):
+            key = bag[at + 512:at + 515]
+            if key in (b"NU\0", b"TN\0") and struct.unpack_from("<H", bag, at + 510)[0] == 3:
+                found[key[:2].decode()] = at
+        return found
+
     def assert_refused_and_unchanged(self, *command):
         before = self.snapshot()
         result = self.run_tool(*command, expect=1)
@@ -59,15 +68,6 @@ class DamageCase(DbfutilCase):
 
 class DamagedBagTest(DamageCase):
     """Bags whose pointers lead a change onto pages that something else uses."""
-
-    def tag_headers(self, bag):
-        """Each tag's header offset by its key text (the expression area after the header)."""
-        found = {}
-        for at in range(1024, len(bag) - 1024 + 1, 512):
-            key = bag[at + 512:at + 515]
-            if key in (b"NU\0", b"TN\0") and struct.unpack_from("<H", bag, at + 510)[0] == 3:
-                found[key[:2].decode()] = at
-        return found
 
     def test_changes_that_would_write_over_pages_in_use_elsewhere_are_refused(self):
         self.make_table()
@@ -177,6 +177,83 @@ class DamagedOrderFileTest(DamageCase):
         self.assert_refused_and_unchanged("put", "t", *orders, "3", "TN=cambiado", "NU=77777")
         self.run_tool("repair", "t", *orders)
         self.assertEqual(self.lines("check", "t", *orders), [f"TN\t{ROWS}", f"NU\t{ROWS}"])
+
+
+    def test_a_change_refused_by_a_damaged_order_leaves_the_sound_orders_before_it(self):
+        # The sound order is named first: each change writes its key there before it meets
+        # the damage of the second, and must take it back.
+        self.make_table(*NTX)
+        orders = [*NTX, "--bag", "s.ntx", "--bag", "n.ntx"]
+        self.run_tool("index", "t", *NTX, "--bag", "s.ntx", "--tag", "S", "--key", "TN")
+        self.run_tool("index", "t", *NTX, "--bag", "n.ntx", "--tag", "N", "--key", "NU")
+        good = self.read("n.ntx")
+        root = struct.unpack_from("<I", good, 4)[0]
+        last = struct.unpack_from("<H", good, root)[0]
+        ntx = bytearray(good)
+        slot = struct.unpack_from("<H", ntx, root + 2 + 2 * last)[0]
+        struct.pack_into("<I", ntx, root + slot, len(good) + 1024 * 16)
+        self.write("n.ntx", bytes(ntx))
+        result = self.run_tool("check", "t", *orders, expect=1)
+        self.assertIn(b"n.ntx", result.stderr)
+        self.assertNotIn(b"s.ntx", result.stderr)
+        for shared in ([], ["--shared"]):
+            with self.subTest(shared=shared):
+                self.assert_refused_and_unchanged("append", "t", *shared, *orders, "NU=99999",
+                                                  "TN=zzz")
+                self.assert_refused_and_unchanged("put", "t", *shared, *orders, "3",
+                                                  "NU=77777", "TN=zzz")
+        self.run_tool("repair", "t", *orders)
+        self.assertEqual(self.lines("check", "t", *orders), [f"S\t{ROWS}", f"N\t{ROWS}"])
+
+
+class DamagedFreeListTest(DamageCase):
+    """A bag whose free-page list leads into a page that a tag still uses."""
+
+    def first_leaf(self, bag, header):
+        """A tag's first leaf: down the first children (an interior entry holds the key, then
+        the record number and the child, big-endian)."""
+        page = struct.unpack_from("<I", bag, header)[0]
+        key_length = struct.unpack_from("<H", bag, header + 12)[0]
+        while struct.unpack_from("<H", bag, page)[0] & 2 == 0:
+            page = struct.unpack_from(">I", bag, page + 12 + key_length + 4)[0]
+        return page
+
+    def test_a_page_taken_from_a_list_into_a_live_leaf_is_refused(self):
+        self.make_table()
+        self.run_tool("index", "t", "--tag", "NU", "--key", "NU")
+        self.run_tool("index", "t", "--tag", "TN", "--key", "TN")
+        good = self.read("t.cdx")
+        table = self.read("t.dbf")
+        nu = self.tag_headers(good)["NU"]
+        second = struct.unpack_from("<I", good, self.first_leaf(good, nu) + 8)[0]
+        self.assertNotEqual(second, 0xFFFFFFFF, "the numbers have more than one leaf")
+
+        def move_first(n):
+            # The n-th card from the end gets a number that sorts first: its key goes into the
+            # numbers' first leaf, which splits once full and takes a page from the list.
+            return ("put", "t", str(ROWS + 1 - n), f"NU=-{n}")
+
+        # How many such changes the sound bag takes before one takes a page from the list.
+        taking = None
+        for n in range(1, 101):
+            head = struct.unpack_from("<I", self.read("t.cdx"), 4)[0]
+            self.run_tool(*move_first(n))
+            if struct.unpack_from("<I", self.read("t.cdx"), 4)[0] != head:
+                taking = n
+                break
+        self.assertIsNotNone(taking, "no change took a page")
+        bag = bytearray(good)
+        struct.pack_into("<I", bag, 4, second)  # the list's head: the leaf beside the first
+        self.write("t.cdx", bytes(bag))
+        self.write("t.dbf", table)
+        result = self.run_tool("check", "t", expect=1)
+        self.assertIn(b"free page", result.stderr)
+        for n in range(1, taking):
+            self.run_tool(*move_first(n))
+        self.assert_refused_and_unchanged(*move_first(taking))
+        self.run_tool("repair", "t")
+        self.run_tool(*move_first(taking))
+        self.assertEqual(self.lines("check", "t"), [f"NU\t{ROWS}", f"TN\t{ROWS}"])
 
 
 class DamagedHeaderTest(DamageCase):

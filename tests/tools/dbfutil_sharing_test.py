@@ -1,11 +1,13 @@
 """dbfutil's bag beside other programs and through kills: readers walking a tag while other
-processes change, delete, recall and append cards; tags created and rebuilt on a shared table
+processes change, delete, recall and append cards; check beside shared writers of the bag and
+of single-order files, which it reads under their locks; tags created and rebuilt on a shared table
 while another process appends; and commands on the bag killed with SIGKILL at seeded moments,
 after which the bag opens, holds the old tags or the new ones, and check passes (a run of
 appends killed half-way may leave keys missing, which reindex mends).
 
 Run by CTest as: python3 dbfutil_sharing_test.py DBFUTIL WORKDIR
 """
+import fcntl
 import os
 import random
 import shutil
@@ -20,6 +22,10 @@ DBFUTIL = sys.argv.pop(1)
 WORKDIR = sys.argv.pop(1)
 
 FIELDS = ["NU:N:6", "TN:C:10"]
+# The table's orders in single-order files: titles, and numbers above 100.
+ORDER_FILES = ["--driver", "DBFNTX", "--bag", "tn.ntx", "--bag", "nu.ntx"]
+# Where the single-order driver locks an order file (a file without the new-locks flag).
+ORDER_LOCK = 1_000_000_000
 
 
 def title(n):
@@ -101,26 +107,23 @@ class SharedBag(unittest.TestCase):
                 w.join()
         self.run_tool("check", "films")
 
-    def test_check_beside_shared_writers_finds_no_damage_that_is_not_there(self):
-        count = 200
-        self.make_table(count)
-        self.run_tool("index", "films", "--tag", "TN", "--key", "TN")
-        self.run_tool("index", "films", "--tag", "NU", "--key", "NU", "--for", "NU > 100")
+    def check_beside_shared_writers(self, count, *orders):
+        """check --shared, again and again beside four shared writers, finds no damage."""
         stop = threading.Event()
 
         def change(rng):
-            # Keys move within both tags, records enter and leave the FOR condition, new
+            # Keys move within both orders, records enter and leave the FOR condition, new
             # cards come, and pages are freed and taken again.
             n = rng.randint(1, count)
             op = rng.random()
             if op < 0.5:
-                self.tool("put", "--shared", "films", str(n), f"NU={rng.randint(1, 300)}",
-                          f"TN={title(rng.randint(1, 10**6))}")
+                self.tool("put", "--shared", "films", str(n), *orders,
+                          f"NU={rng.randint(1, 300)}", f"TN={title(rng.randint(1, 10**6))}")
             elif op < 0.8:
-                self.tool("append", "--shared", "films", f"NU={rng.randint(1, 300)}",
-                          f"TN={title(rng.randint(1, 10**6))}")
+                self.tool("append", "--shared", "films", *orders,
+                          f"NU={rng.randint(1, 300)}", f"TN={title(rng.randint(1, 10**6))}")
             else:
-                self.tool("delete", "--shared", "films", str(n))
+                self.tool("delete", "--shared", "films", str(n), *orders)
 
         writers = [threading.Thread(target=self.keep_running(stop, change), args=(seed,))
                    for seed in range(4)]
@@ -128,7 +131,7 @@ class SharedBag(unittest.TestCase):
             w.start()
         try:
             for _ in range(30):
-                result = self.tool("check", "--shared", "films")
+                result = self.tool("check", "--shared", "films", *orders)
                 self.assertEqual(result.returncode, 0, result.stderr.decode(errors="replace"))
                 self.assertEqual(sorted(line.split("\t")[0]
                                         for line in result.stdout.decode().splitlines()),
@@ -137,18 +140,71 @@ class SharedBag(unittest.TestCase):
             stop.set()
             for w in writers:
                 w.join()
-        self.run_tool("check", "films")
-        # Damage that is there is still reported beside the writers: a key given to a record
-        # that should have none (the FOR condition leaves record 1 out) stays in every look.
-        self.run_tool("put", "films", "1", "NU=1")
+        self.run_tool("check", "films", *orders)
+
+    def real_damage_report(self, *orders):
+        """What check --shared says of damage that is there, which stays in every look: record
+        1, left out by the FOR condition, gets a number it takes in behind the orders' back,
+        so that its key is missing."""
+        self.run_tool("put", "films", "1", "NU=1", *orders)
         with open(os.path.join(WORKDIR, "films.dbf"), "r+b") as f:
             header = f.read(12)
             first = int.from_bytes(header[8:10], "little")
             f.seek(first + 1)
             f.write(b"   150")
-        result = self.tool("check", "--shared", "films")
+        result = self.tool("check", "--shared", "films", *orders)
         self.assertEqual(result.returncode, 1)
-        self.assertIn(b"record 1", result.stderr)
+        return result.stderr
+
+    def test_check_beside_shared_writers_finds_no_damage_that_is_not_there(self):
+        count = 200
+        self.make_table(count)
+        self.run_tool("index", "films", "--tag", "TN", "--key", "TN")
+        self.run_tool("index", "films", "--tag", "NU", "--key", "NU", "--for", "NU > 100")
+        self.check_beside_shared_writers(count)
+        self.assertIn(b"record 1", self.real_damage_report())
+
+    def test_check_of_order_files_beside_shared_writers_takes_their_locks(self):
+        count = 200
+        self.make_table(count)
+        ntx = ["--driver", "DBFNTX"]
+        self.run_tool("index", "films", *ntx, "--bag", "tn", "--tag", "TN", "--key", "TN")
+        self.run_tool("index", "films", *ntx, "--bag", "nu", "--tag", "NU", "--key", "NU",
+                      "--for", "NU > 100")
+        self.check_beside_shared_writers(count, *ORDER_FILES)
+
+        # A writer that holds the order lock for longer than check looks again (about ten
+        # seconds) with its change half made: check waits for the lock instead of reporting
+        # the half-made change as damage.
+        path = os.path.join(WORKDIR, "tn.ntx")
+        holding = threading.Event()
+
+        def half_made_change():
+            with open(path, "r+b") as f:
+                fcntl.lockf(f, fcntl.LOCK_EX, 1, ORDER_LOCK, os.SEEK_SET)
+                whole = f.read()
+                root = int.from_bytes(whole[4:8], "little")
+                f.seek(root)
+                f.write(b"\xff\xff")  # the root's key count, as no page can hold
+                f.flush()
+                holding.set()
+                time.sleep(15)
+                f.seek(0)
+                f.write(whole)
+                f.flush()
+                fcntl.lockf(f, fcntl.LOCK_UN, 1, ORDER_LOCK, os.SEEK_SET)
+
+        holder = threading.Thread(target=half_made_change)
+        holder.start()
+        try:
+            holding.wait()
+            self.assertNotEqual(self.tool("check", "films", *ORDER_FILES).returncode, 0,
+                                "a look without the lock sees the half-made change")
+            result = self.tool("check", "--shared", "films", *ORDER_FILES)
+        finally:
+            holder.join()
+        self.assertEqual(result.returncode, 0, result.stderr.decode(errors="replace"))
+        self.assertIn(b"nu.ntx", self.real_damage_report(*ORDER_FILES))
 
     def test_tags_made_and_rebuilt_on_a_shared_table_hold_every_appended_card(self):
         base = 40000  # enough records for a build to take a while

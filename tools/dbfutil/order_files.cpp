@@ -34,10 +34,14 @@ std::vector<ntx::CheckResult> checkOrderFiles(const std::string& table, const Op
     Area* area = currentArea();
     std::vector<ntx::CheckResult> results;
     for (const std::string& bag : options.bags) {
-        results.push_back(
-            ntx::checkOrderFile(orderFileName(bag), [area](const ntx::Header& header, auto* keys) {
+        // Beside shared writers each file is read under its order lock, as the bag is under
+        // the bag lock.
+        results.push_back(ntx::checkOrderFile(
+            orderFileName(bag),
+            [area](const ntx::Header& header, auto* keys) {
                 return ntx::tableKeysOf(area, header, keys);
-            }));
+            },
+            options.shared));
     }
     return results;
 }
