@@ -177,8 +177,16 @@ open_window() {
 
 type_text() { x type --delay 40 -- "$1"; }
 
-# Clicks at a point of window ID, in pixels from its client area's top left.
-click_at() { x mousemove --window "$1" "$2" "$3" click 1; }
+# Clicks at a point of window ID, in pixels from its client area's top left. On a loaded
+# machine the typing that follows could otherwise overtake the pointer's move (xdotool remaps
+# a spare key for each character the keyboard map lacks, and the server answers those
+# requests in its own time), so the click is given a moment before anything else is sent.
+click_at() {
+    x mousemove --window "$1" "$2" "$3" || return 1
+    sleep 0.1
+    x click 1 || return 1
+    sleep 0.1
+}
 
 # A command of the main window's menu bar, from the keyboard: Alt highlights the first item,
 # Right moves to the next, Return runs it. Items: 1 new card, 2 correct, 3 delete, 4 consult,
