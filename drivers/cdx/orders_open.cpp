@@ -91,8 +91,9 @@ bool setUpTag(Area* area, OrderBag& bag, const TagEntry& e, Tag* tag) {
 
 namespace {
 
-// Reads the directory and sets up every tag; false (nothing loaded) on a bad bag.
-bool loadTags(Area* area, OrderBag& bag) {
+// Reads the directory and sets up every tag; false (nothing loaded) on a bad bag. With
+// BagLock::Kept the bag lock stays held after a load that succeeded.
+bool loadTags(Area* area, OrderBag& bag, BagLock lock) {
     if (!acquireBagLock(area, bag.bag)) return false;
     std::vector<TagEntry> entries;
     CatalogueStatus status;
@@ -101,13 +102,14 @@ bool loadTags(Area* area, OrderBag& bag) {
         status = readCatalogue(bag.bag, &entries);
         bracket.end();
     }
-    releaseBagLock(area, bag.bag);
+    if (lock == BagLock::Released) releaseBagLock(area, bag.bag);
     bool ok = status == CatalogueStatus::Ok;
     for (size_t i = 0; ok && i < entries.size(); ++i) {
         auto tag = std::make_unique<Tag>();
         ok = setUpTag(area, bag, entries[i], tag.get());
         bag.tags.push_back(std::move(tag));
     }
+    if (!ok && lock == BagLock::Kept) releaseBagLock(area, bag.bag);
     if (!ok) {
         bag.tags.clear();
         dbf::raise(area, {EG_CORRUPTION, kSubOrderCorrupt, 0, 0, bag.bag.path, 0});
@@ -117,7 +119,7 @@ bool loadTags(Area* area, OrderBag& bag) {
 
 }  // namespace
 
-std::unique_ptr<OrderBag> openBag(Area* area, const std::string& given, bool retry) {
+std::unique_ptr<OrderBag> openBag(Area* area, const std::string& given, bool retry, BagLock lock) {
     DBFAREA* a = dbfArea(area);
     auto bag = std::make_unique<OrderBag>();
     bag->name = bagNameOf(given);
@@ -139,7 +141,7 @@ std::unique_ptr<OrderBag> openBag(Area* area, const std::string& given, bool ret
     // killed, the power gone): it holds no tags, and the next tag made in it writes its
     // structure. Anything else is read as a bag.
     if (bagFileSize(bag->bag) == 0) return bag;
-    if (!loadTags(area, *bag)) {
+    if (!loadTags(area, *bag, lock)) {
         platform::env().close(bag->bag.file);
         return nullptr;
     }
@@ -173,11 +175,18 @@ Status __cdxOrderListAdd(Area* area, OrderInfo* info) {
         dbf::raise(area, {EG_LIMIT, kSubTooManyOrderFiles, 0, 0, given, 0});
         return kFailure;
     }
-    auto bag = openBag(area, given, true);
+    // The tags were just read under the bag lock: the first positioning goes on under the
+    // same lock instead of taking it again and reading them once more.
+    auto bag = openBag(area, given, true, BagLock::Kept);
     if (bag == nullptr) return kFailure;
+    const OrderBag* opened = bag.get();
     list.bags.push_back(std::move(bag));
     if (list.bags.size() == 1) list.controlling = 1;
-    return call<Slot::GoTop>(area);
+    const Status s = call<Slot::GoTop>(area);
+    for (auto& b : list.bags) {
+        if (b.get() == opened) releaseBagLock(area, b->bag);
+    }
+    return s;
 }
 
 Status __cdxOrderListClear(Area* area) {

@@ -222,6 +222,7 @@ void cacheBegin(Bag& bag) {
         if (bag.shared) {
             if (cache.held != 0) releaseCachedPages(cache);
             ++cache.version;
+            forgetHeldFile(bag);
         }
     }
     ++cache.level;
@@ -275,7 +276,10 @@ bool cacheEnd(Bag& bag) {
     // that lies past its end.
     // The size is taken before the first write, so a page of this operation that lay beyond
     // the end still counts as beyond it.
-    const uint64_t onDisk = bagDiskSize(bag);
+    // An operation that changed no page (a seek, a walk) needs no size.
+    const bool anyDirty =
+        std::any_of(pages.begin(), pages.end(), [](const CachedPage* page) { return page->dirty; });
+    const uint64_t onDisk = anyDirty ? bagDiskSize(bag) : 0;
     const auto beyondEnd = [&](uint32_t offset) { return offset + uint64_t{kPageSize} > onDisk; };
     bool written = writeRuns(beyondEnd);
     // Then the header: a page of the operation may be one that it took off the free list.
