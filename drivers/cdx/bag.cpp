@@ -82,6 +82,9 @@ uint64_t bagFileSize(Bag& bag) {
 uint64_t bagDiskSize(Bag& bag) {
     HeldFile& held = bag.held;
     if (held.diskSizeHeld && holdsFile(bag)) return held.diskSize;
+    // A shared bag writes the pages it adds at once (see allocatePage): the size it took
+    // under its lock, kept up to date by its writes, is the size on disk.
+    if (!holdsFile(bag) && remembersFile(bag) && held.sizeHeld) return held.size;
     uint64_t size = 0;
     if (!platform::env().size(bag.file, &size)) return UINT64_MAX;
     held.diskSizeHeld = holdsFile(bag);
