@@ -205,13 +205,12 @@ Status writeHeaderAndEnd(DBFAREA* a) {
     return s != kSuccess ? s : header;
 }
 
-// In shared use, under the append lock: a file that ends right after its last record (an
-// append whose 0x1A could not follow it) gets its 0x1A. Bytes after the last whole record
-// (another program's append cut short) are left as they are.
-void endSharedFile(DBFAREA* a) {
-    uint64_t size = 0;
-    if (platform::env().size(a->tableFile, &size) && size == endOfRecords(a))
-        writeEndOfFileByte(a, size);
+// In shared use, under the append lock, with the file's size that the count was just taken
+// from: a file that ends right after its last record (an append whose 0x1A could not follow
+// it) gets its 0x1A. Bytes after the last whole record (another program's append cut short)
+// are left as they are.
+void endSharedFile(DBFAREA* a, uint64_t size) {
+    if (size == endOfRecords(a)) writeEndOfFileByte(a, size);
 }
 
 }  // namespace
@@ -224,8 +223,8 @@ Status rewriteHeader(DBFAREA* a, bool endOfFile) {
     const bool held = a->appendLockHeld;
     if (!held && dialectOf(a).lockForHeader(a->tableFile) == 0) return kFailure;
     if (!held) playBackDeadWriters(a);
-    recountFromFile(a);
-    endSharedFile(a);
+    uint64_t size = 0;
+    if (recountFromFile(a, &size)) endSharedFile(a, size);
     const Status s = __dbfWriteHeader(a);
     if (!held) __netaunl(a->tableFile);
     return s;
