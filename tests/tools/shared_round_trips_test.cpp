@@ -222,25 +222,28 @@ std::string shown(const std::map<std::string, int>& counts) {
 }
 
 TEST_F(SharedRoundTrips, OneSharedChangeStaysWithinItsCalls) {
+    // Before these bounds were lowered: an append made 8 opens, 14 locks and unlocks, 30
+    // reads, 8 writes, 30 sizes and 7 commits on the table, memo file and bag; a put 8, 12,
+    // 33, 3, 31 and 4.
     const Bounds cases[] = {
         {"append",
          {"append", "--shared", "t", "NU=9999", "WR=zz", "TI=x", "ME=" + memo(9999)},
-         {{"open", 8},
-          {"lock", 14},
-          {"read", 30},
+         {{"open", 5},
+          {"lock", 12},
+          {"read", 21},
           {"write", 8},
-          {"uncachedSize", 30},
-          {"commit", 7}},
+          {"uncachedSize", 15},
+          {"commit", 4}},
          {{"open", 2}, {"lock", 2}, {"read", 3}, {"write", 9}, {"uncachedSize", 1}, {"commit", 1}}},
         {"put",
          {"put", "--shared", "t", "1", "TI=cambiado"},
-         {{"open", 8},
-          {"lock", 12},
-          {"read", 33},
+         {{"open", 5},
+          {"lock", 10},
+          {"read", 24},
           {"write", 3},
-          {"uncachedSize", 31},
-          {"commit", 4}},
-         {{"open", 2}, {"lock", 2}, {"read", 8}, {"write", 6}, {"uncachedSize", 3}, {"commit", 1}}},
+          {"uncachedSize", 15},
+          {"commit", 2}},
+         {{"open", 2}, {"lock", 2}, {"read", 7}, {"write", 6}, {"uncachedSize", 3}, {"commit", 1}}},
     };
     for (const Bounds& c : cases) {
         std::vector<Call> calls;
