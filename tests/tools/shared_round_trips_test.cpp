@@ -239,11 +239,11 @@ TEST_F(SharedRoundTrips, OneSharedChangeStaysWithinItsCalls) {
          {"put", "--shared", "t", "1", "TI=cambiado"},
          {{"open", 5},
           {"lock", 10},
-          {"read", 24},
-          {"write", 3},
+          {"read", 25},
+          {"write", 2},
           {"uncachedSize", 15},
           {"commit", 2}},
-         {{"open", 2}, {"lock", 2}, {"read", 7}, {"write", 6}, {"uncachedSize", 3}, {"commit", 1}}},
+         {{"open", 2}, {"lock", 2}, {"read", 7}, {"write", 5}, {"uncachedSize", 3}, {"commit", 1}}},
     };
     for (const Bounds& c : cases) {
         std::vector<Call> calls;
