@@ -92,17 +92,23 @@ bool setUpTag(Area* area, OrderBag& bag, const TagEntry& e, Tag* tag) {
 namespace {
 
 // Reads the directory and sets up every tag; false (nothing loaded) on a bad bag. With
-// BagLock::Kept the bag lock stays held after a load that succeeded.
-bool loadTags(Area* area, OrderBag& bag, BagLock lock) {
+// BagLock::Kept the bag lock stays held after a load that succeeded. *empty tells an empty
+// file, which holds no tags: a bag whose making was cut off before its first write (the
+// program killed, the power gone); the next tag made in it writes its structure.
+bool loadTags(Area* area, OrderBag& bag, BagLock lock, bool* empty) {
     if (!acquireBagLock(area, bag.bag)) return false;
     std::vector<TagEntry> entries;
-    CatalogueStatus status;
+    CatalogueStatus status = CatalogueStatus::Ok;
     {
+        // The size under the lock and in the bracket: the catalogue's read then asks no
+        // other.
         CacheBracket bracket(bag.bag);
-        status = readCatalogue(bag.bag, &entries);
+        *empty = bagFileSize(bag.bag) == 0;
+        if (!*empty) status = readCatalogue(bag.bag, &entries);
         bracket.end();
     }
-    if (lock == BagLock::Released) releaseBagLock(area, bag.bag);
+    if (lock == BagLock::Released || *empty) releaseBagLock(area, bag.bag);
+    if (*empty) return true;
     bool ok = status == CatalogueStatus::Ok;
     for (size_t i = 0; ok && i < entries.size(); ++i) {
         auto tag = std::make_unique<Tag>();
@@ -137,14 +143,12 @@ std::unique_ptr<OrderBag> openBag(Area* area, const std::string& given, bool ret
                                                &bag->bag.path)
                           : files::openFile(text, extension, access, share, &bag->bag.path);
     if (bag->bag.file == platform::kInvalidHandle) return nullptr;
-    // An empty file is a bag whose making was cut off before its first write (the program
-    // killed, the power gone): it holds no tags, and the next tag made in it writes its
-    // structure. Anything else is read as a bag.
-    if (bagFileSize(bag->bag) == 0) return bag;
-    if (!loadTags(area, *bag, lock)) {
+    bool empty = false;
+    if (!loadTags(area, *bag, lock, &empty)) {
         platform::env().close(bag->bag.file);
         return nullptr;
     }
+    if (empty) return bag;
     // The bag's pages change with the records: the table's journal keeps what they held.
     journalBag(area, *bag);
     return bag;

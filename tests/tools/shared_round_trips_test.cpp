@@ -232,7 +232,7 @@ TEST_F(SharedRoundTrips, OneSharedChangeStaysWithinItsCalls) {
           {"lock", 12},
           {"read", 21},
           {"write", 8},
-          {"uncachedSize", 15},
+          {"uncachedSize", 14},
           {"commit", 4}},
          {{"open", 2}, {"lock", 2}, {"read", 3}, {"write", 9}, {"uncachedSize", 1}, {"commit", 1}}},
         {"put",
@@ -241,7 +241,7 @@ TEST_F(SharedRoundTrips, OneSharedChangeStaysWithinItsCalls) {
           {"lock", 10},
           {"read", 25},
           {"write", 2},
-          {"uncachedSize", 15},
+          {"uncachedSize", 14},
           {"commit", 2}},
          {{"open", 2}, {"lock", 2}, {"read", 7}, {"write", 5}, {"uncachedSize", 3}, {"commit", 1}}},
     };
