@@ -80,6 +80,9 @@ bool CoherentEnv::truncate(Handle h, uint64_t size) {
 bool CoherentEnv::commit(Handle h) {
     Shared* file = shared(h);
     if (file == nullptr) return base_.commit(h);
+    // Nothing written since the last commit (the one before the latest unlock, say): a
+    // second one would only be another round trip to the server.
+    if (!file->written) return true;
     if (!base_.commit(h)) return false;
     file->written = false;
     return true;

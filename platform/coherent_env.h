@@ -8,7 +8,8 @@
 // lock a coherence point:
 //
 //   before an unlock (and a close) of a handle that wrote since its last commit:
-//       commit, so that what this program wrote reaches the server while the lock is held;
+//       commit, so that what this program wrote reaches the server while the lock is held
+//       (and a commit asked for with nothing written since the last one is answered at once);
 //   at open and after each lock granted:
 //       drop the cached pages of the file, and take the size from the server (uncachedSize)
 //       before the next read or size, so that nothing is read from a stale cache.

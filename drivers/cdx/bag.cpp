@@ -69,10 +69,10 @@ bool writeDirect(Bag& bag, uint64_t offset, const void* data, size_t length) {
 
 uint64_t bagFileSize(Bag& bag) {
     HeldFile& held = bag.held;
-    if (held.sizeHeld && holdsFile(bag)) return held.size;
+    if (held.sizeHeld && remembersFile(bag)) return held.size;
     uint64_t size = 0;
     if (!platform::env().size(bag.file, &size)) return 0;
-    if (holdsFile(bag)) {
+    if (remembersFile(bag)) {
         held.size = size;
         held.sizeHeld = true;
     }
@@ -82,6 +82,9 @@ uint64_t bagFileSize(Bag& bag) {
 uint64_t bagDiskSize(Bag& bag) {
     HeldFile& held = bag.held;
     if (held.diskSizeHeld && holdsFile(bag)) return held.diskSize;
+    // A shared bag writes the pages it adds at once (see allocatePage): the size it took
+    // under its lock, kept up to date by its writes, is the size on disk.
+    if (!holdsFile(bag) && remembersFile(bag) && held.sizeHeld) return held.size;
     uint64_t size = 0;
     if (!platform::env().size(bag.file, &size)) return UINT64_MAX;
     held.diskSizeHeld = holdsFile(bag);
@@ -120,12 +123,12 @@ void cutBack(Bag& bag, uint64_t size) {
 
 bool readFileHeader(Bag& bag, uint8_t* page) {
     HeldFile& held = bag.held;
-    if (held.headerHeld && holdsFile(bag)) {
+    if (held.headerHeld && remembersFile(bag)) {
         std::memcpy(page, held.header, kPageSize);
         return true;
     }
     if (!readDirect(bag, 0, page, kPageSize)) return false;
-    if (holdsFile(bag)) {
+    if (remembersFile(bag)) {
         std::memcpy(held.header, page, kPageSize);
         held.headerHeld = true;
     }

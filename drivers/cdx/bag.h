@@ -119,6 +119,13 @@ void growHeldFile(Bag& bag, uint64_t size);
 inline bool holdsFile(const Bag& bag) {
     return !bag.shared;
 }
+// Whether what the bag read of its file (the first page of the header, the size) is still what
+// the file holds: always in a bag that holds its file; in a shared bag for the rest of a cache
+// bracket taken under the bag lock, since no other program changes the file while the lock is
+// held. The bag's own writes keep it up to date; the next bracket reads the file again.
+inline bool remembersFile(const Bag& bag) {
+    return holdsFile(bag) || (bag.cache.level > 0 && bag.lockCount > 0);
+}
 
 // The first page of the file header: read directly, or the copy held.
 bool readFileHeader(Bag& bag, uint8_t* page);

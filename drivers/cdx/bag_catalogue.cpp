@@ -30,9 +30,11 @@ bool directoryTree(Bag& bag, TagTree* tree) {
 
 CatalogueStatus readCatalogue(Bag& bag, std::vector<TagEntry>* tags) {
     tags->clear();
+    // Taken before the first read: right after the bag lock a shared file's size comes from
+    // its server, and a read then needs no refresh of its own.
+    const uint64_t size = bagFileSize(bag);
     TagTree dir;
     if (!directoryTree(bag, &dir)) return CatalogueStatus::ReadFailed;
-    const uint64_t size = bagFileSize(bag);
     for (uint32_t at = descend(dir, nullptr, 0, Descend::First); at != 0; at = skipKeys(dir, 1)) {
         if (tags->size() > size / kTagHeaderSize) return CatalogueStatus::Damaged;
         TagEntry e;

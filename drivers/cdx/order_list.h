@@ -117,9 +117,13 @@ struct TagEntry;
 // record. False when the key or the FOR condition does not compile or evaluate, or the FOR
 // condition is not logical.
 bool setUpTag(Area* area, OrderBag& bag, const TagEntry& entry, Tag* tag);
+// Whether openBag gives the bag lock up once the tags are loaded, or keeps it for the
+// caller (who then releases it) when the load succeeded and the bag is shared.
+enum class BagLock { Released, Kept };
 // Opens a bag file and loads its tags (retry: the open failure is raised, and retried while
 // the handler asks). nullptr when it cannot be opened or loaded.
-std::unique_ptr<OrderBag> openBag(Area* area, const std::string& fileName, bool retry);
+std::unique_ptr<OrderBag> openBag(Area* area, const std::string& fileName, bool retry,
+                                  BagLock lock = BagLock::Released);
 
 // Closes a bag and takes it out of the order list. The controlling bag keeps its place when
 // it was another one; when it was this one, the bag before it (or natural order) takes over.

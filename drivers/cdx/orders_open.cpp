@@ -91,23 +91,31 @@ bool setUpTag(Area* area, OrderBag& bag, const TagEntry& e, Tag* tag) {
 
 namespace {
 
-// Reads the directory and sets up every tag; false (nothing loaded) on a bad bag.
-bool loadTags(Area* area, OrderBag& bag) {
+// Reads the directory and sets up every tag; false (nothing loaded) on a bad bag. With
+// BagLock::Kept the bag lock stays held after a load that succeeded. *empty tells an empty
+// file, which holds no tags: a bag whose making was cut off before its first write (the
+// program killed, the power gone); the next tag made in it writes its structure.
+bool loadTags(Area* area, OrderBag& bag, BagLock lock, bool* empty) {
     if (!acquireBagLock(area, bag.bag)) return false;
     std::vector<TagEntry> entries;
-    CatalogueStatus status;
+    CatalogueStatus status = CatalogueStatus::Ok;
     {
+        // The size under the lock and in the bracket: the catalogue's read then asks no
+        // other.
         CacheBracket bracket(bag.bag);
-        status = readCatalogue(bag.bag, &entries);
+        *empty = bagFileSize(bag.bag) == 0;
+        if (!*empty) status = readCatalogue(bag.bag, &entries);
         bracket.end();
     }
-    releaseBagLock(area, bag.bag);
+    if (lock == BagLock::Released || *empty) releaseBagLock(area, bag.bag);
+    if (*empty) return true;
     bool ok = status == CatalogueStatus::Ok;
     for (size_t i = 0; ok && i < entries.size(); ++i) {
         auto tag = std::make_unique<Tag>();
         ok = setUpTag(area, bag, entries[i], tag.get());
         bag.tags.push_back(std::move(tag));
     }
+    if (!ok && lock == BagLock::Kept) releaseBagLock(area, bag.bag);
     if (!ok) {
         bag.tags.clear();
         dbf::raise(area, {EG_CORRUPTION, kSubOrderCorrupt, 0, 0, bag.bag.path, 0});
@@ -117,7 +125,7 @@ bool loadTags(Area* area, OrderBag& bag) {
 
 }  // namespace
 
-std::unique_ptr<OrderBag> openBag(Area* area, const std::string& given, bool retry) {
+std::unique_ptr<OrderBag> openBag(Area* area, const std::string& given, bool retry, BagLock lock) {
     DBFAREA* a = dbfArea(area);
     auto bag = std::make_unique<OrderBag>();
     bag->name = bagNameOf(given);
@@ -135,14 +143,12 @@ std::unique_ptr<OrderBag> openBag(Area* area, const std::string& given, bool ret
                                                &bag->bag.path)
                           : files::openFile(text, extension, access, share, &bag->bag.path);
     if (bag->bag.file == platform::kInvalidHandle) return nullptr;
-    // An empty file is a bag whose making was cut off before its first write (the program
-    // killed, the power gone): it holds no tags, and the next tag made in it writes its
-    // structure. Anything else is read as a bag.
-    if (bagFileSize(bag->bag) == 0) return bag;
-    if (!loadTags(area, *bag)) {
+    bool empty = false;
+    if (!loadTags(area, *bag, lock, &empty)) {
         platform::env().close(bag->bag.file);
         return nullptr;
     }
+    if (empty) return bag;
     // The bag's pages change with the records: the table's journal keeps what they held.
     journalBag(area, *bag);
     return bag;
@@ -173,11 +179,18 @@ Status __cdxOrderListAdd(Area* area, OrderInfo* info) {
         dbf::raise(area, {EG_LIMIT, kSubTooManyOrderFiles, 0, 0, given, 0});
         return kFailure;
     }
-    auto bag = openBag(area, given, true);
+    // The tags were just read under the bag lock: the first positioning goes on under the
+    // same lock instead of taking it again and reading them once more.
+    auto bag = openBag(area, given, true, BagLock::Kept);
     if (bag == nullptr) return kFailure;
+    const OrderBag* opened = bag.get();
     list.bags.push_back(std::move(bag));
     if (list.bags.size() == 1) list.controlling = 1;
-    return call<Slot::GoTop>(area);
+    const Status s = call<Slot::GoTop>(area);
+    for (auto& b : list.bags) {
+        if (b.get() == opened) releaseBagLock(area, b->bag);
+    }
+    return s;
 }
 
 Status __cdxOrderListClear(Area* area) {

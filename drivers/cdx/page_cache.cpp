@@ -223,6 +223,7 @@ void cacheBegin(Bag& bag) {
         if (bag.shared) {
             if (cache.held != 0) releaseCachedPages(cache);
             ++cache.version;
+            forgetHeldFile(bag);
         }
     }
     ++cache.level;
@@ -231,7 +232,10 @@ void cacheBegin(Bag& bag) {
 bool cacheEnd(Bag& bag) {
     PageCache& cache = bag.cache;
     if (cache.level == 0) cacheFault("Cach\xE9 finalizado.");
-    if (--cache.level > 0) return true;
+    if (cache.level > 1) {
+        --cache.level;
+        return true;
+    }
     // Dirty pages that follow each other in the list and in the file (the two pages that an
     // allocation appends) go out in one write.
     constexpr size_t kRunPages = 8;
@@ -276,7 +280,13 @@ bool cacheEnd(Bag& bag) {
     // that lies past its end.
     // The size is taken before the first write, so a page of this operation that lay beyond
     // the end still counts as beyond it.
-    const uint64_t onDisk = bagDiskSize(bag);
+    // An operation that changed no page (a seek, a walk) needs no size. It is taken while
+    // the bracket still counts as open, so that a shared bag answers with the size it took
+    // under its lock.
+    const bool anyDirty =
+        std::any_of(pages.begin(), pages.end(), [](const CachedPage* page) { return page->dirty; });
+    const uint64_t onDisk = anyDirty ? bagDiskSize(bag) : 0;
+    --cache.level;
     const auto beyondEnd = [&](uint32_t offset) { return offset + uint64_t{kPageSize} > onDisk; };
     bool written = writeRuns(beyondEnd);
     // Then the header: a page of the operation may be one that it took off the free list.

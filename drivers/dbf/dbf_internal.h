@@ -106,7 +106,9 @@ void giveUpHotRecord(DBFAREA* area);
 // The work area on no existing record: record count + 1, blanks, BOF and EOF.
 void setEmptyRecord(DBFAREA* area);
 // The record count taken from the file size (shared use: others may have appended).
-void recountFromFile(DBFAREA* area);
+// With `fileSize`, the size the count was taken from goes there too; false when the size
+// could not be had.
+bool recountFromFile(DBFAREA* area, uint64_t* fileSize = nullptr);
 
 bool holdsRecordLock(const DBFAREA* area, uint32_t recNo);
 // False when the list cannot grow.

@@ -1,4 +1,6 @@
 // The life of a DBF work area: made, opened, flushed, closed and released.
+#include <cstring>
+
 #include "drivers/dbf/dbf_internal.h"
 #include "drivers/dbf/dbf_module.h"
 #include "drivers/dbf/file_names.h"
@@ -205,13 +207,31 @@ Status writeHeaderAndEnd(DBFAREA* a) {
     return s != kSuccess ? s : header;
 }
 
-// In shared use, under the append lock: a file that ends right after its last record (an
-// append whose 0x1A could not follow it) gets its 0x1A. Bytes after the last whole record
-// (another program's append cut short) are left as they are.
-void endSharedFile(DBFAREA* a) {
-    uint64_t size = 0;
-    if (platform::env().size(a->tableFile, &size) && size == endOfRecords(a))
-        writeEndOfFileByte(a, size);
+// In shared use, under the append lock, with the file's size that the count was just taken
+// from: a file that ends right after its last record (an append whose 0x1A could not follow
+// it) gets its 0x1A. Bytes after the last whole record (another program's append cut short)
+// are left as they are.
+void endSharedFile(DBFAREA* a, uint64_t size) {
+    if (size == endOfRecords(a)) writeEndOfFileByte(a, size);
+}
+
+// In shared use, under the append lock, once the count follows the file: whether the file
+// already holds the header that would be written now (a change that appended nothing, on a
+// day the header already names), so that rewriting it would only cost a journal entry, a
+// write and a commit. The file is looked at only when the header to write is the one last
+// read or written; any other is written without a look.
+bool headerOnFileIsCurrent(DBFAREA* a) {
+    uint8_t bytes[kHeaderSize];
+    buildCurrentHeader(a, bytes);
+    if (std::memcmp(bytes, a->headerImage, kHeaderSize) != 0) return false;
+    uint8_t onFile[kHeaderSize];
+    if (platform::env().read(a->tableFile, 0, onFile, kHeaderSize) !=
+            static_cast<int64_t>(kHeaderSize) ||
+        std::memcmp(onFile, bytes, kHeaderSize) != 0) {
+        return false;
+    }
+    a->headerUpdate = false;
+    return true;
 }
 
 }  // namespace
@@ -227,9 +247,9 @@ Status rewriteHeader(DBFAREA* a, bool endOfFile) {
     if (!held) wholeBeforeLocking(a);
     if (!held && dialectOf(a).lockForHeader(a->tableFile) == 0) return kFailure;
     if (!held) playBackDeadWriters(a);
-    recountFromFile(a);
-    endSharedFile(a);
-    const Status s = __dbfWriteHeader(a);
+    uint64_t size = 0;
+    if (recountFromFile(a, &size)) endSharedFile(a, size);
+    const Status s = headerOnFileIsCurrent(a) ? kSuccess : __dbfWriteHeader(a);
     if (!held) {
         wholeBeforeLocking(a);
         __netaunl(a->tableFile);

@@ -218,12 +218,15 @@ void setEmptyRecord(DBFAREA* a) {
     a->bufferValid = true;
 }
 
-void recountFromFile(DBFAREA* a) {
+bool recountFromFile(DBFAREA* a, uint64_t* fileSize) {
     uint64_t size = 0;
-    if (a->recordLength == 0 || !platform::env().size(a->tableFile, &size)) return;
+    if (!platform::env().size(a->tableFile, &size)) return false;
+    if (fileSize) *fileSize = size;
+    if (a->recordLength == 0) return true;
     const uint64_t records =
         size > a->headerLength ? (size - a->headerLength) / a->recordLength : 0;
     a->recordCount = records > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(records);
+    return true;
 }
 
 bool makeRecordBuffer(DBFAREA* a) {

@@ -51,14 +51,17 @@ Result fitsInPlace(const MemoFile& memo, uint64_t pointer, uint64_t need, bool* 
 
 // Takes `need` blocks at the next free block, advancing it in the file header first.
 Result reserveAtEnd(const MemoFile& memo, uint64_t need, uint32_t* pointer) {
+    // The size first: right after the memo lock a shared file's size comes from its server,
+    // and the read of the header then needs no refresh of its own. Under the lock nobody else
+    // places a value, so the two agree either way round.
+    uint64_t size = 0;
+    if (!env().size(memo.handle, &size)) return Result::WriteFailed;
     uint8_t bytes[kHeaderFieldsSize];
     if (env().read(memo.handle, kNextFreeOffset, bytes, sizeof bytes) !=
         static_cast<int64_t>(sizeof bytes))
         return Result::WriteFailed;
     FileHeader header = parseFileHeader(bytes);
     // Checked at every placement: in shared use another program may have written it since.
-    uint64_t size = 0;
-    if (!env().size(memo.handle, &size)) return Result::WriteFailed;
     if (!nextFreeFits(header.nextFree, memo.blockSize, size)) return Result::Corrupt;
     const uint64_t next = uint64_t{header.nextFree} + need;
     if (next > UINT32_MAX) return Result::WriteFailed;

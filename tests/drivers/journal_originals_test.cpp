@@ -149,7 +149,8 @@ protected:
                const std::vector<std::function<bool()>>& steps) {
         const std::string finished = runSteps(prepare, steps, 0, false);
         const uint64_t writes = std::strtoull(finished.c_str(), nullptr, 10);
-        ASSERT_GT(writes, steps.size()) << finished;
+        // Every step writes at least once (a flush that finds the header unchanged adds none).
+        ASSERT_GE(writes, steps.size()) << finished;
         std::vector<std::map<std::string, std::string>> states;
         for (size_t k = 0; k <= steps.size(); ++k)
             states.push_back(step(k));

@@ -99,6 +99,16 @@ TEST_F(CoherenceTest, ASharedHandleMakesEveryLockACoherencePoint) {
     EXPECT_EQ(callsOn(h), (std::vector{Traced::Lock, Traced::DropCachedPages, Traced::Truncate,
                                        Traced::Commit, Traced::Unlock}));
 
+    // A commit with nothing written since the last one has nothing to send; a failed commit
+    // leaves the writes to be sent by the next one.
+    ASSERT_TRUE(coherent_.commit(h));
+    EXPECT_TRUE(callsOn(h).empty());
+    ASSERT_EQ(coherent_.write(h, 0, "b", 1), 1);
+    faults_.failCommitAt(1);
+    EXPECT_FALSE(coherent_.commit(h));
+    ASSERT_TRUE(coherent_.commit(h));
+    EXPECT_EQ(callsOn(h), (std::vector{Traced::Write, Traced::Commit, Traced::Commit}));
+
     // Closing releases the locks still held: what was written goes first.
     ASSERT_EQ(coherent_.write(h, 0, "c", 1), 1);
     ASSERT_TRUE(coherent_.close(h));

@@ -33,10 +33,10 @@ std::string knownDriverName(const std::string& driver) {
     return driverKind(driver).name;
 }
 
-std::string chosenDriver(const std::string& table, const Options& options, bool bagUsed) {
+std::string chosenDriver(const std::string& table, const Options& options, bool bagUsed,
+                         int version) {
     if (!options.driver.empty()) {
         const DriverKind& kind = driverKind(options.driver);
-        const int version = versionByte(tableFileName(table));
         if ((version == 0x83 || version == 0xF5) && version != kind.memoVersion) {
             const bool dbt = version == 0x83;
             fail(tableFileName(table) +
@@ -46,7 +46,6 @@ std::string chosenDriver(const std::string& table, const Options& options, bool 
         }
         return options.driver;
     }
-    const int version = versionByte(tableFileName(table));
     // The compound index driver reads 0x03 and 0xF5 tables, not 0x83 ones with ".dbt" memos.
     if ((bagUsed || !productionBag(table).empty()) && version != 0x83) return "DBFCDX";
     switch (version) {

@@ -15,7 +15,9 @@ namespace cf::dbfutil {
 // A --driver given that names no driver, or one that does not read the table's kind (the
 // drivers with ".dbt" memos read 0x03 and 0x83 tables, those with ".fpt" memos 0x03 and 0xF5
 // ones), ends the program saying so.
-std::string chosenDriver(const std::string& table, const Options& options, bool bagUsed);
+// `version` is the table's version byte (-1 when it cannot be read).
+std::string chosenDriver(const std::string& table, const Options& options, bool bagUsed,
+                         int version);
 
 // The driver's name upper-cased, or the end of the program when there is no such driver.
 std::string knownDriverName(const std::string& driver);

@@ -10,24 +10,36 @@ std::string tableFileName(const std::string& table) {
     return files::resolveFileName(table, ".dbf");
 }
 
-int versionByte(const std::string& path) {
+namespace {
+
+// The first bytes of the table's header, with one open; answers the open's failure code
+// (0 when it opened).
+uint16_t readHead(const std::string& path, TableHead* head) {
     platform::Env& env = platform::env();
     const platform::Handle h = env.open(path, platform::Access::ReadOnly, platform::Share::Shared);
-    if (h == platform::kInvalidHandle) return -1;
-    unsigned char b = 0;
-    const int64_t n = env.read(h, 0, &b, 1);
+    if (h == platform::kInvalidHandle) return env.lastError();
+    uint8_t bytes[dbf::kTableFlagsOffset + 1] = {};
+    const int64_t n = env.read(h, 0, bytes, sizeof bytes);
     env.close(h);
-    return n == 1 ? b : -1;
+    if (n >= 1) head->version = bytes[0];
+    if (n > static_cast<int64_t>(dbf::kTableFlagsOffset))
+        head->flags = bytes[dbf::kTableFlagsOffset];
+    return 0;
 }
 
-void refuseUnlessRegular(const std::string& path) {
-    platform::Env& env = platform::env();
-    const platform::Handle h = env.open(path, platform::Access::ReadOnly, platform::Share::Shared);
-    if (h != platform::kInvalidHandle) {
-        env.close(h);
-    } else if (env.lastError() == platform::kOsNotRegularFile) {
+}  // namespace
+
+int versionByte(const std::string& path) {
+    TableHead head;
+    readHead(path, &head);
+    return head.version;
+}
+
+TableHead readTableHead(const std::string& path) {
+    TableHead head;
+    if (readHead(path, &head) == platform::kOsNotRegularFile)
         fail(path + " is a directory or a special file (a FIFO, socket or device), not a table");
-    }
+    return head;
 }
 
 std::string memoFileName(const std::string& tablePath, int version) {
@@ -49,14 +61,15 @@ std::string productionBag(const std::string& table) {
 }
 
 std::string missingProductionBag(const std::string& table) {
+    TableHead head;
+    readHead(tableFileName(table), &head);
+    return missingProductionBag(table, head);
+}
+
+std::string missingProductionBag(const std::string& table, const TableHead& head) {
     const std::string path = tableFileName(table);
     platform::Env& env = platform::env();
-    const platform::Handle h = env.open(path, platform::Access::ReadOnly, platform::Share::Shared);
-    if (h == platform::kInvalidHandle) return {};
-    uint8_t flags = 0;
-    const bool read = env.read(h, dbf::kTableFlagsOffset, &flags, 1) == 1;
-    env.close(h);
-    if (!read || (flags & dbf::kProductionBagFlag) == 0) return {};
+    if (head.flags < 0 || (head.flags & dbf::kProductionBagFlag) == 0) return {};
     const std::string bag = productionBag(table);
     if (bag.empty())
         return "its header announces the production bag " + files::replaceExtension(path, ".cdx") +

@@ -16,9 +16,16 @@ std::string tableFileName(const std::string& table);
 // Byte 0 of the file, the table's version; -1 when it cannot be read.
 int versionByte(const std::string& path);
 
-// Ends the program saying so when the path names a directory, FIFO, socket or device: a table
-// is a regular file.
-void refuseUnlessRegular(const std::string& path);
+// What a subcommand reads of a table before the engine opens it, with one open of the file:
+// the version byte and the table flags, -1 each where the file cannot be opened or is too
+// short to hold them.
+struct TableHead {
+    int version = -1;
+    int flags = -1;
+};
+// Reads them; ends the program saying so when the path names a directory, FIFO, socket or
+// device: a table is a regular file.
+TableHead readTableHead(const std::string& path);
 
 // The memo file that the table header's version byte announces, "-" for none.
 std::string memoFileName(const std::string& tablePath, int version);
@@ -33,6 +40,8 @@ std::string bagOf(const std::string& table, const Options& options);
 // missing or empty: what is wrong with it, in a sentence; else empty. Changes would leave such
 // a bag stale, so they are refused until repair --drop-bag gives it up.
 std::string missingProductionBag(const std::string& table);
+// The same with the table's flags as already read.
+std::string missingProductionBag(const std::string& table, const TableHead& head);
 
 // The same, ending the program with a message when there is neither.
 std::string requiredBagOf(const std::string& table, const Options& options);

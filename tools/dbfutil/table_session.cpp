@@ -48,7 +48,8 @@ bool singleOrderFiles(const Options& options) {
 
 TableSession::TableSession(const std::string& table, const Options& options, Orders orders, Use use)
     : shared_(options.shared) {
-    refuseUnlessRegular(tableFileName(table));
+    // One look at the header serves every question asked of the table before it is opened.
+    const TableHead head = readTableHead(tableFileName(table));
     const bool ntx = singleOrderFiles(options);
     if (ntx && orders == Orders::Needed && options.bags.empty())
         fail("no order file: DBFNTX needs --bag FILE.ntx");
@@ -58,15 +59,15 @@ TableSession::TableSession(const std::string& table, const Options& options, Ord
     if (!ntx && orders == Orders::Needed) bag_ = requiredBagOf(table, options);
     // Reads go on; a change would leave the announced bag behind the records.
     if (!ntx && use == Use::Change) {
-        const std::string missing = missingProductionBag(table);
+        const std::string missing = missingProductionBag(table, head);
         if (!missing.empty())
             fail(tableFileName(table) + ": " + missing +
                  "; changes are refused, since the bag would not follow them (repair "
                  "--drop-bag gives the bag up)");
     }
     const std::string driver =
-        chosenDriver(table, options, orders == Orders::Indexed || !bag_.empty());
-    dbtMemo_ = versionByte(tableFileName(table)) == 0x83;
+        chosenDriver(table, options, orders == Orders::Indexed || !bag_.empty(), head.version);
+    dbtMemo_ = head.version == 0x83;
     if (!DBUSEAREA(Value::logical(true), driver.empty() ? Value() : Value::string(driver),
                    Value::string(table), Value(), Value::logical(options.shared),
                    Value::logical(use == Use::Read)))
