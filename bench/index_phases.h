@@ -36,11 +36,16 @@ struct BenchPlan {
     std::vector<std::string> orders{std::begin(kOrderNames), std::end(kOrderNames)};
 
     std::string tableName = "bench_films";  // each engine side keeps a table of its own
+    // SQLite's journal: off (its fastest, not safe against a killed process), or a write-ahead
+    // log (safe against a killed process, as the drivers are); never synced either way.
+    bool sqliteWal = false;
     // The build walks every order afterwards, untimed, checking its keys against the records.
     bool checkKeys = true;
 
     std::string tablePath() const { return directory + tableName; }
-    std::string sqlitePath() const { return directory + "bench_films.sqlite"; }
+    std::string sqlitePath() const {
+        return directory + (sqliteWal ? "bench_films_wal.sqlite" : "bench_films.sqlite");
+    }
 };
 
 // What a phase reports. Plain data: it crosses from the phase's process to the parent.
@@ -141,6 +146,8 @@ Outcome runPhase(Phase phase, const BenchPlan& plan, const SidePhases& side);
 Outcome cdxPhase(Phase phase, const BenchPlan& plan);
 Outcome ntxPhase(Phase phase, const BenchPlan& plan);
 Outcome sqlitePhase(Phase phase, const BenchPlan& plan);
+// The same with SQLite's write-ahead log (plan.sqliteWal set).
+Outcome sqliteWalPhase(Phase phase, const BenchPlan& plan);
 // Where the DBFNTX side keeps an order.
 std::string ntxOrderPath(const BenchPlan& plan, const std::string& order);
 const char* sqliteVersion();
