@@ -316,8 +316,9 @@ int runIndexBench(int argc, char** argv, const BenchSetup& setup) {
         references += std::string(references.empty() ? "" : ", then ") + setup.sides[r].name;
     std::printf(
         "r = the reference side's time / the side's (above 1: the side is faster), against %s; "
-        "memory: peak resident MiB when the phase starts -> at its end (the pages of mapped "
-        "files that a phase touched count: they are the system's file cache, shared)\n",
+        "memory: peak resident MiB when the phase starts -> at its end; of the end's, the pages "
+        "of mapped files shown below it (the system's file cache, shared, which reads fill as "
+        "well: resident in the process only while its files are mapped)\n",
         references.c_str());
     std::printf(
         "every phase of every side runs in a process of its own: the program's caches start "
@@ -395,6 +396,19 @@ int runIndexBench(int argc, char** argv, const BenchSetup& setup) {
         for (const Outcome& o : outcomes)
             std::printf(" %7.1f -> %6.1f", mib(o.rssReadyKb), mib(o.rssPeakKb));
         std::printf("  %s\n", same);
+        // The part of the memory at the end that maps of the side's files hold.
+        bool mapped = false;
+        for (const Outcome& o : outcomes)
+            mapped = mapped || o.mappedKb > 0;
+        if (mapped) {
+            std::printf("  %-30s", "of the memory, mapped files");
+            for (size_t i = 0; i < n; ++i)
+                std::printf(" %17s", "");
+            forEachRatio(setup, [](size_t, size_t) { std::printf(" %13s", ""); });
+            for (const Outcome& o : outcomes)
+                std::printf(" %7s    %6.1f", "", mib(o.mappedKb));
+            std::printf("\n");
+        }
         if (phase == Phase::Build) {
             for (size_t k = 0; k < plan.orders.size(); ++k) {
                 std::printf("  %-30s", plan.orders[k].c_str());

@@ -55,6 +55,7 @@ struct Outcome {
     double syncSeconds = 0;                     // of the measured work, the commits to the disk
     long rssReadyKb = 0;                        // peak resident size when the work starts
     long rssPeakKb = 0;                         // peak resident size at the end
+    long mappedKb = 0;                          // of it: pages of the bench files mapped then
     uint64_t count = 0;                         // records reached or visited
     uint64_t checksum = 0;                      // over the record numbers reached, in order
     uint64_t faults = 0;                        // wrong answers found by the phase's checks
@@ -118,6 +119,11 @@ std::vector<Change> finalTitles(const BenchPlan& plan);
 
 // The process's peak resident size so far, in KiB.
 long peakRssKb();
+// The resident pages of the maps of files in the plan's directory: the system's file cache,
+// which a side that reads its files through maps counts as its own resident memory.
+long mappedFilesKb(const BenchPlan& plan);
+// Notes the peak resident size at the end of the work, and the part of it that maps hold.
+void notePeak(const BenchPlan& plan, Outcome& o);
 
 class Stopwatch {
 public:

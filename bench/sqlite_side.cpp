@@ -168,7 +168,7 @@ Outcome load(const BenchPlan& plan) {
     }
     if (!db.exec("COMMIT")) o.fault({"COMMIT: ", db.error()});
     o.seconds = watch.seconds();
-    o.rssPeakKb = peakRssKb();
+    notePeak(plan, o);
     o.count = plan.records;
     return o;
 }
@@ -227,7 +227,7 @@ Outcome build(const BenchPlan& plan) {
         o.orderSeconds[i] = order.seconds();
     }
     o.seconds = watch.seconds();
-    o.rssPeakKb = peakRssKb();
+    notePeak(plan, o);
     for (size_t i = 0; i < plan.orders.size(); ++i) {
         const char* order = plan.orders[i].c_str();
         const int64_t keys = db.number("SELECT count(*) FROM films INDEXED BY " + indexName(order));
@@ -267,7 +267,7 @@ Outcome seeks(const BenchPlan& plan, const std::vector<SeekTarget>& targets, boo
         if (whole && rec > t.record) o.fault("seek passed the first equal title");
     }
     o.seconds = watch.seconds();
-    o.rssPeakKb = peakRssKb();
+    notePeak(plan, o);
     o.checksum = sum.value();
     return o;
 }
@@ -296,7 +296,7 @@ Outcome walk(const BenchPlan& plan) {
     const Stopwatch watch;
     walkTitles(db, o);
     o.seconds = watch.seconds();
-    o.rssPeakKb = peakRssKb();
+    notePeak(plan, o);
     expectEveryRecordWalked(plan, o);
     return o;
 }
@@ -321,7 +321,7 @@ Outcome change(const BenchPlan& plan) {
         ++o.count;
     }
     o.seconds = watch.seconds();
-    o.rssPeakKb = peakRssKb();
+    notePeak(plan, o);
     return o;
 }
 
@@ -356,7 +356,7 @@ Outcome verify(const BenchPlan& plan) {
     if (!check || sqlite3_step(check) != SQLITE_ROW || text(check, 0) != "ok")
         o.fault({"integrity_check: ", check ? text(check, 0) : db.error()});
     o.seconds = watch.seconds();
-    o.rssPeakKb = peakRssKb();
+    notePeak(plan, o);
     return o;
 }
 
