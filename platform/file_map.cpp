@@ -2,11 +2,9 @@
 
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <limits>
 
 #include "platform/file_system_kind.h"
@@ -40,14 +38,6 @@ uint64_t capacityFor(uint64_t size) {
     return roundUp(std::max(kSmallestMap, size * 2), pageSize());
 }
 
-bool onNetwork(int fd) {
-    struct statfs status {};
-    while (::fstatfs(fd, &status) != 0) {
-        if (errno != EINTR) return true;  // cannot tell: do as on a network
-    }
-    return isNetworkFileSystemType(static_cast<uint32_t>(status.f_type));
-}
-
 }  // namespace
 
 bool FileMap::refreshSize(int fd) {
@@ -58,7 +48,8 @@ bool FileMap::refreshSize(int fd) {
 }
 
 bool FileMap::start(int fd) {
-    if (onNetwork(fd) || !refreshSize(fd)) {
+    // A file whose file system cannot be told is treated as a network one: never mapped.
+    if (isOnNetworkFileSystem(fd, true) || !refreshSize(fd)) {
         refused_ = true;
         return false;
     }

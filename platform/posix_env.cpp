@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -252,11 +251,7 @@ bool PosixEnv::size(Handle h, uint64_t* size) {
 bool PosixEnv::onNetworkFileSystem(Handle h) {
     OpenFile* file = find(h);
     if (file == nullptr) return false;
-    struct statfs status {};
-    while (::fstatfs(file->fd, &status) != 0) {
-        if (errno != EINTR) return false;
-    }
-    return isNetworkFileSystemType(static_cast<uint32_t>(status.f_type));
+    return isOnNetworkFileSystem(file->fd, false);
 }
 
 bool PosixEnv::uncachedSize(Handle h, uint64_t* size) {
