@@ -20,6 +20,10 @@ constexpr uint32_t kReadsBeforeMap = 8;
 // fair share of the address space.
 constexpr uint64_t kSmallestMap = uint64_t{1} << 20;
 constexpr uint64_t kLargestMappedFile = uint64_t{1} << 40;
+// Reads longer than this go to the system: its call costs little beside the copy of so many
+// bytes, and its copy needs no page tables of this process (a scan reading ahead would map
+// the whole file into the process's resident memory for nothing).
+constexpr size_t kLargestCopiedRead = 64 * 1024;
 
 uint64_t pageSize() {
     static const uint64_t size = [] {
@@ -83,7 +87,7 @@ bool FileMap::cover(int fd, uint64_t end) {
 }
 
 bool FileMap::read(int fd, uint64_t offset, void* buffer, size_t length) {
-    if (refused_ || length == 0) return false;
+    if (refused_ || length == 0 || length > kLargestCopiedRead) return false;
     if (base_ == nullptr && (++reads_ < kReadsBeforeMap || !start(fd))) return false;
     const uint64_t page = pageSize();
     if (offset > kLargestMappedFile || length > kLargestMappedFile - offset) return false;

@@ -10,7 +10,8 @@
 //     machine's writes meet only at the coherence points of the locks, which act on reads);
 //   - a file is mapped after a few reads, so files read once or twice cost no map;
 //   - a failed map (no address space left, a file too large) leaves the file unmapped;
-//   - reads near the file's end, where the page after them is not in the file, are read.
+//   - reads near the file's end, where the page after them is not in the file, are read;
+//   - long reads (a scan reading ahead) are read: the call costs little beside their copy.
 // The map reaches well past the file's size and is made larger (as it grows, by doubling) only
 // when a read falls past it, not at every append. The pages that reads touched stay mapped
 // until the handle closes: they are the system's file cache, which the reads filled before as
