@@ -93,7 +93,11 @@ bool FileMap::read(int fd, uint64_t offset, void* buffer, size_t length) {
     if (offset > kLargestMappedFile || length > kLargestMappedFile - offset) return false;
     // The page after the bytes, which the copy touches to prove that they are in the file.
     const uint64_t probe = roundUp(offset + length, page);
-    if (probe >= knownSize_ && (!refreshSize(fd) || probe >= knownSize_)) return false;
+    // Bytes in the last page of the file as known are read (one call, as a read past the size
+    // would need anyway); only bytes past the known size ask whether the file grew.
+    if (probe >= knownSize_ &&
+        (offset + length <= knownSize_ || !refreshSize(fd) || probe >= knownSize_))
+        return false;
     if (probe >= capacity_ && !cover(fd, knownSize_)) return false;
     if (!copyFromMap(buffer, base_ + offset, length, base_ + probe)) {
         // Cut short by another program: the read that follows reports what is left, and the
