@@ -24,8 +24,10 @@ void onBusFault(int signal) {
     if (gOtherwise != nullptr) {
         gOtherwise(signal);
     } else {
-        // The default action, on return: the faulting access runs again and faults.
+        // The default action: delivered once the handler returns (a signal sent, not only a
+        // faulting access that would run again).
         ::signal(signal, SIG_DFL);
+        ::raise(signal);
     }
 }
 

@@ -1,6 +1,7 @@
 // Reads answered from a map of the file: the same bytes and the same short reads as the
 // system's reads, writes seen at once, a map that grows with its file, and a file cut short
 // by another process read short (never a fault that ends the process).
+#include <signal.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -187,6 +188,18 @@ TEST_F(FileMapTest, AFileReadOnlyAFewTimesIsNotMapped) {
     readAt(h_, 0, 32);
     readAt(h_, 32, 64);
     EXPECT_FALSE(mappedHere(file_));
+}
+
+// A fault outside a copy from a map is no copy's: with no handler of the program's own it ends
+// the process as SIGBUS does, after the copies installed theirs.
+TEST_F(FileMapTest, AFaultOutsideACopyStillEndsTheProcess) {
+    const std::string ended = runInChild([&] {
+        warm();
+        if (!mappedHere(file_)) return std::string("not mapped");
+        ::raise(SIGBUS);
+        return std::string("survived");
+    });
+    EXPECT_EQ(ended, "child killed by signal " + std::to_string(SIGBUS));
 }
 
 }  // namespace
