@@ -97,7 +97,7 @@ Outcome load(const BenchPlan& plan) {
     DBCOMMIT();
     DBCLOSEAREA();
     o.seconds = watch.seconds();
-    o.rssPeakKb = peakRssKb();
+    notePeak(plan, o);
     o.count = plan.records;
     return o;
 }
@@ -166,9 +166,12 @@ Outcome build(const BenchPlan& plan) {
         }
         o.orderSeconds[i] = order.seconds();
     }
+    // Before the close, which the build's time includes (it commits) and which unmaps.
+    const long mapped = mappedFilesKb(plan);
     DBCLOSEAREA();
     o.seconds = watch.seconds();
-    o.rssPeakKb = peakRssKb();
+    notePeak(plan, o);
+    o.mappedKb = mapped;
     o.syncSeconds = syncing.seconds;
     platform::setEnv(nullptr);
     if (!openFilms(plan, "NU")) {
@@ -212,7 +215,7 @@ Outcome seeks(const BenchPlan& plan, const std::vector<SeekTarget>& targets, boo
         if (whole && rec > targets[k].record) o.fault("seek passed the first equal title");
     }
     o.seconds = watch.seconds();
-    o.rssPeakKb = peakRssKb();
+    notePeak(plan, o);
     o.checksum = sum.value();
     DBCLOSEAREA();
     return o;
@@ -241,7 +244,7 @@ Outcome walk(const BenchPlan& plan) {
     const Stopwatch watch;
     walkTitles(columns, o);
     o.seconds = watch.seconds();
-    o.rssPeakKb = peakRssKb();
+    notePeak(plan, o);
     expectEveryRecordWalked(plan, o);
     DBCLOSEAREA();
     return o;
@@ -263,7 +266,7 @@ Outcome change(const BenchPlan& plan) {
     }
     DBGOTO(Value::integer(1));
     o.seconds = watch.seconds();
-    o.rssPeakKb = peakRssKb();
+    notePeak(plan, o);
     DBCLOSEAREA();
     return o;
 }
@@ -294,7 +297,7 @@ Outcome verify(const BenchPlan& plan) {
     DBCLOSEAREA();
     driver->checkFiles(plan, o);
     o.seconds = watch.seconds();
-    o.rssPeakKb = peakRssKb();
+    notePeak(plan, o);
     return o;
 }
 

@@ -1,5 +1,5 @@
 // The index benchmark's run (index_bench.h): the sides' phases in child processes, the report
-// of times, ratios against the reference side, memory and checksums.
+// of times, ratios against the reference sides, memory and checksums.
 //
 // Options: [RECORDS] [DIRECTORY] [--keep] [--repeat N] [--only PHASE [--unchecked]]
 //   defaults: 1000000 records, the current directory.
@@ -221,9 +221,14 @@ Outcome runSide(Phase phase, const BenchPlan& plan, const BenchSide& side) {
                       [&] { return side.phase(phase, p); });
 }
 
+// The index drivers: the sides before the reference sides.
+size_t driverCount(const BenchSetup& setup) {
+    return setup.sides.size() - setup.references;
+}
+
 // What each side commits to the disk, for the reader of the figures.
 void describeSyncing(const BenchSetup& setup) {
-    for (size_t i = 0; i + 1 < setup.sides.size(); ++i) {
+    for (size_t i = 0; i < driverCount(setup); ++i) {
         std::printf(
             "syncing: %s commits the table to the disk once at the end of the load; the build "
             "(the table opened shared, as the catalogue builds) commits each order's file "
@@ -231,21 +236,37 @@ void describeSyncing(const BenchSetup& setup) {
             "while timed (the changes reach the files, unsynced, as each record is left)\n",
             setup.sides[i].name);
     }
-    std::printf("syncing: %s runs with journal_mode=OFF and synchronous=OFF: it never syncs\n",
-                setup.sides.back().name);
+    for (size_t i = driverCount(setup); i < setup.sides.size(); ++i)
+        std::printf("syncing: %s %s\n", setup.sides[i].name, setup.sides[i].syncing);
+}
+
+// The ratio columns: each driver against each reference side.
+template <class Each>
+void forEachRatio(const BenchSetup& setup, Each each) {
+    for (size_t i = 0; i < driverCount(setup); ++i) {
+        for (size_t r = driverCount(setup); r < setup.sides.size(); ++r)
+            each(i, r);
+    }
 }
 
 void printHeader(const BenchSetup& setup) {
     std::printf("%-32s", "");
     for (const BenchSide& side : setup.sides)
         std::printf(" %17s", (std::string(side.name) + " s").c_str());
-    for (size_t i = 0; i + 1 < setup.sides.size(); ++i)
-        std::printf(" %13s", (std::string("r ") + setup.sides[i].name).c_str());
+    // "r DRIVER" against the one reference side; "r REFERENCE" against each of several (of
+    // the one driver), "DRIVER/REFERENCE" when there are several of both.
+    forEachRatio(setup, [&](size_t i, size_t r) {
+        const std::string title =
+            setup.references == 1 ? std::string("r ") + setup.sides[i].name
+            : driverCount(setup) == 1
+                ? std::string("r ") + setup.sides[r].name
+                : setup.sides[i].name + std::string("/") + setup.sides[r].name;
+        std::printf(" %13s", title.substr(0, 13).c_str());
+    });
     std::printf("\n%-32s", "phase");
     for (size_t i = 0; i < setup.sides.size(); ++i)
         std::printf(" %8s %8s", "best", "median");
-    for (size_t i = 0; i + 1 < setup.sides.size(); ++i)
-        std::printf(" %6s %6s", "best", "median");
+    forEachRatio(setup, [](size_t, size_t) { std::printf(" %6s %6s", "best", "median"); });
     for (const BenchSide& side : setup.sides)
         std::printf(" %17s", (std::string(side.name) + " MiB").c_str());
     std::printf("  same records\n");
@@ -288,13 +309,17 @@ int runIndexBench(int argc, char** argv, const BenchSetup& setup) {
     }
     if (!only.empty()) return runOnly(only, plan, setup);
     removeFiles(plan, setup);
-    const BenchSide& reference = setup.sides.back();
     std::printf("%s, SQLite %s: %llu film records (21 fields, 496 bytes each)\n", setup.title,
                 cf::bench::sqliteVersion(), static_cast<unsigned long long>(plan.records));
+    std::string references;
+    for (size_t r = driverCount(setup); r < setup.sides.size(); ++r)
+        references += std::string(references.empty() ? "" : ", then ") + setup.sides[r].name;
     std::printf(
-        "r = %s's time / the side's (above 1: the side is faster); memory: peak resident "
-        "MiB when the phase starts -> at its end\n",
-        reference.name);
+        "r = the reference side's time / the side's (above 1: the side is faster), against %s; "
+        "memory: peak resident MiB when the phase starts -> at its end; of the end's, the pages "
+        "of mapped files shown below it (the system's file cache, shared, which reads fill as "
+        "well: resident in the process only while its files are mapped)\n",
+        references.c_str());
     std::printf(
         "every phase of every side runs in a process of its own: the program's caches start "
         "empty (SQLite's page cache at its default size, exclusive locking), the system's "
@@ -364,22 +389,37 @@ int runIndexBench(int argc, char** argv, const BenchSetup& setup) {
         std::printf("%-32s", label(phase, plan).c_str());
         for (size_t i = 0; i < n; ++i)
             std::printf(" %8.3f %8.3f", outcomes[i].seconds, runs[i].median());
-        for (size_t i = 0; i + 1 < n; ++i)
-            std::printf(" %6.2f %6.2f", ratio(outcomes.back().seconds, outcomes[i].seconds),
-                        ratio(runs.back().median(), runs[i].median()));
+        forEachRatio(setup, [&](size_t i, size_t r) {
+            std::printf(" %6.2f %6.2f", ratio(outcomes[r].seconds, outcomes[i].seconds),
+                        ratio(runs[r].median(), runs[i].median()));
+        });
         for (const Outcome& o : outcomes)
             std::printf(" %7.1f -> %6.1f", mib(o.rssReadyKb), mib(o.rssPeakKb));
         std::printf("  %s\n", same);
+        // The part of the memory at the end that maps of the side's files hold.
+        bool mapped = false;
+        for (const Outcome& o : outcomes)
+            mapped = mapped || o.mappedKb > 0;
+        if (mapped) {
+            std::printf("  %-30s", "of the memory, mapped files");
+            for (size_t i = 0; i < n; ++i)
+                std::printf(" %17s", "");
+            forEachRatio(setup, [](size_t, size_t) { std::printf(" %13s", ""); });
+            for (const Outcome& o : outcomes)
+                std::printf(" %7s    %6.1f", "", mib(o.mappedKb));
+            std::printf("\n");
+        }
         if (phase == Phase::Build) {
             for (size_t k = 0; k < plan.orders.size(); ++k) {
                 std::printf("  %-30s", plan.orders[k].c_str());
                 for (size_t i = 0; i < n; ++i)
                     std::printf(" %8.3f %8.3f", outcomes[i].orderSeconds[k],
                                 runs[i].medianOrder(k));
-                for (size_t i = 0; i + 1 < n; ++i)
+                forEachRatio(setup, [&](size_t i, size_t r) {
                     std::printf(" %6.2f %6.2f",
-                                ratio(outcomes.back().orderSeconds[k], outcomes[i].orderSeconds[k]),
-                                ratio(runs.back().medianOrder(k), runs[i].medianOrder(k)));
+                                ratio(outcomes[r].orderSeconds[k], outcomes[i].orderSeconds[k]),
+                                ratio(runs[r].medianOrder(k), runs[i].medianOrder(k)));
+                });
                 std::printf("\n");
             }
             std::printf("  %-30s", "of which syncing");
@@ -388,7 +428,7 @@ int runIndexBench(int argc, char** argv, const BenchSetup& setup) {
             std::printf("\n");
         }
         if (phase == Phase::Verify) {
-            for (size_t i = 0; i + 1 < n; ++i) {
+            for (size_t i = 0; i < driverCount(setup); ++i) {
                 std::printf("  %s tree levels:", setup.sides[i].name);
                 for (size_t k = 0; k < plan.orders.size(); ++k)
                     std::printf(" %s %u", plan.orders[k].c_str(), outcomes[i].levels[k]);

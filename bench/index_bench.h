@@ -25,13 +25,17 @@ struct BenchSide {
     // The size of the largest writes it makes its files with; the copies the benchmark makes
     // of its files are written in pieces of this size.
     size_t writeBytes = 64 * 1024;
+    // A reference side: what it syncs and how safe its files are, for the head of the report.
+    const char* syncing = "";
 };
 
 struct BenchSetup {
     const char* program;  // for the usage line
     const char* title;    // the first line of the report
     std::vector<std::string> orders;
-    std::vector<BenchSide> sides;  // the index drivers, then the reference side last
+    std::vector<BenchSide> sides;  // the index drivers, then the reference sides last
+    // How many of the sides are reference sides: each driver's time is set against each.
+    size_t references = 1;
 };
 
 // Reads [RECORDS] [DIRECTORY] [--keep] [--repeat N] [--only PHASE] and runs; answers the

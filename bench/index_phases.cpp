@@ -3,7 +3,11 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <unordered_map>
 
 #include "bench/film_rows.h"
@@ -106,6 +110,35 @@ long peakRssKb() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
+}
+
+long mappedFilesKb(const BenchPlan& plan) {
+    namespace fs = std::filesystem;
+    std::error_code ignored;
+    const std::string directory =
+        fs::weakly_canonical(fs::absolute(plan.directory.empty() ? "." : plan.directory), ignored)
+            .string() +
+        "/";
+    std::ifstream smaps("/proc/self/smaps");
+    long kb = 0;
+    bool ours = false;
+    for (std::string line; std::getline(smaps, line);) {
+        // A map's first line: "start-end perms offset dev inode [path]"; its fields follow.
+        const size_t path = line.find(" /");
+        if (!line.empty() && std::isxdigit(static_cast<unsigned char>(line[0])) &&
+            line.find('-') < line.find(' ')) {
+            ours = path != std::string::npos &&
+                   line.compare(path + 1, directory.size(), directory) == 0;
+        } else if (ours && line.rfind("Rss:", 0) == 0) {
+            kb += std::strtol(line.c_str() + 4, nullptr, 10);
+        }
+    }
+    return kb;
+}
+
+void notePeak(const BenchPlan& plan, Outcome& o) {
+    o.rssPeakKb = peakRssKb();
+    o.mappedKb = mappedFilesKb(plan);
 }
 
 Outcome runPhase(Phase phase, const BenchPlan& plan, const SidePhases& side) {

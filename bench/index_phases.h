@@ -36,11 +36,16 @@ struct BenchPlan {
     std::vector<std::string> orders{std::begin(kOrderNames), std::end(kOrderNames)};
 
     std::string tableName = "bench_films";  // each engine side keeps a table of its own
+    // SQLite's journal: off (its fastest, not safe against a killed process), or a write-ahead
+    // log (safe against a killed process, as the drivers are); never synced either way.
+    bool sqliteWal = false;
     // The build walks every order afterwards, untimed, checking its keys against the records.
     bool checkKeys = true;
 
     std::string tablePath() const { return directory + tableName; }
-    std::string sqlitePath() const { return directory + "bench_films.sqlite"; }
+    std::string sqlitePath() const {
+        return directory + (sqliteWal ? "bench_films_wal.sqlite" : "bench_films.sqlite");
+    }
 };
 
 // What a phase reports. Plain data: it crosses from the phase's process to the parent.
@@ -50,6 +55,7 @@ struct Outcome {
     double syncSeconds = 0;                     // of the measured work, the commits to the disk
     long rssReadyKb = 0;                        // peak resident size when the work starts
     long rssPeakKb = 0;                         // peak resident size at the end
+    long mappedKb = 0;                          // of it: pages of the bench files mapped then
     uint64_t count = 0;                         // records reached or visited
     uint64_t checksum = 0;                      // over the record numbers reached, in order
     uint64_t faults = 0;                        // wrong answers found by the phase's checks
@@ -113,6 +119,11 @@ std::vector<Change> finalTitles(const BenchPlan& plan);
 
 // The process's peak resident size so far, in KiB.
 long peakRssKb();
+// The resident pages of the maps of files in the plan's directory: the system's file cache,
+// which a side that reads its files through maps counts as its own resident memory.
+long mappedFilesKb(const BenchPlan& plan);
+// Notes the peak resident size at the end of the work, and the part of it that maps hold.
+void notePeak(const BenchPlan& plan, Outcome& o);
 
 class Stopwatch {
 public:
@@ -141,6 +152,8 @@ Outcome runPhase(Phase phase, const BenchPlan& plan, const SidePhases& side);
 Outcome cdxPhase(Phase phase, const BenchPlan& plan);
 Outcome ntxPhase(Phase phase, const BenchPlan& plan);
 Outcome sqlitePhase(Phase phase, const BenchPlan& plan);
+// The same with SQLite's write-ahead log (plan.sqliteWal set).
+Outcome sqliteWalPhase(Phase phase, const BenchPlan& plan);
 // Where the DBFNTX side keeps an order.
 std::string ntxOrderPath(const BenchPlan& plan, const std::string& order);
 const char* sqliteVersion();

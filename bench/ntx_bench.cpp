@@ -9,7 +9,7 @@
 // Usage: ntx_bench [RECORDS] [DIRECTORY] [--keep] [--repeat N] [--only PHASE]
 //   (the options: bench/index_bench.cpp; --only runs a phase of the DBFNTX side)
 #include "bench/index_bench.h"
-#include "bench/side_files.h"
+#include "bench/sqlite_sides.h"
 
 int main(int argc, char** argv) {
     using namespace cf::bench;
@@ -18,6 +18,6 @@ int main(int argc, char** argv) {
                            {"NU", "TN", "DI"},
                            {{"DBFNTX", "ntx", "bench_ntx_films", &ntxPhase, &ntxFiles, false},
                             {"DBFCDX", "cdx", "bench_films", &cdxPhase, &cdxFiles},
-                            {"SQLite", "sql", "", &sqlitePhase, &sqliteFiles, true, 4096}}};
+                            sqliteSide()}};
     return runIndexBench(argc, argv, setup);
 }

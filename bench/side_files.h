@@ -23,4 +23,10 @@ inline std::vector<std::string> sqliteFiles(const BenchPlan& plan) {
     return {plan.sqlitePath()};
 }
 
+inline std::vector<std::string> sqliteWalFiles(const BenchPlan& plan) {
+    BenchPlan p = plan;
+    p.sqliteWal = true;
+    return {p.sqlitePath(), p.sqlitePath() + "-wal", p.sqlitePath() + "-shm"};
+}
+
 }  // namespace cf::bench

@@ -1,6 +1,9 @@
 // The SQLite side of the index benchmark: the same rows in one table with the same columns,
-// the plan's orders as indexes. Journal off, no syncing and exclusive locking, the nearest
-// SQLite comes to a table used exclusively and written without a commit to disk; cache and
+// the plan's orders as indexes. No syncing and exclusive locking, the nearest SQLite comes to
+// a table used exclusively and written without a commit to disk, in two configurations: the
+// journal off (its fastest; a process killed in the middle of a change can leave the file
+// damaged) and a write-ahead log (a killed process loses nothing committed and damages
+// nothing: the durability of the drivers, whose undo journal needs no sync either). Cache and
 // sorter sizes are SQLite's defaults.
 #include <sqlite3.h>
 
@@ -37,10 +40,12 @@ std::string selectList() {
 
 class Database {
 public:
-    explicit Database(const std::string& path) {
-        if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK) return;
-        ok_ = exec("PRAGMA journal_mode=OFF") && exec("PRAGMA synchronous=OFF") &&
-              exec("PRAGMA locking_mode=EXCLUSIVE");
+    explicit Database(const BenchPlan& plan) {
+        if (sqlite3_open(plan.sqlitePath().c_str(), &db_) != SQLITE_OK) return;
+        // Exclusive locking first: in WAL mode it keeps the log's index in the process's own
+        // memory instead of a shared-memory file.
+        ok_ = exec("PRAGMA locking_mode=EXCLUSIVE") &&
+              journalMode(plan.sqliteWal ? "wal" : "off") && exec("PRAGMA synchronous=OFF");
     }
     ~Database() {
         for (sqlite3_stmt* s : statements_)
@@ -48,6 +53,18 @@ public:
         sqlite3_close(db_);
     }
     bool ok() const { return ok_; }
+
+    // Sets the journal mode and answers whether SQLite took it (it answers the mode in force).
+    bool journalMode(const std::string& mode) {
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(db_, ("PRAGMA journal_mode=" + mode).c_str(), -1, &s, nullptr) !=
+            SQLITE_OK)
+            return false;
+        const bool taken = sqlite3_step(s) == SQLITE_ROW &&
+                           mode == reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+        sqlite3_finalize(s);
+        return taken;
+    }
     std::string error() const { return db_ ? sqlite3_errmsg(db_) : "no database"; }
 
     bool exec(const std::string& sql) {
@@ -117,7 +134,7 @@ bool open(Database& db, Outcome& o) {
 
 Outcome load(const BenchPlan& plan) {
     Outcome o;
-    Database db(plan.sqlitePath());
+    Database db(plan);
     if (!open(db, o)) return o;
     std::string create = "CREATE TABLE films(";
     std::string placeholders;
@@ -151,7 +168,7 @@ Outcome load(const BenchPlan& plan) {
     }
     if (!db.exec("COMMIT")) o.fault({"COMMIT: ", db.error()});
     o.seconds = watch.seconds();
-    o.rssPeakKb = peakRssKb();
+    notePeak(plan, o);
     o.count = plan.records;
     return o;
 }
@@ -198,7 +215,7 @@ uint64_t checkOrderKeys(Database& db, const BenchPlan& plan, const char* order, 
 
 Outcome build(const BenchPlan& plan) {
     Outcome o;
-    Database db(plan.sqlitePath());
+    Database db(plan);
     if (!open(db, o)) return o;
     o.rssReadyKb = peakRssKb();
     const Stopwatch watch;
@@ -210,7 +227,7 @@ Outcome build(const BenchPlan& plan) {
         o.orderSeconds[i] = order.seconds();
     }
     o.seconds = watch.seconds();
-    o.rssPeakKb = peakRssKb();
+    notePeak(plan, o);
     for (size_t i = 0; i < plan.orders.size(); ++i) {
         const char* order = plan.orders[i].c_str();
         const int64_t keys = db.number("SELECT count(*) FROM films INDEXED BY " + indexName(order));
@@ -224,7 +241,7 @@ Outcome build(const BenchPlan& plan) {
 
 Outcome seeks(const BenchPlan& plan, const std::vector<SeekTarget>& targets, bool whole) {
     Outcome o;
-    Database db(plan.sqlitePath());
+    Database db(plan);
     if (!open(db, o)) return o;
     const std::string sql = "SELECT " + selectList() + " FROM films WHERE \"TN\" " +
                             (whole ? "=" : ">=") + " ?1 ORDER BY \"TN\", rowid LIMIT 1";
@@ -250,7 +267,7 @@ Outcome seeks(const BenchPlan& plan, const std::vector<SeekTarget>& targets, boo
         if (whole && rec > t.record) o.fault("seek passed the first equal title");
     }
     o.seconds = watch.seconds();
-    o.rssPeakKb = peakRssKb();
+    notePeak(plan, o);
     o.checksum = sum.value();
     return o;
 }
@@ -273,13 +290,13 @@ void walkTitles(Database& db, Outcome& o) {
 
 Outcome walk(const BenchPlan& plan) {
     Outcome o;
-    Database db(plan.sqlitePath());
+    Database db(plan);
     if (!open(db, o)) return o;
     o.rssReadyKb = peakRssKb();
     const Stopwatch watch;
     walkTitles(db, o);
     o.seconds = watch.seconds();
-    o.rssPeakKb = peakRssKb();
+    notePeak(plan, o);
     expectEveryRecordWalked(plan, o);
     return o;
 }
@@ -290,7 +307,7 @@ Outcome walk(const BenchPlan& plan) {
 Outcome change(const BenchPlan& plan) {
     Outcome o;
     const std::vector<Change> list = changes(plan);
-    Database db(plan.sqlitePath());
+    Database db(plan);
     if (!open(db, o)) return o;
     sqlite3_stmt* update = db.prepare("UPDATE films SET \"TN\" = ?1 WHERE rowid = ?2");
     o.rssReadyKb = peakRssKb();
@@ -304,14 +321,14 @@ Outcome change(const BenchPlan& plan) {
         ++o.count;
     }
     o.seconds = watch.seconds();
-    o.rssPeakKb = peakRssKb();
+    notePeak(plan, o);
     return o;
 }
 
 Outcome verify(const BenchPlan& plan) {
     Outcome o;
     const std::vector<Change> finals = finalTitles(plan);
-    Database db(plan.sqlitePath());
+    Database db(plan);
     if (!open(db, o)) return o;
     o.rssReadyKb = peakRssKb();
     const Stopwatch watch;
@@ -339,7 +356,7 @@ Outcome verify(const BenchPlan& plan) {
     if (!check || sqlite3_step(check) != SQLITE_ROW || text(check, 0) != "ok")
         o.fault({"integrity_check: ", check ? text(check, 0) : db.error()});
     o.seconds = watch.seconds();
-    o.rssPeakKb = peakRssKb();
+    notePeak(plan, o);
     return o;
 }
 
@@ -351,6 +368,12 @@ const char* sqliteVersion() {
 
 Outcome sqlitePhase(Phase phase, const BenchPlan& plan) {
     return runPhase(phase, plan, {&load, &build, &seeks, &walk, &change, &verify});
+}
+
+Outcome sqliteWalPhase(Phase phase, const BenchPlan& plan) {
+    BenchPlan p = plan;
+    p.sqliteWal = true;
+    return sqlitePhase(phase, p);
 }
 
 }  // namespace cf::bench

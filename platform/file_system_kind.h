@@ -30,4 +30,8 @@ inline constexpr uint32_t kOcfs2Magic = 0x7461636F;
 // btrfs, tmpfs, overlay and the rest) is local.
 bool isNetworkFileSystemType(uint32_t type);
 
+// Whether the file open as descriptor fd lives on a network file system; `whenUnknown` when
+// the system cannot tell.
+bool isOnNetworkFileSystem(int fd, bool whenUnknown);
+
 }  // namespace cf::platform

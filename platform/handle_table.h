@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/env.h"
+#include "platform/file_map.h"
 
 namespace cf::platform {
 
@@ -32,6 +33,8 @@ struct OpenFile {
     bool fdWritable = false;
     // The byte ranges this handle has locked; they never overlap one another.
     std::vector<ByteRange> held;
+    // Answers the reads it can from a map of the file; released when the handle closes.
+    FileMap readMap;
 };
 
 class HandleTable {

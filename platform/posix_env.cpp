@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -130,7 +129,7 @@ Handle PosixEnv::create(const std::string& path) {
     // another handle refuses leaves that handle's file as it was.
     const int fd = openFile(path, O_RDWR | O_CREAT, 0666);
     if (fd < 0) return kInvalidHandle;
-    const Handle h = admit(OpenFile{fd, Access::ReadWrite, true, {}}, ShareLock::Write, path);
+    const Handle h = admit(OpenFile{fd, Access::ReadWrite, true, {}, {}}, ShareLock::Write, path);
     if (h == kInvalidHandle) return kInvalidHandle;
     if (::ftruncate(fd, 0) != 0) {
         fail(errno, path);
@@ -171,13 +170,13 @@ Handle PosixEnv::openOnce(const std::string& path, Access access, Share share) {
         if (fd < 0) return kInvalidHandle;
     }
     const ShareLock kind = exclusive && writable ? ShareLock::Write : ShareLock::Read;
-    return admit(OpenFile{fd, access, writable, {}}, kind, path);
+    return admit(OpenFile{fd, access, writable, {}, {}}, kind, path);
 }
 
 Handle PosixEnv::openLog(const std::string& path, bool empty) {
     const int fd = openFile(path, O_RDWR | O_CREAT | O_NOFOLLOW, 0666);
     if (fd < 0) return kInvalidHandle;
-    const Handle h = admit(OpenFile{fd, Access::ReadWrite, true, {}}, ShareLock::Read, path);
+    const Handle h = admit(OpenFile{fd, Access::ReadWrite, true, {}, {}}, ShareLock::Read, path);
     if (h != kInvalidHandle && empty && ::ftruncate(fd, 0) != 0) {
         fail(errno, path);
         files_.erase(h);
@@ -191,6 +190,7 @@ bool PosixEnv::close(Handle h) {
     OpenFile* file = find(h);
     if (file == nullptr) return false;
     const int fd = file->fd;
+    file->readMap.release();
     files_.erase(h);
     // The descriptor is gone even when close reports an error (also EINTR, on Linux), and
     // with it the share lock and every byte-range lock of the handle.
@@ -202,6 +202,7 @@ int64_t PosixEnv::read(Handle h, uint64_t offset, void* buffer, size_t length) {
     OpenFile* file = find(h);
     if (file == nullptr) return -1;
     if (!isAddressable(offset, length)) return failTransfer(EINVAL);
+    if (file->readMap.read(file->fd, offset, buffer, length)) return static_cast<int64_t>(length);
     auto* bytes = static_cast<unsigned char*>(buffer);
     size_t done = 0;
     while (done < length) {
@@ -250,11 +251,7 @@ bool PosixEnv::size(Handle h, uint64_t* size) {
 bool PosixEnv::onNetworkFileSystem(Handle h) {
     OpenFile* file = find(h);
     if (file == nullptr) return false;
-    struct statfs status {};
-    while (::fstatfs(file->fd, &status) != 0) {
-        if (errno != EINTR) return false;
-    }
-    return isNetworkFileSystemType(static_cast<uint32_t>(status.f_type));
+    return isOnNetworkFileSystem(file->fd, false);
 }
 
 bool PosixEnv::uncachedSize(Handle h, uint64_t* size) {
@@ -283,6 +280,7 @@ bool PosixEnv::truncate(Handle h, uint64_t size) {
     if (file == nullptr) return false;
     if (file->access == Access::ReadOnly) return fail(EACCES);
     if (size > kMaxFileOffset) return fail(EINVAL);
+    file->readMap.forgetSize();
     while (::ftruncate(file->fd, static_cast<off_t>(size)) != 0) {
         if (errno != EINTR) return fail(errno);
     }
@@ -407,7 +405,7 @@ Handle PosixEnv::createBeside(const std::string& path, Handle like, std::string*
         ::unlink(name.c_str());
         return kInvalidHandle;
     }
-    const Handle h = admit(OpenFile{fd, Access::ReadWrite, true, {}}, ShareLock::Write, name);
+    const Handle h = admit(OpenFile{fd, Access::ReadWrite, true, {}, {}}, ShareLock::Write, name);
     if (h == kInvalidHandle) {
         ::unlink(name.c_str());
         return kInvalidHandle;

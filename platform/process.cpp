@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/env.h"
+#include "platform/map_fault.h"
 
 namespace cf::platform {
 
@@ -62,8 +63,11 @@ void installFatalSignalHandler(void (*handler)(int signal)) {
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_ONSTACK;
-    for (const int signal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE})
+    for (const int signal : {SIGSEGV, SIGILL, SIGFPE})
         ::sigaction(signal, &action, nullptr);
+    // A fault of a copy out of a mapped file that another program cut short is no
+    // processor fault: the copy answers it, and the handler gets every other.
+    handleBusFaults(handler);
 }
 
 }  // namespace cf::platform
