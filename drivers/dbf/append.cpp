@@ -52,8 +52,8 @@ Status writeSharedBlank(Area* area) {
     DBFAREA* a = dbfArea(area);
     a->recordBuffer[0] = kDeletedFlag;
     a->deleted = true;
-    Status s = writeCurrent(a, true);
-    if (s == kSuccess) s = call<Slot::GoCold>(area);
+    // The driver's GoCold writes the keys and then the record (with the 0x1A after it).
+    Status s = call<Slot::GoCold>(area);
     // The header counts it at once: a writer that dies before its closing rewrites the header
     // leaves no record beyond the count.
     if (s == kSuccess) s = __dbfWriteHeader(a);
@@ -110,9 +110,12 @@ Status __dbfAppend(Area* area, bool releaseLocks) {
     a->deleted = a->fBof = a->fEof = a->fFound = false;
     if (a->shared) {
         s = writeSharedBlank(area);
+        // Made live while the orders are still locked from its keys: the old keys it is
+        // changed from are the ones just written, and need no second look at the orders.
+        wholeKeepingLocks(area);
+        if (s == kSuccess) s = fillSharedBlank(area);
         wholeBeforeLocking(area);
         __netaunl(a->tableFile);
-        if (s == kSuccess) s = fillSharedBlank(area);
     }
     fireTableEvent(a->events, kEventAppended);
     return s;

@@ -422,10 +422,10 @@ void Journal::releaseHeldLocks() {
         release();
 }
 
-void Journal::wholeNow() {
+void Journal::wholeNow(bool releaseLocks) {
     if (!shared_) return;
     if (changeOpen() && !rolledBack_ && (!settled_ || settled_())) commit();
-    if (!changeOpen()) releaseHeldLocks();
+    if (releaseLocks && !changeOpen()) releaseHeldLocks();
 }
 
 void Journal::endRollBack() {

@@ -82,7 +82,7 @@ public:
     // Before a lock is given up or waited for in shared use: the change so far is made whole,
     // when nothing of it waits in memory, and the locks held for it are given up, so that no
     // rollback can reach past the lock and no two writers wait for each other's locks.
-    void wholeNow();
+    void wholeNow(bool releaseLocks = true);
 
     // Whether the change in progress wrote to no file but h.
     bool touchesOnly(platform::Handle h) const {

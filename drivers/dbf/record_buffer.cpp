@@ -141,7 +141,8 @@ Status __dbfGoCold(Area* area) {
         a->hot = a->appended = false;
         return change.end(kSuccess);
     }
-    const Status s = writeCurrent(a);
+    // A record appended in shared use is the last of the file, which keeps its closing 0x1A.
+    const Status s = writeCurrent(a, a->shared && a->appended);
     if (s != kSuccess) return change.end(s);  // still hot: a later GoCold tries again
     a->hot = a->hotTakenBack = false;
     a->headerUpdate = true;

@@ -81,6 +81,10 @@ void wholeBeforeLocking(Area* area) {
     if (Journal* j = journalOf(area)) j->wholeNow();
 }
 
+void wholeKeepingLocks(Area* area) {
+    if (Journal* j = journalOf(area)) j->wholeNow(false);
+}
+
 void playBackDeadWriters(Area* area) {
     DBFAREA* a = dbfArea(area);
     if (a->shared && a->journal != nullptr) a->journal->playBackOthers();

@@ -41,6 +41,8 @@ bool releaseWhenWhole(Area* area, platform::Handle h, std::function<void()> rele
 // Before a lock of the table is given up or waited for in shared use: the change so far is
 // made whole when nothing of it waits in memory, and the locks held for it are given up.
 void wholeBeforeLocking(Area* area);
+// Makes the change so far whole and keeps the locks held for it (the next step needs them).
+void wholeKeepingLocks(Area* area);
 
 // Pack put a new table file in the old one's place: what the journal holds is made whole, and
 // the new file is guarded instead of the old.

@@ -224,17 +224,24 @@ std::string shown(const std::map<std::string, int>& counts) {
 TEST_F(SharedRoundTrips, OneSharedChangeStaysWithinItsCalls) {
     // Before these bounds were lowered: an append made 8 opens, 14 locks and unlocks, 30
     // reads, 8 writes, 30 sizes and 7 commits on the table, memo file and bag; a put 8, 12,
-    // 33, 3, 31 and 4.
+    // 33, 3, 31 and 4. An append writes its blank record with its keys (and the header's
+    // count) as one whole change under the append lock, and the keys change again with the
+    // values: the pages of every tag are read and written twice.
     const Bounds cases[] = {
         {"append",
          {"append", "--shared", "t", "NU=9999", "WR=zz", "TI=x", "ME=" + memo(9999)},
          {{"open", 5},
-          {"lock", 12},
-          {"read", 21},
-          {"write", 8},
-          {"uncachedSize", 14},
-          {"commit", 4}},
-         {{"open", 2}, {"lock", 2}, {"read", 3}, {"write", 9}, {"uncachedSize", 1}, {"commit", 1}}},
+          {"lock", 14},
+          {"read", 31},
+          {"write", 11},
+          {"uncachedSize", 18},
+          {"commit", 5}},
+         {{"open", 2},
+          {"lock", 2},
+          {"read", 3},
+          {"write", 15},
+          {"uncachedSize", 1},
+          {"commit", 1}}},
         {"put",
          {"put", "--shared", "t", "1", "TI=cambiado"},
          {{"open", 5},
