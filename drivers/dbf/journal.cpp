@@ -477,10 +477,11 @@ bool Journal::openSlot(int tries) {
         }
         slot_ = static_cast<int>(slot);
         mapSlot();
-        // A table held exclusively keeps its slot open for good: each commit only gives the
+        // A slot is taken by the first write of a change, so it is marked open at once. A
+        // table held exclusively keeps its slot open for good: each commit only gives the
         // slot a new nonce. In shared use a commit also closes it, so that the programs that
         // take the table's locks find open slots with one read.
-        if (!writeSlotHeader(freshNonce(), shared_ ? 0 : 1)) {
+        if (!writeSlotHeader(freshNonce(), 1)) {
             unmapSlot();
             fs().unlock(file_, kJournalLockBase + slot, 1);
             slot_ = -1;
