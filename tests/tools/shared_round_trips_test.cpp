@@ -239,7 +239,7 @@ TEST_F(SharedRoundTrips, OneSharedChangeStaysWithinItsCalls) {
          {{"open", 2},
           {"lock", 2},
           {"read", 3},
-          {"write", 15},
+          {"write", 14},
           {"uncachedSize", 1},
           {"commit", 1}}},
         {"put",
@@ -250,7 +250,7 @@ TEST_F(SharedRoundTrips, OneSharedChangeStaysWithinItsCalls) {
           {"write", 2},
           {"uncachedSize", 14},
           {"commit", 2}},
-         {{"open", 2}, {"lock", 2}, {"read", 7}, {"write", 5}, {"uncachedSize", 3}, {"commit", 1}}},
+         {{"open", 2}, {"lock", 2}, {"read", 7}, {"write", 4}, {"uncachedSize", 3}, {"commit", 1}}},
     };
     for (const Bounds& c : cases) {
         std::vector<Call> calls;
