@@ -100,9 +100,11 @@ bool maintainTag(Area* area, OrderBag& bag, Tag& tag, std::vector<Vacancy>* vaca
 }
 
 // One bag's part of GoCold, under one bag lock and one cache bracket. False when the bag
-// lock could not be had or a page did not reach the file; a failure, or a tree found
-// damaged, is reported and noted in `failed`.
-bool maintainBag(Area* area, OrderBag& bag, bool* failed, std::vector<Vacancy>* vacancies) {
+// lock could not be had, a page did not reach the file (reported and noted in `failed`) or a
+// tree was found damaged (noted in `damaged`, for the caller to report once the change is
+// taken back).
+bool maintainBag(Area* area, OrderBag& bag, bool* failed, bool* damaged,
+                 std::vector<Vacancy>* vacancies) {
     bool any = false;
     for (auto& tag : bag.tags)
         any = any || !tag->custom;
@@ -145,12 +147,18 @@ bool maintainBag(Area* area, OrderBag& bag, bool* failed, std::vector<Vacancy>* 
     }
     releaseBagLock(area, bag.bag);
     const bool written = !bag.bag.writeFailed;
-    if (reportBagFailures(area, bag.bag, !ok)) *failed = true;
+    // A damaged tree is reported by the caller once the keys the bags before got are taken
+    // back: a handler that ends the program then finds every file as the change found it.
+    if (!ok && written) {
+        *damaged = true;
+        return false;
+    }
+    if (reportBagFailures(area, bag.bag, false)) *failed = true;
     // A bag that could not be written (a full disk) or that is damaged stops the change
     // before the record is written, as a bag lock that cannot be had does: the table and its
     // bags stay as they were, and the change is tried again by the next GoCold (a change
     // given up at the close leaves the record as it was).
-    return written && ok;
+    return written;
 }
 
 bool fillVacancy(Area* area, const Vacancy& v, uint32_t left) {
@@ -250,9 +258,11 @@ Status __cdxGoCold(Area* area) {
             }
         }
         for (auto& bag : a->orders->bags) {
-            if (!maintainBag(area, *bag, &failed, &vacancies)) {
+            bool damaged = false;
+            if (!maintainBag(area, *bag, &failed, &damaged, &vacancies)) {
                 // Keys of the bags before may have reached their files: they go back.
                 dbf::rollBackChange(area);
+                if (damaged) reportBagFailures(area, bag->bag, true);
                 return change.end(kFailure);
             }
         }

@@ -214,6 +214,42 @@ uint32_t firstLeafOf(const std::string& order) {
 
 using ListHeads = std::vector<std::pair<const char*, uint32_t>>;
 
+// A second bag opened on the table: a change whose keys go into the first (sound) one before
+// the second's damage is met takes them back before the report, so that a handler that ends
+// the program on the report finds every file as the change found it.
+TEST_F(TwoOrderTable, AChangeRefusedByASecondDamagedBagLeavesTheFirstAsItWas) {
+    driver_ = "DBFCDX";
+    makeTable(false);
+    ASSERT_TRUE(ORDCREATE(Value::string(path("x")), Value::string("XN"), Value::string("TN")));
+    DBCLOSEAREA();
+    std::string second = bytesOf("x.cdx");
+    put32(&second, tagHeaderOf(second, "TN"), u32At(second, 0));
+    writeBytes("x.cdx", second);
+    const std::string table = bytesOf("t.dbf");
+    const std::string first = bytesOf("t.cdx");
+    takeRaised();
+    ASSERT_TRUE(use("t"));
+    ASSERT_TRUE(ORDLISTADD(Value::string(path("x.cdx"))));
+    ASSERT_TRUE(DBGOTO(Value::integer(7)));
+    ASSERT_TRUE(put("NU", Value::integer(99999)));
+    ASSERT_TRUE(put("TN", Value::string("zzzz")));
+    // A handler that looks at the first bag when the report comes, and breaks the operation.
+    std::string firstAtTheReport;
+    ERRORBLOCK([&](ErrorObject& e) -> Value {
+        seen_.push_back(e);
+        firstAtTheReport = bytesOf("t.cdx");
+        throw HandlerBreak{Value()};
+    });
+    EXPECT_FALSE(DBCOMMIT());
+    EXPECT_EQ(takeRaised(), (std::vector<Raised>{{EG_CORRUPTION, 1012}}));
+    EXPECT_TRUE(firstAtTheReport == first) << "the first bag's keys were back before the report";
+    DBCLOSEAREA();
+    takeRaised();
+    EXPECT_TRUE(bytesOf("t.dbf") == table);
+    EXPECT_TRUE(bytesOf("t.cdx") == first);
+    EXPECT_TRUE(bytesOf("x.cdx") == second);
+}
+
 class DamagedFreeListTest : public TwoOrderTable {
 protected:
     // Whether the checker finds the bag sound (the number tag's keys padded with zeros).
