@@ -17,6 +17,7 @@ using namespace dbf;
 
 namespace {
 
+// The lock of record recNo, when this work area holds it.
 void giveUpRecordLock(DBFAREA* a, uint32_t recNo) {
     if (!holdsRecordLock(a, recNo)) return;
     __netrunl(a->tableFile, recNo);
