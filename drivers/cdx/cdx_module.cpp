@@ -16,7 +16,6 @@ const MethodTable& __cdxOwnTable() {
         MethodTable t;
         t.set<Slot::SysName>(&__cdxSysName);
         t.set<Slot::StructSize>(&__cdxStructSize);
-        t.set<Slot::New>(&__cdxNew);
         t.set<Slot::Close>(&__cdxClose);
         t.set<Slot::Flush>(&__cdxFlush);
         t.set<Slot::Goto>(&__cdxGoto);

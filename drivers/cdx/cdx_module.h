@@ -13,7 +13,6 @@ const MethodTable& __cdxOwnTable();
 
 Status __cdxSysName(Area* area, char* name);
 Status __cdxStructSize(Area* area, uint16_t* size);
-Status __cdxNew(Area* area);
 Status __cdxClose(Area* area);
 Status __cdxFlush(Area* area);
 

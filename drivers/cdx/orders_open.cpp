@@ -157,12 +157,6 @@ Status __cdxStructSize(Area*, uint16_t* size) {
     return kSuccess;
 }
 
-Status __cdxNew(Area* area) {
-    const Status s = __cdxSuper.get<Slot::New>()(area);
-    dbfArea(area)->withdrawKeysPast = &withdrawAppendedKeys;
-    return s;
-}
-
 Status __cdxOrderListAdd(Area* area, OrderInfo* info) {
     if (call<Slot::GoCold>(area) != kSuccess) return kFailure;
     if (!info->bagName.isString()) return kFailure;
