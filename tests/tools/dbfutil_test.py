@@ -431,12 +431,15 @@ class CarefulTest(DbfutilTest):
                      *orders, name, "NU=2", "ME=@big.bin"],
                     cwd=WORKDIR, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                     preexec_fn=small_files)
-                while not os.path.exists(pause + ".paused") and waiting.poll() is None:
-                    time.sleep(0.01)
-                self.assertEqual(self.out("append", "--shared", *driver, *orders, name, "NU=9"),
-                                 b"6\n")
-                self.write("pause.go", b"")
-                _, message = waiting.communicate()
+                try:
+                    while not os.path.exists(pause + ".paused") and waiting.poll() is None:
+                        time.sleep(0.01)
+                    appended = self.out("append", "--shared", *driver, *orders, name, "NU=9")
+                finally:
+                    # The paused program goes on whatever happened, and ends.
+                    self.write("pause.go", b"")
+                    _, message = waiting.communicate()
+                self.assertEqual(appended, b"6\n")
                 os.remove(pause + ".paused")
                 os.remove(pause + ".go")
                 self.assertEqual(waiting.returncode, 1, message)
