@@ -191,12 +191,16 @@ bool fillVacancy(Area* area, const Vacancy& v, uint32_t left) {
 
 namespace cdx {
 
-void withdrawKeysPast(Area* area, uint32_t count) {
+bool withdrawKeysPast(Area* area, uint32_t count) {
     OrderList& list = ordersOf(area);
+    bool all = true;
     for (auto& bag : list.bags) {
         // The tags as held: this runs also once the table is closed, when no expression can
         // be set up any more.
-        if (!acquireBagLock(area, bag->bag)) continue;
+        if (!acquireBagLock(area, bag->bag)) {
+            all = false;
+            continue;
+        }
         bool ok = true;
         {
             CacheBracket bracket(bag->bag);
@@ -233,9 +237,30 @@ void withdrawKeysPast(Area* area, uint32_t count) {
             bracket.end();
         }
         releaseBagLock(area, bag->bag);
-        reportBagFailures(area, bag->bag, false);
+        if (reportBagFailures(area, bag->bag, false) || !ok) all = false;
     }
     list.highestKeyed = count;
+    return all;
+}
+
+bool withdrawAppendedKeys(Area* area, uint32_t count) {
+    CDXAREA* a = cdxArea(area);
+    if (a->orders == nullptr) return true;
+    // Under each bag's lock taken as for key maintenance, so that the tags follow what other
+    // programs changed in a shared bag (new roots, new tags) before any page is touched.
+    std::vector<OrderBag*> locked;
+    bool all = true;
+    for (auto& bag : a->orders->bags) {
+        if (!lockOrderBag(area, *bag)) {
+            all = false;
+            break;
+        }
+        locked.push_back(bag.get());
+    }
+    if (all) all = withdrawKeysPast(area, count);
+    for (OrderBag* bag : locked)
+        releaseBagLock(area, bag->bag);
+    return all;
 }
 
 }  // namespace cdx

@@ -15,7 +15,11 @@ namespace cf::cdx {
 
 OrderList& ordersOf(Area* area) {
     CDXAREA* a = cdxArea(area);
-    if (a->orders == nullptr) a->orders = new OrderList;
+    if (a->orders == nullptr) {
+        a->orders = new OrderList;
+        // A record of the table taken back takes its keys out of the bags with it.
+        a->withdrawKeysPast = &withdrawAppendedKeys;
+    }
     return *a->orders;
 }
 

@@ -77,8 +77,12 @@ struct OrderList {
 };
 
 // Removes from every tag the keys of records past `count`: records whose keys went in but
-// which never reached the table. Not inside a cache bracket.
-void withdrawKeysPast(Area* area, uint32_t count);
+// which never reached the table. Not inside a cache bracket. False when a bag could not give
+// them up (its lock not had, a damaged tree, a page not written: reported).
+bool withdrawKeysPast(Area* area, uint32_t count);
+// The same for a record of the open table taken back (the work area's withdrawKeysPast), each
+// bag's tags first brought up to date under its lock, as key maintenance does.
+bool withdrawAppendedKeys(Area* area, uint32_t count);
 
 OrderList& ordersOf(Area* area);
 // The controlling bag and order, or nullptr in natural order.

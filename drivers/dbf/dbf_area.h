@@ -82,6 +82,14 @@ struct DBFAREA : Area {
     // packed records (the work area reading the packed copy) before the copy takes the table's
     // place, so that the rename makes the packed table and its orders whole at once.
     Status (*ordersForPackedTable)(Area* area);
+    // Set by a driver with orders (with the work area or its list of orders): removes from
+    // every open order the keys of records past `count`, answering false when an order could
+    // not give them up (its lock not had, a damaged page, a failed write). Used when a record
+    // that reached the file with its keys is taken back.
+    bool (*withdrawKeysPast)(Area* area, uint32_t count);
+    // In shared use: the record this work area appended last, which reached the file blank
+    // and marked deleted (0 when none): it may be taken back while it is the last one.
+    uint32_t sharedAppended;
     // Left to the drivers that inherit from DBF without a work area of their own: what they
     // make here they free in their Close.
     void* descendantPart;

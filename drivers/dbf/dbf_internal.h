@@ -123,6 +123,10 @@ void releaseAllLocks(DBFAREA* area);
 // count taken again from the file size; when endOfFile is set (always in exclusive use
 // at flush, and at close), with the 0x1A after the last record and the file cut there.
 Status rewriteHeader(DBFAREA* area, bool endOfFile);
+// In exclusive use, or in shared use under the append lock: the header, the 0x1A right after
+// the last record, and the file cut after it, in the order that keeps every record the
+// header counts in the file at every moment.
+Status writeHeaderAndEnd(DBFAREA* area);
 Status commitFiles(DBFAREA* area);
 
 bool makeRecordBuffer(DBFAREA* area);

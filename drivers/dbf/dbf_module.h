@@ -49,14 +49,23 @@ Status __dbfAppend(Area* area, bool releaseLocks);
 // Takes back the record that Append just made while it is still hot (a value of it could not
 // be written), in exclusive use only: the table keeps the records it had, and the work area
 // goes to the empty record. Refused in shared use (other programs may see the record
-// already; GENCODE 37), on a read-only table (39) and on any other record (30). Orders that
-// gave the record keys withdraw them when the table is flushed or closed. No slot calls it:
-// a program that must leave a table as it was calls it on the work area, whose driver
-// inherits from DBF.
+// already; GENCODE 37: __dbfTakeBackSharedAppend is the shared form), on a read-only table
+// (39) and on any other record (30). Orders that gave the record keys withdraw them when the
+// table is flushed or closed. No slot calls it: a program that must leave a table as it was
+// calls it on the work area, whose driver inherits from DBF.
 Status __dbfDropAppended(Area* area);
 // Whether __dbfDropAppended would take a record back: the work area's current record is one
 // it appended in exclusive use, the last, and still hot (its change not yet whole in the file).
 bool __dbfHoldsAppended(Area* area);
+// In shared use, after the fill of the record that Append just made failed (the file holds it
+// blank and marked deleted, with its keys): takes it back whole when it is still the table's
+// last record. Under the append lock its keys leave every open order, the table is cut back
+// to the record before and the header's count rewritten, one change made whole before the
+// lock is given up; the work area goes to the empty record, the values still held for the
+// record given up. kFailure, with the files and the work area unchanged, when another program
+// appended after it, when the current record is no record this work area appended and holds the
+// lock of, or when a write failed (raised); the record then stays deleted.
+Status __dbfTakeBackSharedAppend(Area* area);
 Status __dbfDelete(Area* area);
 Status __dbfRecAll(Area* area);
 Status __dbfPack(Area* area);

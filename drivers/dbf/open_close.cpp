@@ -184,9 +184,9 @@ Status cutAt(DBFAREA* a, uint64_t size) {
     return kSuccess;
 }
 
-// In exclusive use: the header, the 0x1A right after the last record, and the file cut after
-// it, in the order that keeps every record the header counts in the file at every moment. A
-// table that grew gets its end first and its count last; one that shrank (emptied, or
+}  // namespace
+
+// A table that grew gets its end first and its count last; one that shrank (emptied, or
 // appended records given up) gets its count first, then loses the records beyond it. The
 // header is written even when the end could not be: it is rewritten in place and counts
 // only records that are in the file.
@@ -206,6 +206,8 @@ Status writeHeaderAndEnd(DBFAREA* a) {
     const Status header = __dbfWriteHeader(a);
     return s != kSuccess ? s : header;
 }
+
+namespace {
 
 // In shared use, under the append lock, with the file's size that the count was just taken
 // from: a file that ends right after its last record (an append whose 0x1A could not follow

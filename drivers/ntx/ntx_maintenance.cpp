@@ -166,14 +166,18 @@ bool fillVacancy(Area* area, const Vacancy& v, uint32_t left) {
 
 namespace ntx {
 
-void withdrawKeysPast(Area* area, uint32_t count) {
+bool withdrawKeysPast(Area* area, uint32_t count) {
     OrderList& list = ordersOf(area);
+    bool all = true;
     for (auto& order : list.orders) {
         Order& o = *order;
         const uint16_t kl = o.keyLength();
         std::vector<uint8_t> keys;
         std::vector<uint32_t> records;
-        if (!acquireOrderLock(area, o)) continue;
+        if (!acquireOrderLock(area, o)) {
+            all = false;
+            continue;
+        }
         TreeChange change(o);
         walkKeys(o, [&](const uint8_t* key, uint32_t rec) {
             if (rec > count) {
@@ -189,9 +193,14 @@ void withdrawKeysPast(Area* area, uint32_t count) {
         o.path.clear();
         change.finish();
         releaseOrderLock(area, o);
-        reportDamage(area, o);
+        if (reportDamage(area, o)) all = false;
     }
     list.highestKeyed = count;
+    return all;
+}
+
+bool withdrawAppendedKeys(Area* area, uint32_t count) {
+    return ordersIfAny(area) == nullptr || withdrawKeysPast(area, count);
 }
 
 }  // namespace ntx

@@ -102,7 +102,11 @@ struct OrderList {
 
 // Removes from every order the keys of records past `count`: records whose keys went in but
 // which the table no longer counts. Runs also once the table is closed: it evaluates nothing.
-void withdrawKeysPast(Area* area, uint32_t count);
+// False when an order could not give them up (its lock not had, a damaged page, a page not
+// written: reported).
+bool withdrawKeysPast(Area* area, uint32_t count);
+// The same for a record of the open table taken back (the work area's withdrawKeysPast).
+bool withdrawAppendedKeys(Area* area, uint32_t count);
 
 OrderList& ordersOf(Area* area);
 // nullptr when the work area has made no list yet.

@@ -219,7 +219,9 @@ void closeAllOrders(Area* area) {
 
 Status __dtxNew(Area* area) {
     ++areasInUse;
-    return __dtxSuper.get<Slot::New>()(area);
+    const Status s = __dtxSuper.get<Slot::New>()(area);
+    dbfArea(area)->withdrawKeysPast = &withdrawAppendedKeys;
+    return s;
 }
 
 Status __dtxClose(Area* area) {

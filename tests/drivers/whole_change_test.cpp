@@ -6,13 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <sstream>
 #include <tuple>
 
+#include "drivers/dbf/dbf_module.h"
 #include "engine/commands.h"
+#include "engine/workareas.h"
 #include "platform/fault_env.h"
 #include "tests/drivers/dbf_fixture.h"
 #include "tests/platform/test_support.h"
@@ -142,8 +145,8 @@ protected:
         takeRaised();
     }
 
-    bool open() {
-        if (!use("t")) return false;
+    bool open(const Value& alias = Value()) {
+        if (!use("t", shared_, false, alias)) return false;
         if (driver_ == "DBFCDX") return ORDLISTADD(Value::string(path("t")));
         if (driver_ == "DBFNTX")
             return ORDLISTADD(Value::string(path("nu"))) && ORDLISTADD(Value::string(path("tn")));
@@ -256,6 +259,7 @@ protected:
 
     std::vector<std::string> orders_;
     std::map<std::string, std::string> saved_;
+    bool shared_ = false;
 };
 
 TEST_P(WholeChangeTest, AKillAtAnyWriteLeavesTheOldOrTheNewTable) {
@@ -365,6 +369,98 @@ TEST_F(SharedKillTest, TheNextAppendLockTakesBackTheAppendOfAWriterThatDied) {
     EXPECT_EQ(takeRaised(), std::vector<test::Raised>{});
 }
 
+// In shared use the blank record of an append reaches the file at once, with its keys. When
+// its fill fails (its memo value's write, or the record's write with its keys) and nobody
+// appended after it, the record is taken back whole: every file as before the append, but for
+// the header's date. When another program appended after it, it stays blank and deleted, and
+// every order agrees with the records.
+using SharedTakeBackTest = WholeChangeTest;
+TEST_P(SharedTakeBackTest, AFailedFillIsTakenBackWhileTheRecordIsTheLast) {
+    const auto withoutDate = [](const std::string& table) {
+        return table.substr(0, 1) + table.substr(std::min<size_t>(4, table.size()));
+    };
+    for (const bool memoFails : {true, false}) {
+        for (const bool laterAppend : {false, true}) {
+            const std::string what = std::string(memoFails ? "memo value" : "record") + " fails" +
+                                     (laterAppend ? ", another append after it" : "");
+            restore();
+            // The writer is killed right after the take-back: the files show what it made
+            // whole, not what a closing would mend.
+            const std::string answer = platform::test::runInChild([&] {
+                shared_ = true;
+                if (!open()) return std::string("not opened");
+                const uint16_t filling = currentAreaNumber();
+                if (!DBAPPEND() || __RECNO().asInteger() != kCards + 1)
+                    return std::string("not appended");
+                if (laterAppend) {
+                    if (!open(Value::string("W")) || !DBAPPEND() ||
+                        !put("NU", Value::integer(kCards + 2)) ||
+                        !putText("TN", title(kCards + 2), false) || !DBCOMMIT())
+                        return std::string("no later append");
+                    DBSELECTAREA(Value::integer(filling));
+                }
+                platform::FaultEnv faults;
+                platform::setEnv(&faults);
+                faults.failWriteAt(1);
+                bool filled = false;
+                if (memoFails) {
+                    filled = putText("ME", notes(kCards + 1), true);
+                } else {
+                    filled = FIELDPUT(Value::string("NU"), Value::integer(kCards + 1)) &&
+                             putText("TN", title(kCards + 1), false) && DBCOMMIT();
+                }
+                takePendingBreak();
+                faults.disarm();
+                platform::setEnv(nullptr);
+                if (filled) return std::string("filled");
+                if (takeRaised().empty()) return std::string("no failure raised");
+                const bool takenBack = __dbfTakeBackSharedAppend(currentArea()) == kSuccess;
+                if (takenBack == laterAppend)
+                    return std::string(takenBack ? "taken back" : "not taken back");
+                if (!takeRaised().empty()) return std::string("the take-back raised");
+                std::raise(SIGKILL);
+                return std::string("not killed");
+            });
+            ASSERT_EQ(answer, "child killed by signal 9") << what;
+            if (!laterAppend) {
+                // The killed writer's journal stays beside the table, holding nothing to play
+                // back.
+                std::map<std::string, std::string> now;
+                for (const auto& entry : std::filesystem::directory_iterator(dir_.file(""))) {
+                    const std::string name = entry.path().filename().string();
+                    if (!name.ends_with(".jnl")) now[name] = bytesOf(name);
+                }
+                ASSERT_EQ(now.size(), saved_.size()) << what;
+                for (const auto& [name, bytes] : saved_) {
+                    const std::string& after = now[name];
+                    if (name.ends_with(".ntx")) {
+                        // A single-order file shared with others counts its changes in the
+                        // header's bytes 2 and 3, and a key taken out of a page leaves its
+                        // bytes in the page's unused room: the same size, the same header
+                        // otherwise (root, free list), the same keys (found() walks them).
+                        const auto header = [](const std::string& b) {
+                            return b.substr(0, 2) + b.substr(4, 1020);
+                        };
+                        EXPECT_EQ(after.size(), bytes.size()) << what << ": " << name;
+                        EXPECT_TRUE(header(after) == header(bytes)) << what << ": " << name;
+                    } else if (name == "t.dbf") {
+                        EXPECT_TRUE(withoutDate(after) == withoutDate(bytes))
+                            << what << ": " << name;
+                    } else {
+                        EXPECT_TRUE(after == bytes) << what << ": " << name;
+                    }
+                }
+            }
+            Cards expected = initialCards();
+            if (laterAppend) {
+                expected.push_back({0, "", "", true});
+                expected.push_back({kCards + 2, title(kCards + 2), "", false});
+            }
+            EXPECT_EQ(found(what), expected) << what;
+        }
+    }
+}
+
 std::string caseName(const ::testing::TestParamInfo<std::tuple<const char*, Change>>& info) {
     return std::string(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
 }
@@ -372,6 +468,10 @@ std::string caseName(const ::testing::TestParamInfo<std::tuple<const char*, Chan
 INSTANTIATE_TEST_SUITE_P(Drivers, WholeChangeTest,
                          ::testing::Combine(::testing::Values("DBF", "FXDBF", "DBFCDX", "DBFNTX"),
                                             ::testing::ValuesIn(kChanges)),
+                         caseName);
+INSTANTIATE_TEST_SUITE_P(Drivers, SharedTakeBackTest,
+                         ::testing::Combine(::testing::Values("FXDBF", "DBFCDX", "DBFNTX"),
+                                            ::testing::Values(kChanges[0])),
                          caseName);
 // DBFNTX is not yet sound here: an append whose order page write fails can leave the record
 // without its keys once the close has made the change again, and a put whose write fails can

@@ -1,6 +1,6 @@
 """dbfutil as people use it from a shell: every subcommand, its output and its failures.
 
-Run by CTest as: python3 dbfutil_test.py DBFUTIL WORKDIR
+Run by CTest as: python3 dbfutil_test.py DBFUTIL WORKDIR DBFUTIL_UNDER_FAULTS
 """
 import csv
 import hashlib
@@ -10,10 +10,15 @@ import resource
 import signal
 import subprocess
 import struct
+import sys
+import time
 import unittest
 
 from dbfutil_case import DBFUTIL, WORKDIR, DbfutilCase
 import other_writers
+
+# dbfutil in the fault-injecting environment, which can stop before its first memo write.
+FAULTY = sys.argv.pop(1)
 
 
 
@@ -395,16 +400,55 @@ class CarefulTest(DbfutilTest):
                     self.assertEqual(keys(), [b"3", b"2", b"1"])
                 checked()
             with self.subTest(name=name, command="shared append"):
-                # Other programs see the blank record at once, so its number is spent: the
-                # failed change leaves it blank and deleted, with the key its blank value
-                # gives, and nothing of the values whose write failed.
+                # Nobody appended after it: the record is taken back whole, its keys too.
+                before, memo_before = self.files(table, memo).values()
+                keys_before = keys()
                 message = failing("append", "--shared", *driver, *orders, name, "NU=2",
                                   "ME=@big.bin")
                 self.assertRegex(message,
-                                 rb"^dbfutil: [^\n]*; the appended record 4 is marked deleted\n$")
-                self.assertEqual(numbers(), [("1", "F"), ("3", "F"), ("7", "F"), ("", "T")])
+                                 rb"^dbfutil: [^\n]*; the appended record 4 is taken back\n$")
+                after = self.files(table)[table]
+                self.assertEqual(after[:1] + after[4:], before[:1] + before[4:])
+                self.assertEqual(numbers(), [("1", "F"), ("3", "F"), ("7", "F")])
+                self.assertEqual(keys(), keys_before)
+                checked()
+                self.write(memo, memo_before)
+            with self.subTest(name=name, command="shared import"):
+                message = failing("import", "--shared", *driver, *orders, name, "rows.csv")
+                self.assertIn(b"the appended record 5 is taken back; 1 of 2 rows were stored",
+                              message)
+                self.assertEqual(numbers(), [("1", "F"), ("3", "F"), ("7", "F"), ("7", "F")])
                 if orders:
-                    self.assertEqual(sorted(keys()), [b"1", b"2", b"3", b"4"])
+                    self.assertEqual(keys(), [b"3", b"4", b"2", b"1"])
+                checked()
+            with self.subTest(name=name, command="shared append, another after it"):
+                # Another program appends while the fill waits before its memo value: the
+                # record can no longer be cut off, and stays blank and deleted, with the key
+                # its blank value gives.
+                pause = os.path.join(WORKDIR, "pause")
+                waiting = subprocess.Popen(
+                    [FAULTY, "--pause-at-memo", pause, "--", "append", "--shared", *driver,
+                     *orders, name, "NU=2", "ME=@big.bin"],
+                    cwd=WORKDIR, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                    preexec_fn=small_files)
+                try:
+                    while not os.path.exists(pause + ".paused") and waiting.poll() is None:
+                        time.sleep(0.01)
+                    appended = self.out("append", "--shared", *driver, *orders, name, "NU=9")
+                finally:
+                    # The paused program goes on whatever happened, and ends.
+                    self.write("pause.go", b"")
+                    _, message = waiting.communicate()
+                self.assertEqual(appended, b"6\n")
+                os.remove(pause + ".paused")
+                os.remove(pause + ".go")
+                self.assertEqual(waiting.returncode, 1, message)
+                self.assertRegex(message,
+                                 rb"^dbfutil: [^\n]*; the appended record 5 is marked deleted\n$")
+                self.assertEqual(numbers(), [("1", "F"), ("3", "F"), ("7", "F"), ("7", "F"),
+                                             ("", "T"), ("9", "F")])
+                if orders:
+                    self.assertEqual(keys(), [b"6", b"3", b"4", b"2", b"1", b"5"])
                 checked()
 
     def test_records_the_table_cannot_hold_take_their_keys_back(self):

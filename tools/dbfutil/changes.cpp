@@ -21,11 +21,11 @@ const std::string& recordArgument(const Options& options, size_t index) {
 }
 
 // Appends a record and writes checked values into it. Checked values fail only on the files
-// (a full disk): the failure's message is answered, the program goes on. In exclusive use
-// the record is taken back, so that the table keeps the records it had (in shared use the
-// table's journal takes it back with the failed write); a record that other programs may still
-// see is marked deleted instead, and no half-written record stays live. A table locked by another
-// program ends the program.
+// (a full disk): the failure's message is answered, the program goes on. The record is taken
+// back, so that the table keeps the records it had (in shared use while it is still the last
+// one: the table's journal took back its values with the failed write); a record that other
+// programs appended after is marked deleted instead, and no half-written record stays live. A
+// table locked by another program ends the program.
 std::optional<std::string> appendRecord(const TableSession& session,
                                         const std::vector<CheckedValue>& values) {
     // Ended before the program ends, as in put.

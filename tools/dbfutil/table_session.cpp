@@ -134,11 +134,14 @@ bool TableSession::putRecordBytes(const std::string& bytes) const {
 
 bool TableSession::takeBackAppended() const {
     // Every driver that dbfutil opens inherits from DBF.
-    return !shared_ && __dbfDropAppended(currentArea()) == kSuccess;
+    if (shared_) return __dbfTakeBackSharedAppend(currentArea()) == kSuccess;
+    return __dbfDropAppended(currentArea()) == kSuccess;
 }
 
 bool TableSession::takeBackFailedAppend() const {
-    return !shared_ && __dbfHoldsAppended(currentArea()) && takeBackAppended();
+    // In shared use the record reached the file blank and deleted at once: the driver takes
+    // it back only while the file holds it so, its fill not made.
+    return (shared_ || __dbfHoldsAppended(currentArea())) && takeBackAppended();
 }
 
 bool TableSession::holdsNoValue(const FieldShape& f) const {

@@ -70,11 +70,12 @@ public:
     // The current record's bytes (empty when they cannot be read), and the same put back.
     std::string recordBytes() const;
     bool putRecordBytes(const std::string& bytes) const;
-    // Takes back the record just appended, which is still hot (exclusive use only); false
-    // when the driver refused.
+    // Takes back the record just appended, which is still hot; in shared use, whose fill
+    // failed, when it is still the table's last record. False when the driver refused.
     bool takeBackAppended() const;
-    // Takes back the record just appended when it is still hot: a change that failed and
-    // that the closing would give up. False when there is none.
+    // Takes back the record just appended when it is still hot (in shared use: when it is
+    // the record just appended): a change that failed and that the closing would give up.
+    // False when there is none, or it could not be taken back.
     bool takeBackFailedAppend() const;
     // The bag opened, as it was named to ORDLISTADD; empty when none.
     const std::string& bag() const { return bag_; }
