@@ -132,11 +132,15 @@ bool carryUp(TagTree& t, size_t level, const uint8_t* key, uint32_t recNo) {
 
 namespace {
 
-bool atOrAfter(const TagTree& t, const uint8_t* entry, uint32_t entryRec, const uint8_t* key,
-               uint16_t length, Descend mode, uint32_t recNo) {
-    const int c = compareKeys(t.shape.pad, entry, key, length);
+// Whether an entry that compares `c` with the search key is where the descent stops.
+bool reachedBy(int c, uint32_t entryRec, Descend mode, uint32_t recNo) {
     if (mode == Descend::After) return c > 0;
     return c > 0 || (c == 0 && (mode != Descend::KeyAndRecord || entryRec >= recNo));
+}
+
+bool atOrAfter(const TagTree& t, const uint8_t* entry, uint32_t entryRec, const uint8_t* key,
+               uint16_t length, Descend mode, uint32_t recNo) {
+    return reachedBy(compareKeys(t.shape.pad, entry, key, length), entryRec, mode, recNo);
 }
 
 size_t pickEntry(const TagTree& t, const InteriorView& in, const uint8_t* key, uint16_t length,
@@ -202,13 +206,19 @@ bool placeInLeaf(TagTree& t, uint32_t page, const uint8_t* raw, const uint8_t* k
     uint8_t* scanned = c.scratch.data();
     uint32_t rec = 0;
     uint32_t i = 0;
+    // A key that shares at least the comparison length with the key before it compares as
+    // that key did: a short search key (a prefix) is compared once per run of keys it heads.
+    int order = 0;
     for (; i < count; ++i) {
         if (!scan.next(scanned, scanned, &rec)) break;
-        const bool reached = mode == Descend::First ? true
-                             : mode == Descend::Last
-                                 ? i + 1 == count
-                                 : atOrAfter(t, scanned, rec, key, length, mode, recNo);
-        if (reached) break;
+        if (mode == Descend::First) break;
+        if (mode == Descend::Last) {
+            if (i + 1 == count) break;
+            continue;
+        }
+        if (i == 0 || scan.duplicated() < length)
+            order = compareKeys(t.shape.pad, scanned, key, length);
+        if (reachedBy(order, rec, mode, recNo)) break;
     }
     if (scan.finish() != PageFault::None) {
         t.damaged = true;

@@ -256,6 +256,7 @@ bool LeafScan::next(uint8_t* key, const uint8_t* previous, uint32_t* recNo) {
     uint32_t dup = 0;
     uint32_t stored = 0;
     if (!entry(&dup, &stored, recNo)) return false;
+    duplicated_ = dup;
     if (dup > 0 && key != previous) std::memcpy(key, previous, dup);
     std::memcpy(key + dup, page_ + keyEnd_, stored);
     std::memset(key + dup + stored, pad_, keyLength_ - dup - stored);

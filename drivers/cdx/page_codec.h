@@ -142,6 +142,8 @@ public:
     // (which may be `key` itself), and answers its record number. False, with the fault set,
     // when the entry is bad.
     bool next(uint8_t* key, const uint8_t* previous, uint32_t* recNo);
+    // The bytes the key rebuilt last shares with the key before it.
+    uint32_t duplicated() const { return duplicated_; }
     // Checks the entries not read yet without rebuilding them; answers the page's fault.
     PageFault finish();
     // Where the stored key bytes of the entries read so far begin (after finish(), of all).
@@ -161,6 +163,7 @@ private:
     uint32_t at_ = 0;  // entries read
     uint32_t entriesEnd_ = 0;
     uint32_t keyEnd_ = kPageSize;
+    uint32_t duplicated_ = 0;
 };
 
 // Decodes a leaf page of a tag with the given key length and pad byte.

@@ -227,6 +227,43 @@ TEST_F(CdxTreeTest, DescentsAndSkipsFollowTheModel) {
     bracket.end();
 }
 
+// Short keys of a few letters: long runs of keys that share their head, and of equal keys, in
+// every leaf. Every prefix of keys from all over the tag, in each mode that compares, must
+// reach the model's place, also where a leaf search takes a key that shares the compared
+// bytes with the key before it as comparing like that key.
+TEST_F(CdxTreeTest, PrefixDescentsOverRunsOfSharedHeadsFollowTheModel) {
+    std::mt19937 rng(11);
+    open(randomModel({10, kPadSpace, false}, 4000, 4000, rng), buildLeafParams(10, 4000));
+    const KeyModel& m = def_.model;
+    // The first model key at or after (After: past) the probe over the length.
+    const auto place = [&](const std::string& probe, uint16_t length, Descend mode, uint32_t rec) {
+        size_t i = 0;
+        for (; i < m.size(); ++i) {
+            const int c = compareKeys(m.shape.pad, u8(m.keys[i]), u8(probe), length);
+            if (mode == Descend::After
+                    ? c > 0
+                    : c > 0 || (c == 0 && (mode != Descend::KeyAndRecord || m.records[i] >= rec)))
+                break;
+        }
+        return i < m.size() ? m.records[i] : 0u;
+    };
+    CacheBracket bracket(file_->bag());
+    for (size_t k = 0; k < m.size(); k += 37) {
+        const std::string& probe = m.keys[k];
+        for (uint16_t length = 0; length <= 10; ++length) {
+            for (const Descend mode : {Descend::AtOrAfter, Descend::After, Descend::KeyAndRecord}) {
+                // The tag is ordered by whole key and record: only a whole key has a record.
+                if (mode == Descend::KeyAndRecord && length != 10) continue;
+                const uint32_t rec = mode == Descend::KeyAndRecord ? m.records[k] : 0;
+                descend(tree_, u8(probe), length, mode, rec);
+                EXPECT_EQ(tree_.cursor.recNo, place(probe, length, mode, rec))
+                    << "key " << k << " length " << length << " mode " << static_cast<int>(mode);
+            }
+        }
+    }
+    bracket.end();
+}
+
 TEST_F(CdxTreeTest, RecordNumberPast65535WidensOnlyItsLeaf) {
     KeyModel m;
     m.shape = {10, kPadSpace, false};
