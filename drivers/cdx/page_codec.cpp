@@ -210,6 +210,9 @@ LeafScan::LeafScan(const uint8_t* page, uint16_t keyLength, uint8_t pad)
         return;
     }
     params_ = p;
+    recordMask_ = p.recordMask();
+    duplicateMask_ = p.duplicateMask();
+    trailingMask_ = p.trailingMask();
     count_ = get16(page + kPageCount);
     if (count_ * p.entrySize > kLeafSpace) {
         fault_ = PageFault::Count;
@@ -225,16 +228,19 @@ bool LeafScan::entry(uint32_t* dup, uint32_t* stored, uint32_t* recNo) {
     // has 8 bytes from the entry's start on they are fetched whole.
     uint64_t bits = 0;
     if (e + 8 <= page_ + kPageSize) {
-        for (uint32_t b = 0; b < 8; ++b)
-            bits |= uint64_t{e[b]} << (8 * b);
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(&bits, e, sizeof bits);
+        } else {
+            for (uint32_t b = 0; b < 8; ++b)
+                bits |= uint64_t{e[b]} << (8 * b);
+        }
     } else {
         for (uint32_t b = 0; b < params_.entrySize && b < 8; ++b)
             bits |= uint64_t{e[b]} << (8 * b);
     }
-    const uint32_t d =
-        static_cast<uint32_t>((bits >> params_.recordBits) & params_.duplicateMask());
+    const uint32_t d = static_cast<uint32_t>((bits >> params_.recordBits) & duplicateMask_);
     const uint32_t t = static_cast<uint32_t>(
-        (bits >> (params_.recordBits + params_.duplicateBits)) & params_.trailingMask());
+        (bits >> (params_.recordBits + params_.duplicateBits)) & trailingMask_);
     if (d + t > keyLength_ || (at_ == 0 && d > 0)) {
         fault_ = PageFault::Counts;
         return false;
@@ -248,7 +254,7 @@ bool LeafScan::entry(uint32_t* dup, uint32_t* stored, uint32_t* recNo) {
     ++at_;
     *dup = d;
     *stored = s;
-    *recNo = static_cast<uint32_t>(bits & params_.recordMask());
+    *recNo = static_cast<uint32_t>(bits & recordMask_);
     return true;
 }
 

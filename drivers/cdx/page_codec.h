@@ -164,6 +164,10 @@ private:
     uint32_t entriesEnd_ = 0;
     uint32_t keyEnd_ = kPageSize;
     uint32_t duplicated_ = 0;
+    // The header's masks, taken once for all the entries.
+    uint32_t recordMask_ = 0;
+    uint32_t duplicateMask_ = 0;
+    uint32_t trailingMask_ = 0;
 };
 
 // Decodes a leaf page of a tag with the given key length and pad byte.
