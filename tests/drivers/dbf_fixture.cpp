@@ -1,5 +1,6 @@
 #include "tests/drivers/dbf_fixture.h"
 
+#include <filesystem>
 #include <ostream>
 
 #include "drivers/startup.h"
@@ -149,6 +150,42 @@ std::vector<Raised> DbfTest::takeRaised() {
     seen_.clear();
     takePendingBreak();
     return out;
+}
+
+bool DbfTest::createNumberAndTitleOrders() {
+    if (driver_ == "DBFCDX") {
+        return ORDCREATE(Value(), Value::string("NU"), Value::string("NU")) &&
+               ORDCREATE(Value(), Value::string("TN"), Value::string("TN"));
+    }
+    if (driver_ == "DBFNTX") {
+        return ORDCREATE(Value::string(path("nu")), Value(), Value::string("NU")) &&
+               ORDCREATE(Value::string(path("tn")), Value(), Value::string("TN"));
+    }
+    return true;
+}
+
+bool DbfTest::useWithNumberAndTitleOrders(bool shared, const Value& alias) {
+    if (!use("t", shared, false, alias)) return false;
+    if (driver_ == "DBFCDX") return ORDLISTADD(Value::string(path("t")));
+    if (driver_ == "DBFNTX")
+        return ORDLISTADD(Value::string(path("nu"))) && ORDLISTADD(Value::string(path("tn")));
+    return true;
+}
+
+std::map<std::string, std::string> DbfTest::folderFiles() const {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.file("")))
+        files[entry.path().filename().string()] = bytesOf(entry.path().filename().string());
+    return files;
+}
+
+void DbfTest::putFolderBack(const std::map<std::string, std::string>& files) const {
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.file(""))) {
+        if (files.count(entry.path().filename().string()) == 0)
+            std::filesystem::remove_all(entry.path());
+    }
+    for (const auto& [name, bytes] : files)
+        writeBytes(name, bytes);
 }
 
 }  // namespace cf::test

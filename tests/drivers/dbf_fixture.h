@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <compare>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,17 @@ protected:
              const Value& alias = {});
     // Appends records whose first field is numbered 1, 2, ...
     void appendNumbered(int count, const char* field = "NU");
+
+    // Orders NU and TN on the open table, kept as the driver under test keeps them: tags of
+    // the production bag (DBFCDX) or the order files nu.ntx and tn.ntx (DBFNTX). False when
+    // one could not be made; nothing is made for the other drivers.
+    bool createNumberAndTitleOrders();
+    // The table t opened (shared or not) with those orders.
+    bool useWithNumberAndTitleOrders(bool shared, const Value& alias = {});
+    // Every file of the test's folder, by name, and the folder put back to them (files made
+    // since removed).
+    std::map<std::string, std::string> folderFiles() const;
+    void putFolderBack(const std::map<std::string, std::string>& files) const;
 
     Value get(const char* field) const;
     bool put(const char* field, const Value& value);

@@ -56,35 +56,19 @@ protected:
             ASSERT_TRUE(put("NU", Value::integer(n)));
             ASSERT_TRUE(put("TN", Value::string(title(n))));
         }
-        if (driver_ == "DBFCDX") {
-            ASSERT_TRUE(ORDCREATE(Value(), Value::string("NU"), Value::string("NU")));
-            ASSERT_TRUE(ORDCREATE(Value(), Value::string("TN"), Value::string("TN")));
-        } else if (driver_ == "DBFNTX") {
-            ASSERT_TRUE(ORDCREATE(Value::string(path("nu")), Value(), Value::string("NU")));
-            ASSERT_TRUE(ORDCREATE(Value::string(path("tn")), Value(), Value::string("TN")));
-        }
+        ASSERT_TRUE(createNumberAndTitleOrders());
         DBCLOSEALL();
-        for (const auto& entry : fs::directory_iterator(dir_.file("")))
-            saved_[entry.path().filename().string()] = bytesOf(entry.path().filename().string());
+        saved_ = folderFiles();
         takeRaised();
     }
 
     bool open(bool shared, const Value& alias = {}) {
-        if (!use("t", shared, false, alias)) return false;
-        if (driver_ == "DBFCDX") return ORDLISTADD(Value::string(path("t")));
-        if (driver_ == "DBFNTX")
-            return ORDLISTADD(Value::string(path("nu"))) && ORDLISTADD(Value::string(path("tn")));
-        return true;
+        return useWithNumberAndTitleOrders(shared, alias);
     }
 
     void restore() {
         DBCLOSEALL();
-        for (const auto& entry : fs::directory_iterator(dir_.file(""))) {
-            const std::string name = entry.path().filename().string();
-            if (saved_.count(name) == 0) fs::remove_all(entry.path());
-        }
-        for (const auto& [name, bytes] : saved_)
-            writeBytes(name, bytes);
+        putFolderBack(saved_);
     }
 
     // The table's files as they are now (the journal and the copies left out).

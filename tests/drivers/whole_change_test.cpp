@@ -130,37 +130,18 @@ protected:
             ASSERT_TRUE(put("TN", Value::string(c.title)));
             ASSERT_TRUE(put("ME", Value::memo(c.notes)));
         }
-        if (driver_ == "DBFCDX") {
-            ASSERT_TRUE(ORDCREATE(Value(), Value::string("NU"), Value::string("NU")));
-            ASSERT_TRUE(ORDCREATE(Value(), Value::string("TN"), Value::string("TN")));
-            orders_ = {"NU", "TN"};
-        } else if (driver_ == "DBFNTX") {
-            ASSERT_TRUE(ORDCREATE(Value::string(path("nu")), Value(), Value::string("NU")));
-            ASSERT_TRUE(ORDCREATE(Value::string(path("tn")), Value(), Value::string("TN")));
-            orders_ = {"NU", "TN"};
-        }
+        ASSERT_TRUE(createNumberAndTitleOrders());
+        if (driver_ == "DBFCDX" || driver_ == "DBFNTX") orders_ = {"NU", "TN"};
         DBCLOSEALL();
-        for (const auto& entry : std::filesystem::directory_iterator(dir_.file("")))
-            saved_[entry.path().filename().string()] = bytesOf(entry.path().filename().string());
+        saved_ = folderFiles();
         takeRaised();
     }
 
-    bool open(const Value& alias = Value()) {
-        if (!use("t", shared_, false, alias)) return false;
-        if (driver_ == "DBFCDX") return ORDLISTADD(Value::string(path("t")));
-        if (driver_ == "DBFNTX")
-            return ORDLISTADD(Value::string(path("nu"))) && ORDLISTADD(Value::string(path("tn")));
-        return true;
-    }
+    bool open(const Value& alias = Value()) { return useWithNumberAndTitleOrders(shared_, alias); }
 
     void restore() {
         DBCLOSEALL();
-        for (const auto& entry : std::filesystem::directory_iterator(dir_.file(""))) {
-            const std::string name = entry.path().filename().string();
-            if (saved_.count(name) == 0) std::filesystem::remove(entry.path());
-        }
-        for (const auto& [name, bytes] : saved_)
-            writeBytes(name, bytes);
+        putFolderBack(saved_);
     }
 
     // The cards as the next open finds them, each order checked against them on the way: it

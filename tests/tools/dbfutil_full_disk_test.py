@@ -15,6 +15,8 @@ import unittest
 
 import dbfread
 
+from fault_runs import fresh_copy, run_under_faults
+
 FAULTY = sys.argv.pop(1)
 DBFUTIL = sys.argv.pop(1)
 WORKDIR = sys.argv.pop(1)
@@ -41,16 +43,11 @@ class FullDiskTest(unittest.TestCase):
         return result
 
     def fresh(self):
-        shutil.rmtree(self.run_dir, ignore_errors=True)
-        shutil.copytree(self.start, self.run_dir)
+        fresh_copy(self.start, self.run_dir)
 
     def under_faults(self, args, *faults):
-        counts = os.path.join(WORKDIR, "counts")
-        result = subprocess.run([FAULTY, "--counts", counts, *faults, "--", *args],
-                                cwd=self.run_dir, capture_output=True)
-        with open(counts) as f:
-            noted = f.read().split()
-        return result, int(noted[1]) if noted else 0
+        result, _, writes = run_under_faults(FAULTY, WORKDIR, self.run_dir, args, *faults)
+        return result, writes
 
     def make_table(self, driver, rows, name="t"):
         self.tool("create", "--driver", driver, name, "NU:N:6", "TN:C:20", "ME:M:10")

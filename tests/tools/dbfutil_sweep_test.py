@@ -19,6 +19,8 @@ import unittest
 
 import dbfread
 
+from fault_runs import fresh_copy, run_under_faults
+
 FAULTY = sys.argv.pop(1)
 DBFUTIL = sys.argv.pop(1)
 WORKDIR = sys.argv.pop(1)
@@ -152,17 +154,10 @@ class Fixture(unittest.TestCase):
         return [args[0], "t", *SETUP["open"], *resolved]
 
     def fresh(self):
-        shutil.rmtree(self.run_dir, ignore_errors=True)
-        shutil.copytree(self.start, self.run_dir)
+        fresh_copy(self.start, self.run_dir)
 
     def under_faults(self, args, *faults):
-        counts = os.path.join(WORKDIR, "counts")
-        result = subprocess.run([FAULTY, "--counts", counts, *faults, "--", *args],
-                                cwd=self.run_dir, capture_output=True)
-        with open(counts) as f:
-            noted = f.read().split()
-        changes, writes = (int(x) for x in noted) if noted else (0, 0)
-        return result, changes, writes
+        return run_under_faults(FAULTY, WORKDIR, self.run_dir, args, *faults)
 
     def check_clean(self, what):
         checked = subprocess.run([DBFUTIL, "check", "t", *SETUP["open"]], cwd=self.run_dir,
